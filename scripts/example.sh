@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds merovant and runs it on the bundled example survey; the results go
+# into a fresh folder, out/example/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target merovant
+rm -rf out/example && mkdir -p out/example
+./build/workbench/merovant --data-dir examples/survey --out-dir out/example \
+  < examples/survey/answers.txt
+echo
+echo "Results in out/example/: velk3.txt (retained pairs, sorted), summe.txt, *.LST"
+ls out/example

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case the way a user would and compares every output
+# byte for byte.
+#
+#   run_case.sh PROGRAM CASE_DIR
+#
+# CASE_DIR holds:
+#   args            optional: command-line arguments, one per line
+#   stdin           the typed answers (and any key presses after them)
+#   data/           files of drive d: (copied into a fresh directory)
+#   out/            optional: files already on drive e: before the run
+#   expected/console    the exact console bytes
+#   expected/exit_code  the exit code
+#   expected/out/       every file on drive e: after the run, nothing more
+# The run happens in a fresh directory with "data" and "out" beside each
+# other, so host paths in error reports are the same on every machine.
+set -euo pipefail
+program=$(realpath "$1")
+case_dir=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data" "$work/out"
+[ -d "$case_dir/data" ] && cp -a "$case_dir/data/." "$work/data/"
+[ -d "$case_dir/out" ] && cp -a "$case_dir/out/." "$work/out/"
+args=()
+if [ -f "$case_dir/args" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"
+else
+  args=(--data-dir data --out-dir out)
+fi
+cd "$work"
+set +e
+SOURCE_DATE_EPOCH=1766477109 LC_ALL=C.UTF-8 "$program" "${args[@]}" \
+  < "$case_dir/stdin" > "$work/console" 2> "$work/stderr"
+code=$?
+set -e
+status=0
+expected_code=$(cat "$case_dir/expected/exit_code")
+if [ "$code" != "$expected_code" ]; then
+  echo "exit code $code, expected $expected_code" >&2
+  status=1
+fi
+if ! cmp -s "$work/console" "$case_dir/expected/console"; then
+  echo "console differs:" >&2
+  diff <(od -c "$case_dir/expected/console") <(od -c "$work/console") | head -40 >&2 || true
+  status=1
+fi
+# The same set of files, each byte-identical.
+expected_list=$(cd "$case_dir/expected/out" 2>/dev/null && find . -type f | sort || true)
+actual_list=$(cd "$work/out" && find . -type f | sort)
+if [ "$expected_list" != "$actual_list" ]; then
+  echo "files on e: differ:" >&2
+  diff <(echo "$expected_list") <(echo "$actual_list") >&2 || true
+  status=1
+fi
+for f in $actual_list; do
+  if [ -f "$case_dir/expected/out/$f" ] && ! cmp -s "$work/out/$f" "$case_dir/expected/out/$f"; then
+    echo "$f differs:" >&2
+    diff <(od -c "$case_dir/expected/out/$f") <(od -c "$work/out/$f") | head -40 >&2 || true
+    status=1
+  fi
+done
+if [ -n "${KEEP_E2E_OUTPUT:-}" ]; then
+  rm -rf "$KEEP_E2E_OUTPUT"; mkdir -p "$KEEP_E2E_OUTPUT"
+  cp -a "$work/." "$KEEP_E2E_OUTPUT/"
+fi
+exit $status

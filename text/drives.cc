@@ -1,0 +1,70 @@
+#include "text/drives.h"
+
+#include <cctype>
+#include <vector>
+
+#include "text/platform.h"
+
+namespace text {
+
+namespace {
+
+std::string Join(const std::string& dir, std::string_view rest) {
+  std::string path = dir.empty() ? std::string(".") : dir;
+  if (path.back() != '/') path.push_back('/');
+  // The current directory of a drive is its root, so "e:\x" and "e:x" agree.
+  while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
+  for (char c : rest) path.push_back(c == '\\' ? '/' : c);
+  return path;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x < 0x80) x = static_cast<unsigned char>(std::tolower(x));
+    if (y < 0x80) y = static_cast<unsigned char>(std::tolower(y));
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DriveMap::HostPath(std::string_view name) const {
+  if (map_drives_ && name.size() >= 2 && name[1] == ':') {
+    char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (drive == 'd') return Join(data_dir_, name.substr(2));
+    if (drive == 'e') return Join(out_dir_, name.substr(2));
+  }
+  return std::string(name);
+}
+
+std::string ResolveForInput(Platform& platform, const std::string& path) {
+  if (path.empty() || platform.Exists(path)) return path;
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (dir.empty()) dir = "/";
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string names;
+  if (!platform.ListDirectory(dir, &names)) return path;
+  std::string match;
+  int matches = 0;
+  std::size_t start = 0;
+  while (start < names.size()) {
+    std::size_t end = names.find('\0', start);
+    if (end == std::string::npos) end = names.size();
+    std::string_view candidate(names.data() + start, end - start);
+    if (EqualsIgnoringAsciiCase(candidate, last)) {
+      ++matches;
+      match = std::string(candidate);
+    }
+    start = end + 1;
+  }
+  // Two or more matches are ambiguous and count as not found.
+  if (matches != 1) return path;
+  return slash == std::string::npos ? match : path.substr(0, slash + 1) + match;
+}
+
+}  // namespace text

@@ -1,0 +1,261 @@
+#include "text/file_table.h"
+
+#include <cerrno>
+
+#include "text/run_time_error.h"
+
+namespace text {
+
+namespace {
+
+constexpr std::size_t kFileBufferSize = 1 << 16;
+
+}  // namespace
+
+struct FileTable::Slot {
+  enum class Kind { kInput, kWriter, kRecord } kind;
+  std::string name;
+  std::string host_path;
+  InputTextFile input;
+  std::unique_ptr<FileSink> sink;       // owned file output
+  ByteSink* attached = nullptr;         // test capture
+  std::unique_ptr<TextWriter> writer;
+  std::unique_ptr<RecordFile> record;
+};
+
+void FileSink::Put(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= kFileBufferSize) Flush();
+}
+
+void FileSink::Flush() {
+  if (buffer_.empty()) return;
+  IoStatus s = platform_->WriteAll(fd_, buffer_);
+  buffer_.clear();
+  if (!s.ok) {
+    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, name_, host_path_, ""});
+  }
+}
+
+void FileSink::Close() {
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (fd < 0) return;
+  IoStatus s = platform_->Close(fd);
+  if (!s.ok) {
+    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, name_, host_path_, ""});
+  }
+}
+
+void FileSink::FlushQuietly() {
+  if (fd_ < 0 || buffer_.empty()) return;
+  platform_->WriteAll(fd_, buffer_);
+  buffer_.clear();
+}
+
+void RecordFile::PutNext(std::string_view record) {
+  IoStatus s = platform_->WriteAt(fd_, (next_record_ - 1) * record_length_, record);
+  if (!s.ok) {
+    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, name_, host_path_, ""});
+  }
+  ++next_record_;
+}
+
+std::string RecordFile::Get(std::int64_t number) {
+  if (number < 1) {
+    RunTimeError(kErrBadRecordNumber, {FileAction::kReading, name_, host_path_, ""});
+  }
+  std::string bytes;
+  IoStatus s = platform_->ReadAt(fd_, (number - 1) * record_length_,
+                                 static_cast<std::size_t>(record_length_), &bytes);
+  if (!s.ok) {
+    RunTimeError(kErrDeviceIo, {FileAction::kReading, name_, host_path_, ""});
+  }
+  return bytes;
+}
+
+std::int64_t RecordFile::Length() {
+  std::int64_t length = 0;
+  IoStatus s = platform_->Length(fd_, &length);
+  if (!s.ok) RunTimeError(kErrDeviceIo, {FileAction::kReading, name_, host_path_, ""});
+  return length;
+}
+
+void RecordFile::Close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd < 0) return;
+  IoStatus s = platform_->Close(fd);
+  if (!s.ok) {
+    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, name_, host_path_, ""});
+  }
+}
+
+FileTable::~FileTable() {
+  // Normal ends close their files explicitly; whatever is left here goes out
+  // without raising.
+  FlushAllQuietly();
+  for (auto& slot : slots_) {
+    if (!slot) continue;
+    if (slot->sink && slot->sink->fd() >= 0) platform_->Close(slot->sink->fd());
+    if (slot->record && slot->record->fd() >= 0) platform_->Close(slot->record->fd());
+  }
+}
+
+FileTable::Slot& FileTable::At(int number) {
+  if (number < 1 || number > kMaxFileNumber || !slots_[static_cast<std::size_t>(number)]) {
+    RunTimeError(kErrIllegalFunctionCall, {FileAction::kNone, "", "", "file not open"});
+  }
+  return *slots_[static_cast<std::size_t>(number)];
+}
+
+bool FileTable::IsOpen(int number) const {
+  return number >= 1 && number <= kMaxFileNumber && slots_[static_cast<std::size_t>(number)];
+}
+
+std::string FileTable::InputHostPath(std::string_view name) const {
+  return ResolveForInput(*platform_, drives_.HostPath(name));
+}
+
+InputTextFile FileTable::ReadInputFile(std::string_view name) {
+  std::string host = InputHostPath(name);
+  std::string bytes;
+  if (platform_->IsDirectory(host)) {
+    RunTimeError(kErrPathFileAccess, {FileAction::kOpening, std::string(name), host, ""});
+  }
+  IoStatus s = platform_->ReadWholeFile(host, &bytes);
+  if (!s.ok) {
+    int number = s.error == EISDIR ? kErrPathFileAccess : OpenErrorNumber(s.error);
+    RunTimeError(number, {FileAction::kOpening, std::string(name), host, ""});
+  }
+  return InputTextFile(std::move(bytes), std::string(name), host);
+}
+
+void FileTable::OpenInput(int number, std::string_view name) {
+  CloseFile(number);
+  InputTextFile file = ReadInputFile(name);
+  auto slot = std::make_unique<Slot>();
+  slot->kind = Slot::Kind::kInput;
+  slot->name = std::string(name);
+  slot->host_path = file.host_path();
+  slot->input = std::move(file);
+  slots_[static_cast<std::size_t>(number)] = std::move(slot);
+}
+
+void FileTable::OpenWriting(int number, std::string_view name, OpenKind kind) {
+  CloseFile(number);
+  std::string host = drives_.HostPath(name);
+  int fd = -1;
+  IoStatus s = platform_->OpenForWriting(host, kind, &fd);
+  if (!s.ok) {
+    // Any output that cannot be created or opened is an access error.
+    RunTimeError(kErrPathFileAccess, {FileAction::kOpening, std::string(name), host, ""});
+  }
+  auto slot = std::make_unique<Slot>();
+  slot->name = std::string(name);
+  slot->host_path = host;
+  if (kind == OpenKind::kReadWrite) {
+    slot->kind = Slot::Kind::kRecord;
+  } else {
+    slot->kind = Slot::Kind::kWriter;
+    slot->sink = std::make_unique<FileSink>(platform_, fd, slot->name, host);
+    slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
+  }
+  slots_[static_cast<std::size_t>(number)] = std::move(slot);
+  if (kind == OpenKind::kReadWrite) {
+    // Filled in by OpenRecord, which knows the record length.
+    slots_[static_cast<std::size_t>(number)]->record =
+        std::make_unique<RecordFile>(platform_, fd, 1, std::string(name), host);
+  }
+}
+
+void FileTable::OpenOutput(int number, std::string_view name) {
+  OpenWriting(number, name, OpenKind::kTruncate);
+}
+
+void FileTable::OpenAppend(int number, std::string_view name) {
+  OpenWriting(number, name, OpenKind::kAppend);
+}
+
+void FileTable::OpenRecord(int number, std::string_view name, int record_length) {
+  OpenWriting(number, name, OpenKind::kReadWrite);
+  Slot& slot = At(number);
+  int fd = slot.record->fd();
+  slot.record = std::make_unique<RecordFile>(platform_, fd, record_length, slot.name, slot.host_path);
+}
+
+InputTextFile& FileTable::Input(int number) {
+  Slot& slot = At(number);
+  if (slot.kind != Slot::Kind::kInput) {
+    RunTimeError(kErrIllegalFunctionCall, {FileAction::kReading, slot.name, slot.host_path, "bad file mode"});
+  }
+  return slot.input;
+}
+
+TextWriter& FileTable::Writer(int number) {
+  Slot& slot = At(number);
+  if (slot.kind != Slot::Kind::kWriter) {
+    RunTimeError(kErrIllegalFunctionCall, {FileAction::kWriting, slot.name, slot.host_path, "bad file mode"});
+  }
+  return *slot.writer;
+}
+
+RecordFile& FileTable::Record(int number) {
+  Slot& slot = At(number);
+  if (slot.kind != Slot::Kind::kRecord) {
+    RunTimeError(kErrIllegalFunctionCall, {FileAction::kReading, slot.name, slot.host_path, "bad file mode"});
+  }
+  return *slot.record;
+}
+
+void FileTable::CloseFile(int number) {
+  if (!IsOpen(number)) return;
+  // Take the slot out first: a failing close must not leave it half open.
+  std::unique_ptr<Slot> slot = std::move(slots_[static_cast<std::size_t>(number)]);
+  if (slot->sink) slot->sink->Close();
+  if (slot->attached) slot->attached->Flush();
+  if (slot->record) slot->record->Close();
+}
+
+void FileTable::CloseAll() {
+  for (int n = 1; n <= kMaxFileNumber; ++n) CloseFile(n);
+}
+
+void FileTable::DeleteFile(std::string_view name) {
+  std::string host = drives_.HostPath(name);
+  IoStatus s = platform_->Remove(host);
+  if (!s.ok) {
+    RunTimeError(kErrFileNotFound, {FileAction::kDeleting, std::string(name), host, ""});
+  }
+}
+
+std::int64_t FileTable::FileLength(int number) {
+  Slot& slot = At(number);
+  if (slot.record) return slot.record->Length();
+  if (slot.kind == Slot::Kind::kWriter && slot.sink) {
+    slot.sink->Flush();
+    std::int64_t length = 0;
+    platform_->Length(slot.sink->fd(), &length);
+    return length;
+  }
+  return 0;
+}
+
+void FileTable::AttachWriter(int number, ByteSink* sink, std::string name) {
+  CloseFile(number);
+  auto slot = std::make_unique<Slot>();
+  slot->kind = Slot::Kind::kWriter;
+  slot->name = std::move(name);
+  slot->attached = sink;
+  slot->writer = std::make_unique<TextWriter>(sink, 0);
+  slots_[static_cast<std::size_t>(number)] = std::move(slot);
+}
+
+void FileTable::FlushAllQuietly() {
+  for (auto& slot : slots_) {
+    if (slot && slot->sink) slot->sink->FlushQuietly();
+  }
+}
+
+}  // namespace text

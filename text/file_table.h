@@ -1,0 +1,120 @@
+// Open files under file numbers, in the four modes: input, output, append and
+// fixed-length records. Every failure ends the program through RunTimeError
+// with the file named as the program used it and as the host sees it.
+#ifndef TEXT_FILE_TABLE_H_
+#define TEXT_FILE_TABLE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/drives.h"
+#include "text/platform.h"
+#include "text/text_file.h"
+#include "text/text_writer.h"
+
+namespace text {
+
+inline constexpr int kMaxFileNumber = 15;
+
+// Buffered output to one open file descriptor.
+class FileSink : public ByteSink {
+ public:
+  FileSink(Platform* platform, int fd, std::string name, std::string host_path)
+      : platform_(platform), fd_(fd), name_(std::move(name)), host_path_(std::move(host_path)) {}
+  void Put(std::string_view bytes) override;
+  void Flush() override;
+  // Flushes and closes; errors end the program.
+  void Close();
+  // Best effort, for the way out after an error: never throws.
+  void FlushQuietly();
+  int fd() const { return fd_; }
+
+ private:
+  Platform* platform_;
+  int fd_;
+  std::string name_;
+  std::string host_path_;
+  std::string buffer_;
+};
+
+// A file of fixed-length records.
+class RecordFile {
+ public:
+  RecordFile(Platform* platform, int fd, int record_length, std::string name,
+             std::string host_path)
+      : platform_(platform), fd_(fd), record_length_(record_length),
+        name_(std::move(name)), host_path_(std::move(host_path)) {}
+  // Writes the next record (1 after opening, then 2, ...); `record` is
+  // exactly the record length.
+  void PutNext(std::string_view record);
+  // Reads record `number` (from 1); error 63 below 1.
+  std::string Get(std::int64_t number);
+  std::int64_t Length();
+  void Close();
+  int fd() const { return fd_; }
+
+ private:
+  Platform* platform_;
+  int fd_;
+  int record_length_;
+  std::int64_t next_record_ = 1;
+  std::string name_;
+  std::string host_path_;
+};
+
+class FileTable {
+ public:
+  FileTable(Platform* platform, DriveMap drives) : platform_(platform), drives_(std::move(drives)) {}
+  ~FileTable();
+
+  void OpenInput(int number, std::string_view name);
+  void OpenOutput(int number, std::string_view name);
+  void OpenAppend(int number, std::string_view name);
+  void OpenRecord(int number, std::string_view name, int record_length);
+
+  InputTextFile& Input(int number);
+  TextWriter& Writer(int number);
+  RecordFile& Record(int number);
+  bool IsOpen(int number) const;
+
+  // Closing a file that is not open does nothing.
+  void CloseFile(int number);
+  void CloseAll();
+  // A failed deletion is error 53.
+  void DeleteFile(std::string_view name);
+  std::int64_t FileLength(int number);
+
+  // The host path a name maps to (for reports and same-file tests).
+  std::string HostPath(std::string_view name) const { return drives_.HostPath(name); }
+  // The host path an input open of `name` would read.
+  std::string InputHostPath(std::string_view name) const;
+
+  // Reads the whole of an input file without giving it a number (the case
+  // file cache); same errors as OpenInput.
+  InputTextFile ReadInputFile(std::string_view name);
+
+  // Lets a test capture what is written under `number` instead of a file.
+  void AttachWriter(int number, ByteSink* sink, std::string name = "test");
+
+  // On the way out after an error or a signal: flushes every output file and
+  // swallows any failure.
+  void FlushAllQuietly();
+
+  Platform& platform() { return *platform_; }
+
+ private:
+  struct Slot;
+  Slot& At(int number);
+  void OpenWriting(int number, std::string_view name, OpenKind kind);
+
+  Platform* platform_;
+  DriveMap drives_;
+  std::array<std::unique_ptr<Slot>, kMaxFileNumber + 1> slots_;
+};
+
+}  // namespace text
+
+#endif  // TEXT_FILE_TABLE_H_

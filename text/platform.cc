@@ -1,0 +1,313 @@
+#include "text/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace text {
+
+namespace {
+
+bool ParseEpoch(const char* text, long long* out) {
+  if (text == nullptr || *text == '\0') return false;
+  const char* p = text;
+  bool negative = false;
+  if (*p == '-') {
+    negative = true;
+    ++p;
+  }
+  if (*p == '\0') return false;
+  unsigned long long value = 0;
+  for (; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    unsigned digit = static_cast<unsigned>(*p - '0');
+    if (value > (9223372036854775808ull - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (!negative && value > 9223372036854775807ull) return false;
+  *out = negative ? static_cast<long long>(0 - value) : static_cast<long long>(value);
+  return true;
+}
+
+}  // namespace
+
+// Reads what stdin has; false at end of input or error.
+bool Platform::FillInput(bool wait) {
+  if (input_ended_) return false;
+  if (!wait) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r <= 0 || (p.revents & (POLLIN | POLLHUP)) == 0) return true;
+  }
+  char buf[4096];
+  ssize_t n;
+  do {
+    n = read(STDIN_FILENO, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    input_ended_ = true;
+    return false;
+  }
+  pending_input_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+IoStatus Platform::ReadWholeFile(const std::string& path, std::string* bytes) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {false, errno};
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return {false, EISDIR};
+  }
+  bytes->clear();
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      close(fd);
+      return {false, e};
+    }
+    if (n == 0) break;
+    bytes->append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return {};
+}
+
+IoStatus Platform::OpenForWriting(const std::string& path, OpenKind kind, int* fd) {
+  int flags = O_CLOEXEC | O_CREAT;
+  switch (kind) {
+    case OpenKind::kTruncate: flags |= O_WRONLY | O_TRUNC; break;
+    case OpenKind::kAppend: flags |= O_WRONLY | O_APPEND; break;
+    case OpenKind::kReadWrite: flags |= O_RDWR; break;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {false, EISDIR};
+  int f;
+  do {
+    f = open(path.c_str(), flags, 0666);
+  } while (f < 0 && errno == EINTR);
+  if (f < 0) return {false, errno};
+  *fd = f;
+  return {};
+}
+
+IoStatus Platform::WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {false, errno};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+IoStatus Platform::WriteAt(int fd, std::int64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {false, errno};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return {};
+}
+
+IoStatus Platform::ReadAt(int fd, std::int64_t offset, std::size_t size, std::string* bytes) {
+  bytes->assign(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, bytes->data() + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {false, errno};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+IoStatus Platform::Close(int fd) {
+  if (close(fd) != 0 && errno != EINTR) return {false, errno};
+  return {};
+}
+
+IoStatus Platform::Remove(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return {false, errno};
+  return {};
+}
+
+IoStatus Platform::Length(int fd, std::int64_t* length) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return {false, errno};
+  *length = st.st_size;
+  return {};
+}
+
+bool Platform::IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Platform::Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool Platform::ListDirectory(const std::string& dir, std::string* names) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  names->clear();
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names->append(e->d_name);
+    names->push_back('\0');
+  }
+  closedir(d);
+  return true;
+}
+
+bool Platform::SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+ClockReading Platform::Now() {
+  long long epoch;
+  time_t seconds;
+  tm parts{};
+  if (ParseEpoch(std::getenv("SOURCE_DATE_EPOCH"), &epoch)) {
+    seconds = static_cast<time_t>(epoch);
+    if (gmtime_r(&seconds, &parts) == nullptr) parts = tm{};
+  } else {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    // One reading, rounded to the nearest second as a whole instant, so the
+    // date and the time always agree.
+    seconds = ts.tv_sec + (ts.tv_nsec >= 500000000 ? 1 : 0);
+    localtime_r(&seconds, &parts);
+  }
+  ClockReading r;
+  r.year = parts.tm_year + 1900;
+  r.month = parts.tm_mon + 1;
+  r.day = parts.tm_mday;
+  r.hour = parts.tm_hour;
+  r.minute = parts.tm_min;
+  r.second = parts.tm_sec;
+  r.hundredths = 0;
+  return r;
+}
+
+void Platform::ConsoleWrite(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a closed screen cannot show anything more
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void Platform::ConsoleFlush() {}
+
+void Platform::ErrorWrite(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool Platform::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool Platform::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::optional<std::string> Platform::ReadAnswerLine() {
+  std::string& pending = pending_input_;
+  for (;;) {
+    std::size_t lf = pending.find('\n');
+    if (lf != std::string::npos) {
+      std::string line = pending.substr(0, lf);
+      pending.erase(0, lf + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (!FillInput(true)) {
+      if (pending.empty()) return std::nullopt;
+      std::string line = std::move(pending);
+      pending.clear();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+  }
+}
+
+std::string Platform::PollKey() {
+  std::string& pending = pending_input_;
+  if (pending.empty()) FillInput(false);
+  if (pending.empty()) return "";
+  std::string key(1, pending.front());
+  pending.erase(0, 1);
+  return key;
+}
+
+void Platform::EnterKeyMode() {
+  if (key_mode_active_ || !isatty(STDIN_FILENO)) return;
+  if (tcgetattr(STDIN_FILENO, &saved_termios_) != 0) return;
+  termios raw = saved_termios_;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) key_mode_active_ = true;
+}
+
+void Platform::LeaveKeyMode() {
+  if (!key_mode_active_) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios_);
+  key_mode_active_ = false;
+}
+
+bool Platform::ConsoleIsUtf8() {
+  // Only the character type is taken from the environment; numbers never
+  // pass through the locale.
+  static const bool utf8 = [] {
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }();
+  return utf8;
+}
+
+Platform& RealPlatform() {
+  static Platform platform;
+  return platform;
+}
+
+}  // namespace text

@@ -1,0 +1,109 @@
+#include "text/text_file.h"
+
+#include <utility>
+
+#include "text/answers.h"
+
+namespace text {
+
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+bool IsLineEndChar(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+InputTextFile::InputTextFile(std::string bytes, std::string name, std::string host_path)
+    : data_(std::move(bytes)), name_(std::move(name)), host_path_(std::move(host_path)) {
+  // Everything from the first Ctrl-Z on is not data.
+  std::size_t stop = data_.find(kCtrlZ);
+  if (stop != std::string::npos) data_.resize(stop);
+}
+
+bool InputTextFile::AtEnd() const { return pos_ >= data_.size(); }
+
+void InputTextFile::PastEnd() const {
+  RunTimeError(kErrInputPastEnd, ErrorLocation{FileAction::kReading, name_, host_path_, ""});
+}
+
+bool InputTextFile::AtLineEnd() const { return pos_ < data_.size() && IsLineEndChar(data_[pos_]); }
+
+void InputTextFile::ConsumeLineEnd() {
+  if (pos_ >= data_.size()) return;
+  if (data_[pos_] == '\r') {
+    ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+  } else if (data_[pos_] == '\n') {
+    ++pos_;
+  }
+}
+
+std::string InputTextFile::ReadLine() {
+  if (AtEnd()) PastEnd();
+  std::size_t start = pos_;
+  while (pos_ < data_.size() && !IsLineEndChar(data_[pos_])) ++pos_;
+  std::string line = data_.substr(start, pos_ - start);
+  ConsumeLineEnd();
+  return line;
+}
+
+void InputTextFile::SkipSeparatorAfterItem() {
+  while (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
+  if (pos_ < data_.size() && data_[pos_] == ',') {
+    ++pos_;
+  } else {
+    ConsumeLineEnd();
+  }
+}
+
+std::string InputTextFile::ReadTextItem() {
+  if (AtEnd()) PastEnd();
+  while (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
+  std::string text;
+  if (pos_ < data_.size() && data_[pos_] == '"') {
+    ++pos_;
+    std::size_t start = pos_;
+    // A quote left open closes at the line end.
+    while (pos_ < data_.size() && data_[pos_] != '"' && !IsLineEndChar(data_[pos_])) ++pos_;
+    text = data_.substr(start, pos_ - start);
+    if (pos_ < data_.size() && data_[pos_] == '"') {
+      ++pos_;
+      // Whatever stands between the closing quote and the separator is dropped.
+      while (pos_ < data_.size() && data_[pos_] != ',' && !IsLineEndChar(data_[pos_])) ++pos_;
+    }
+  } else {
+    std::size_t start = pos_;
+    while (pos_ < data_.size() && data_[pos_] != ',' && !IsLineEndChar(data_[pos_])) ++pos_;
+    text = data_.substr(start, pos_ - start);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  }
+  SkipSeparatorAfterItem();
+  return text;
+}
+
+std::int32_t InputTextFile::ReadNumberItem() {
+  if (AtEnd()) PastEnd();
+  while (pos_ < data_.size() &&
+         (data_[pos_] == ' ' || data_[pos_] == '\t' || IsLineEndChar(data_[pos_]))) {
+    ++pos_;
+  }
+  // Only separators were left: the number itself would lie past the end.
+  if (AtEnd()) PastEnd();
+  std::size_t start = pos_;
+  while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' &&
+         !IsLineEndChar(data_[pos_])) {
+    ++pos_;
+  }
+  std::int32_t value = 0;
+  try {
+    value = WholeNumberValue(std::string_view(data_).substr(start, pos_ - start));
+  } catch (const RunTimeFailure& failure) {
+    // Name the file in the report.
+    RunTimeError(failure.number, ErrorLocation{FileAction::kReading, name_, host_path_, ""});
+  }
+  SkipSeparatorAfterItem();
+  return value;
+}
+
+}  // namespace text

@@ -1,0 +1,73 @@
+#include "workbench/case_file.h"
+
+#include "text/answers.h"
+#include "text/file_table.h"
+#include "workbench/case_pairs.h"
+#include "workbench/variable_list.h"
+
+namespace workbench {
+
+std::string_view CodeText(std::string_view line, int startColumn, int width) {
+  // startColumn and width are checked when the list is loaded (1..32767 and
+  // 1..3), so this is the plain substring rule.
+  std::size_t start = static_cast<std::size_t>(startColumn - 1);
+  if (start >= line.size()) return {};
+  return line.substr(start, static_cast<std::size_t>(width));
+}
+
+std::string CaseFileName(const VariableSpec& spec) { return "d:KARTE" + spec.name; }
+
+const CaseColumn& CaseStore::Column(text::FileTable& files, const VariableSpec& spec, int index,
+                                    std::int32_t maxLines) {
+  if (index < 0) index = 0;
+  auto slot = static_cast<std::size_t>(index);
+  if (columns_.size() <= slot) columns_.resize(slot + 1);
+  if (columns_[slot]) return *columns_[slot];
+  text::InputTextFile file = files.ReadInputFile(CaseFileName(spec));
+  auto column = std::make_unique<CaseColumn>();
+  int start = RoundToInt(spec.startColumn);
+  int width = RoundToInt(spec.width);
+  for (std::int32_t k = 0; k < maxLines && !file.AtEnd(); ++k) {
+    std::string line = file.ReadLine();
+    std::string_view code = CodeText(line, start, width);
+    if (code.empty()) {
+      column->codes.push_back(kNoCode);
+    } else {
+      // At most three characters: always within 16 bits.
+      column->codes.push_back(static_cast<std::int16_t>(text::WholeNumberValue(code)));
+    }
+  }
+  columns_[slot] = std::move(column);
+  return *columns_[slot];
+}
+
+bool CaseStore::TakeNegativeWarning(int index) {
+  auto slot = static_cast<std::size_t>(index < 0 ? 0 : index);
+  if (warned_.size() <= slot) warned_.resize(slot + 1, false);
+  if (warned_[slot]) return false;
+  warned_[slot] = true;
+  return true;
+}
+
+void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t caseNumber) {
+  if (!run.cases.TakeNegativeWarning(index)) return;
+  const std::string& name = run.variables[static_cast<std::size_t>(index)].name;
+  std::string message = "merovant: variable " + name + ": negative code" +
+                        text::NumberText(code) + " in case" +
+                        text::NumberText(static_cast<std::int32_t>(caseNumber)) +
+                        " left out\n";
+  run.console->platform().ErrorWrite(message);
+}
+
+CasePair OpenCasePair(RunState& run, int referenceIndex, int scaledIndex) {
+  std::int32_t maxLines = RoundToInt(run.sampleSize);
+  const auto& variables = run.variables;
+  CasePair pair;
+  pair.reference = &run.cases.Column(*run.files, variables[static_cast<std::size_t>(referenceIndex)],
+                                     referenceIndex, maxLines);
+  pair.scaled = &run.cases.Column(*run.files, variables[static_cast<std::size_t>(scaledIndex)],
+                                  scaledIndex, maxLines);
+  return pair;
+}
+
+}  // namespace workbench

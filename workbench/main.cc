@@ -1,0 +1,26 @@
+#include <string>
+#include <vector>
+
+#include "text/platform.h"
+#include "workbench/command_line.h"
+#include "workbench/run_driver.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  workbench::CommandLine command = workbench::ParseCommandLine(args);
+  text::Platform& platform = text::RealPlatform();
+  switch (command.action) {
+    case workbench::CommandAction::kHelp:
+      platform.ConsoleWrite(workbench::UsageText());
+      return 0;
+    case workbench::CommandAction::kVersion:
+      platform.ConsoleWrite(std::string("merovant ") + MEROVANT_VERSION + "\n");
+      return 0;
+    case workbench::CommandAction::kUsageError:
+      platform.ErrorWrite(workbench::UsageText());
+      return 2;
+    case workbench::CommandAction::kRun:
+      break;
+  }
+  return workbench::RunMerovant(platform, command.options);
+}

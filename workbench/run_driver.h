@@ -1,0 +1,25 @@
+// The top-level sequence of merovant: banner, the four questions, the
+// variable list, the pair loop with its pass cascade, and the collation.
+#ifndef WORKBENCH_RUN_DRIVER_H_
+#define WORKBENCH_RUN_DRIVER_H_
+
+#include <string>
+
+namespace text {
+class Platform;
+}
+
+namespace workbench {
+
+struct RunOptions {
+  std::string dataDir = ".";
+  std::string outDir = ".";
+};
+
+// Runs the whole dialogue; returns the exit code (0, or 255 after the error
+// report or at the end of input).
+int RunMerovant(text::Platform& platform, const RunOptions& options);
+
+}  // namespace workbench
+
+#endif  // WORKBENCH_RUN_DRIVER_H_

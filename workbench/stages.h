@@ -1,0 +1,56 @@
+// The stages of one pass of the pair analysis. Each works on the run state
+// and the pass state; the pass driver chains them by their exits.
+#ifndef WORKBENCH_STAGES_H_
+#define WORKBENCH_STAGES_H_
+
+#include "workbench/pass_state.h"
+#include "workbench/run_state.h"
+
+namespace workbench {
+
+// Pass header on the console, case files read, CrossCounts counted, pair
+// listing created (pass 1) with its date line, pass header in the listing,
+// summary file opened (passes 1 and 2).
+void CrossTabulate(RunState& run, PassState& pass);
+
+// PresentCode, category counts, totals, CategoryCounts, chi-square terms,
+// passThreshold, CyclesPresent. Entered at the start of every cycle.
+void PrepareTables(RunState& run, PassState& pass);
+
+// Profile correlations, anchor, ScaleOrder, best earlier correlations.
+// Returns false when a category is constant (the message has been written to
+// the listing; the pass goes to its closing).
+bool OrderCategories(RunState& run, PassState& pass);
+
+// Applies the combination rules. Returns true when entries were recorded
+// (the tables have been cleared for the next cycle); false when nothing is
+// left to combine.
+bool FindCombinations(RunState& run, PassState& pass);
+
+// Merges the whole log into CrossCounts, writes the (combination) line and
+// removes merged categories. Resets the per-cycle counters when a new cycle
+// follows (structureTestNext clear).
+void ApplyCombinations(RunState& run, PassState& pass);
+
+enum class ScaleExit { kToRecode, kFewCategories, kRejected };
+ScaleExit ScaleReport(RunState& run, PassState& pass);
+
+enum class RecodeExit { kNormal, kDichotomy };
+RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass);
+
+// The points at which a pass enters its closing step.
+enum class StructureEntry { kNormal, kFewCategories, kDichotomy, kRejectedScale, kEarlyAbort };
+void StructureTest(RunState& run, PassState& pass, StructureEntry entry);
+
+// One whole pass: the stages above in order.
+void PairAnalysis(RunState& run);
+
+// After six successful passes: the three scale correlations of the pair.
+void CorrelationCheck(RunState& run);
+
+// Joins, sorts and copies the summary at the end of a complete run.
+void SummaryCollator(RunState& run);
+
+}  // namespace workbench
+
+#endif  // WORKBENCH_STAGES_H_
