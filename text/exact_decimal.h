@@ -17,8 +17,19 @@ struct ExactDecimal {
   int point = 0;
 };
 
+// Finite values only: infinities and NaN have no decimal expansion.
 ExactDecimal ExpandExactly(float value);
 ExactDecimal ExpandExactly(std::int32_t value);
+
+// The expansion cut after its first `keep` digits and rounded half away from
+// zero: a first dropped digit of 5 or more adds one unit in the last kept
+// place, carrying through nines (999|5 becomes 1 with point one higher).
+// `keep` may be zero or negative, the cut then lying before the first digit.
+// The result has no trailing zeros; a result of zero has no digits and is
+// not negative.
+ExactDecimal RoundToDigits(const ExactDecimal& value, int keep);
+// The same rounding at `decimals` places after the decimal point.
+ExactDecimal RoundToDecimals(const ExactDecimal& value, int decimals);
 
 }  // namespace text
 

@@ -92,6 +92,9 @@ void RecordFile::Close() {
   }
 }
 
+FileTable::FileTable(Platform* platform, DriveMap drives)
+    : platform_(platform), drives_(std::move(drives)) {}
+
 FileTable::~FileTable() {
   // Normal ends close their files explicitly; whatever is left here goes out
   // without raising.

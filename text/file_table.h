@@ -67,7 +67,7 @@ class RecordFile {
 
 class FileTable {
  public:
-  FileTable(Platform* platform, DriveMap drives) : platform_(platform), drives_(std::move(drives)) {}
+  FileTable(Platform* platform, DriveMap drives);
   ~FileTable();
 
   void OpenInput(int number, std::string_view name);

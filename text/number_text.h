@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/exact_decimal.h"
+
 namespace text {
 
 // " 5 ", "-12 ", " 0 ".
@@ -17,6 +19,9 @@ std::string NumberPrintText(float value);
 std::string NumberText(std::int32_t value);
 // The significant form alone (no sign, no blanks): ".5", "1.234568E+07".
 std::string SignificantForm(float value);
+// The 7 significant digits of |value| always in exponent notation, also
+// where the significant form is fixed: "1.234567E+06" for 1234567.
+std::string ExponentForm(const ExactDecimal& value);
 
 }  // namespace text
 

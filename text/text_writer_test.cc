@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                      w.WriteItem(std::string(70, 'a'));
                      w.WriteItem("0123456789");
                    },
-                   std::string(80, 'a')},
+                   std::string(70, 'a') + "0123456789"},
         WriterCase{"a full line that ends gets a single line end", 80,
                    [](TextWriter& w) {
                      w.WriteItem(k80);
@@ -140,7 +140,7 @@ TEST(WriterTest, LiteralsAreTranscodedOnlyOnUtf8Consoles) {
   console.WriteLiteral("gew\x84hrleistet ");
   console.WriteItem("\x84");  // data bytes pass unchanged
   EXPECT_EQ(utf8.bytes(), "gew\xC3\xA4hrleistet \x84");
-  EXPECT_EQ(console.column(), 14);  // one column per character
+  EXPECT_EQ(console.column(), 15);  // one column per character
 
   StringSink file;
   TextWriter listing(&file, 0, false);

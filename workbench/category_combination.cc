@@ -1,0 +1,72 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "text/number_text.h"
+#include "text/text_writer.h"
+#include "workbench/stages.h"
+
+namespace workbench {
+
+namespace {
+
+std::size_t At(int i) { return static_cast<std::size_t>(i); }
+
+bool IsScaledCode(const PassState& pass, std::int32_t code) {
+  return code >= 0 && code <= pass.scaledCodeMax;
+}
+
+}  // namespace
+
+void ApplyCombinations(RunState& run, PassState& pass) {
+  const int entries = pass.combinationCount;
+
+  // The whole log is applied every time, in recorded order, so a chain of
+  // entries (15 into 14, later 14 into 13) carries all counts to its end.
+  // Old entries normally move nothing; an entry naming one code twice doubles
+  // the counts and then clears them. The rules only ever log codes of the
+  // table; anything else is left alone rather than written past it.
+  for (int i = 1; i <= entries; ++i) {
+    const std::int32_t merged = pass.mergedCode[At(i)];
+    const std::int32_t kept = pass.keptCode[At(i)];
+    if (!IsScaledCode(pass, merged) || !IsScaledCode(pass, kept)) continue;
+    for (int x = 0; x <= pass.referenceCodeMax; ++x) {
+      if (pass.ReferenceSeen[At(x)] == 0) continue;
+      pass.CrossCounts(kept, x) += pass.CrossCounts(merged, x);
+      pass.CrossCounts(merged, x) = 0;
+    }
+  }
+
+  for (int k = 1; k <= pass.categoryCount; ++k) {
+    for (int m = 1; m <= pass.referenceCategoryCount; ++m) pass.CategoryCounts(k, m) = 0.0f;
+  }
+
+  // Every application ends a listing line; only the final relisting fills it.
+  text::TextWriter& listing = ListingOut(run);
+  if (pass.showCombinationLine) {
+    for (int i = 1; i <= entries; ++i) {
+      listing.WriteItem(text::NumberPrintText(pass.mergedCode[At(i)]));
+      listing.WriteLiteral("zu");
+      listing.WriteItem(text::NumberPrintText(pass.keptCode[At(i)]));
+    }
+  }
+  listing.EndLine();
+
+  // A merged code leaves the table, and the PresentCode position numbered by
+  // the cycle that combined it is zeroed; this is redone for every entry on
+  // every application, so the zeros reach later cycles.
+  PositionRow& present = run.PresentCode[At(run.passIndex)];
+  for (int i = 1; i <= entries; ++i) {
+    const std::int32_t merged = pass.mergedCode[At(i)];
+    if (!IsScaledCode(pass, merged)) continue;
+    pass.ScaledSeen[At(merged)] = 0.0f;
+    const std::int32_t r = RoundToInt(pass.CyclesPresent[At(merged)]);
+    if (r >= 0 && r <= kMaxPosition) present[At(r)] = 0.0f;
+  }
+
+  if (pass.structureTestNext) return;
+  // A new cycle follows: PrepareTables counts afresh.
+  pass.categoryCount = 0;
+  pass.referenceCategoryCount = 0;
+}
+
+}  // namespace workbench

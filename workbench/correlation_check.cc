@@ -1,0 +1,159 @@
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text/console.h"
+#include "text/field_text.h"
+#include "text/file_table.h"
+#include "workbench/case_pairs.h"
+#include "workbench/file_numbers.h"
+#include "workbench/pass_state.h"
+#include "workbench/stages.h"
+
+namespace workbench {
+
+namespace {
+
+constexpr const char* kCorrelationText = "r12, scatter r34, r56 ";
+
+// A map entry; an index without a place in the map reads as 0.
+float MapAt(const RunState& run, int map, std::int32_t index) {
+  if (index < 0 || index > kMaxCode) return 0.0f;
+  return run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(index)];
+}
+
+// The first scales are summed as exact integers.
+struct IntegerSums {
+  std::int64_t a = 0, aa = 0, b = 0, bb = 0, ab = 0;
+};
+
+struct FloatSums {
+  float a = 0.0f, aa = 0.0f, b = 0.0f, bb = 0.0f, ab = 0.0f;
+
+  void Add(float x, float y) {
+    a = a + x;
+    aa = aa + x * x;
+    b = b + y;
+    bb = bb + y * y;
+    ab = ab + x * y;
+  }
+};
+
+// The coefficient from its parts, in double with one rounding to float at
+// the end. False when a denominator is 0 or the result is not a number: a
+// series constant over the counted cases has no correlation.
+bool Coefficient(double n, double sab, double saSb, double sbb, double sbSb, double saa,
+                 double saSa, float* r) {
+  double numerator = n * sab - saSb;
+  double denominator = std::sqrt(n * sbb - sbSb) * std::sqrt(n * saa - saSa);
+  if (denominator == 0.0) return false;
+  *r = static_cast<float>(numerator / denominator);
+  return !std::isnan(*r);
+}
+
+bool IntegerCoefficient(double n, const IntegerSums& s, float* r) {
+  // The products of the sums stay exact in 64 bits before they meet n.
+  return Coefficient(n, static_cast<double>(s.ab), static_cast<double>(s.a * s.b),
+                     static_cast<double>(s.bb), static_cast<double>(s.b * s.b),
+                     static_cast<double>(s.aa), static_cast<double>(s.a * s.a), r);
+}
+
+bool FloatCoefficient(double n, const FloatSums& s, float* r) {
+  const double a = static_cast<double>(s.a);
+  const double b = static_cast<double>(s.b);
+  return Coefficient(n, static_cast<double>(s.ab), a * b, static_cast<double>(s.bb), b * b,
+                     static_cast<double>(s.aa), a * a, r);
+}
+
+void WriteCorrelationLine(text::TextWriter& out, float r12, float r34, float r56) {
+  out.WriteLiteral(kCorrelationText);
+  out.WriteItem(text::FieldText("+.####", r12));
+  out.WriteItem(text::FieldText("+.####", r34));
+  out.WriteItem(text::FieldText("+.####", r56));
+  out.EndLine();
+}
+
+}  // namespace
+
+void CorrelationCheck(RunState& run) {
+  const int i = run.referenceVar;
+  const int j = run.scaledVar;
+  const std::string listingName = "e:" + run.pairListingName;
+
+  CasePair cases = OpenCasePair(run, i, j);
+  run.files->OpenAppend(kListingFile, listingName);
+  run.files->OpenAppend(kSummaryFile, kSummaryName);
+
+  const int rows = RoundToInt(run.scatterRowMax) + 1;
+  const int cols = RoundToInt(run.scatterColMax) + 1;
+  Table2<float> scatter(rows > 0 ? rows : 0, cols > 0 ? cols : 0);
+
+  IntegerSums s12;
+  FloatSums s34, s56;
+  // x is i's code, y is j's: the scales a belong to j, the scales b to i.
+  ForEachCountedCase(run, cases, i, j, [&](std::int32_t x, std::int32_t y) {
+    const float a1 = MapAt(run, 1, y);
+    const float b1 = MapAt(run, 2, x);
+    const float a2 = MapAt(run, 3, y);
+    const float b2 = MapAt(run, 4, x);
+    const float a3 = MapAt(run, 5, RoundToInt(a2));
+    const float b3 = MapAt(run, 6, RoundToInt(b2));
+
+    const std::int64_t ia1 = RoundToInt(a1);
+    const std::int64_t ib1 = RoundToInt(b1);
+    s12.a += ia1;
+    s12.aa += ia1 * ia1;
+    s12.b += ib1;
+    s12.bb += ib1 * ib1;
+    s12.ab += ia1 * ib1;
+
+    const int row = RoundToInt(a2);
+    const int col = RoundToInt(b2);
+    if (row >= 0 && row < scatter.rows() && col >= 0 && col < scatter.cols()) {
+      scatter(row, col) = scatter(row, col) + 1.0f;
+    }
+
+    s34.Add(a2, b2);
+    s56.Add(a3, b3);
+  });
+
+  const double n = static_cast<double>(run.sampleSize);
+  float r12 = 0.0f, r34 = 0.0f, r56 = 0.0f;
+  const bool defined = IntegerCoefficient(n, s12, &r12) && FloatCoefficient(n, s34, &r34) &&
+                       FloatCoefficient(n, s56, &r56);
+  const bool retained = defined && std::fabs(r56) == std::fabs(r34) &&
+                        std::fabs(r34) == std::fabs(r12);
+
+  // The case files come from the per-run cache and hold no file number;
+  // only the listing and the summary are open here.
+  if (!retained) {
+    run.files->CloseFile(kListingFile);
+    run.files->CloseFile(kSummaryFile);
+    run.files->DeleteFile(listingName);
+    return;
+  }
+
+  text::TextWriter& console = ConsoleOut(run);
+  text::TextWriter& listing = ListingOut(run);
+  text::TextWriter& summary = SummaryOut(run);
+  // Rows run while the counter is within the float maximum; columns to the
+  // rounded one. Both stay inside the table.
+  for (int r = 0; static_cast<float>(r) <= run.scatterRowMax && r < scatter.rows(); ++r) {
+    for (int c = 0; c < scatter.cols(); ++c) {
+      std::string field = text::FieldText("#####", scatter(r, c));
+      console.WriteItem(field);
+      listing.WriteItem(field);
+    }
+    console.EndLine();
+    listing.EndLine();
+  }
+  WriteCorrelationLine(console, r12, r34, r56);
+  WriteCorrelationLine(listing, r12, r34, r56);
+  WriteCorrelationLine(summary, r12, r34, r56);
+
+  run.files->CloseFile(kListingFile);
+  run.files->CloseFile(kSummaryFile);
+}
+
+}  // namespace workbench

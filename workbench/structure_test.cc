@@ -1,0 +1,167 @@
+// The structure test, the common end of every pass: the combined table, the
+// chi-square terms summed into the pass result, the decision, the pair's
+// header line in the summary file, and the closing of the pass's files.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text/field_text.h"
+#include "text/file_table.h"
+#include "text/number_text.h"
+#include "text/text_writer.h"
+#include "workbench/file_numbers.h"
+#include "workbench/stages.h"
+
+namespace workbench {
+
+namespace {
+
+// A one-character name gets a blank in front so that the header line keeps
+// its columns.
+std::string NameShown(const std::string& name) { return name.size() == 1 ? " " + name : name; }
+
+void ObservedTable(RunState& run, const PassState& pass) {
+  const VariableSpec& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
+  const VariableSpec& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
+  text::TextWriter& listing = ListingOut(run);
+  listing.WriteLiteral("Die addierten Beobachtungen ");
+  listing.WriteItem(text::NumberPrintText(scaled.startColumn));
+  listing.WriteLiteral("vs");
+  listing.WriteItem(text::NumberPrintText(reference.startColumn));
+  listing.WriteLiteral(":");
+  listing.EndLine();
+
+  for (int c = 0; c <= pass.referenceCodeMax; ++c) {
+    if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) {
+      listing.WriteItem(text::FieldText("#######", std::int32_t{c}));
+    }
+  }
+  listing.EndLine();
+
+  // Combined-away codes have no row: their counts stand in the kept row.
+  for (int s = 0; s <= pass.scaledCodeMax; ++s) {
+    if (pass.ScaledSeen[static_cast<std::size_t>(s)] == 0.0f) continue;
+    listing.WriteItem(text::FieldText("##", std::int32_t{s}));
+    for (int c = 0; c <= pass.referenceCodeMax; ++c) {
+      if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) {
+        listing.WriteItem(text::FieldText("#######", pass.CrossCounts(s, c)));
+      }
+    }
+    listing.EndLine();
+  }
+}
+
+// Prints every term and sums the positive ones into the pass result.
+void ChiSquare(RunState& run, const PassState& pass) {
+  text::TextWriter& listing = ListingOut(run);
+  listing.WriteLiteral("Die CHI2:");
+  listing.EndLine();
+  const int rows = RoundToInt(pass.categoryCountReal);
+  const int cols = pass.referenceCategoryCount;
+  for (int b = 1; b <= rows; ++b) {
+    for (int a = 1; a <= cols; ++a) {
+      const float term = pass.ChiSquareTerms(b, a);
+      listing.WriteItem(text::FieldText("+####.#", term));
+      if (term > 0.0f) run.passResult = run.passResult + term;
+    }
+    listing.EndLine();
+  }
+}
+
+void TieItems(text::TextWriter& out, const PassState& pass) {
+  out.WriteLiteral("Komb Ties");
+  out.WriteItem(text::NumberPrintText(std::int32_t{pass.tieCount}));
+  out.WriteItem(text::NumberPrintText(std::floor(pass.breakCount)));
+}
+
+// The pair's header line is written in two halves: pass 1 writes both
+// variables and its result, pass 2 adds its own result and ends the line.
+// Every end of pass 2 completes a standing half, so the collation always
+// finds whole lines.
+void SummaryHalves(RunState& run) {
+  const bool passing = run.passResult >= run.passThreshold;
+  if (run.passIndex == 1 && passing) {
+    const VariableSpec& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
+    const VariableSpec& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
+    text::TextWriter& summary = SummaryOut(run);
+    summary.WriteItem(NameShown(scaled.name));
+    summary.WriteItem(text::FieldText("#####", scaled.startColumn));
+    summary.WriteItem(text::FieldText("#####", scaled.width));
+    summary.WriteLiteral("  ");
+    summary.WriteItem(NameShown(reference.name));
+    summary.WriteItem(text::FieldText("#####", reference.startColumn));
+    summary.WriteItem(text::FieldText("#####", reference.width));
+    summary.WriteItem(text::FieldText("#####", RoundToInt(run.passResult)));
+    run.summaryHalfStanding = true;
+  } else if (run.passIndex == 2 && run.summaryHalfStanding) {
+    text::TextWriter& summary = SummaryOut(run);
+    if (passing) {
+      summary.WriteItem(text::FieldText("#####", run.passResult));
+    } else {
+      summary.WriteItem(text::FieldText("#####", std::int32_t{-1}));
+    }
+    summary.EndLine();
+    run.summaryHalfStanding = false;
+  }
+}
+
+void Closing(RunState& run) {
+  text::FileTable& files = *run.files;
+  files.CloseFile(kReferenceCaseFile);
+  files.CloseFile(kScaledCaseFile);
+  files.CloseFile(kSummaryFile);
+  const bool failed = run.passResult < run.passThreshold;
+  if (failed || run.passIndex == 6) files.CloseFile(kListingFile);
+  // A failed pass takes the whole pair's listing with it.
+  if (failed) files.DeleteFile("e:" + run.pairListingName);
+}
+
+}  // namespace
+
+void StructureTest(RunState& run, PassState& pass, StructureEntry entry) {
+  if (entry == StructureEntry::kEarlyAbort) {
+    // The abort leaves the result as the driver set it; a threshold of 0
+    // still lets pass 1 write its half of the header line.
+    SummaryHalves(run);
+    Closing(run);
+    return;
+  }
+
+  if (entry == StructureEntry::kNormal) {
+    pass.structureTestNext = true;
+    ApplyCombinations(run, pass);
+  }
+
+  text::TextWriter& console = ConsoleOut(run);
+  if (entry == StructureEntry::kNormal || entry == StructureEntry::kFewCategories) {
+    ObservedTable(run, pass);
+    ChiSquare(run, pass);
+  }
+  if (entry != StructureEntry::kRejectedScale) {
+    text::TextWriter& listing = ListingOut(run);
+    console.WriteLiteral("CHI2 ");
+    listing.WriteLiteral("CHI2 ");
+    const std::string result = text::NumberPrintText(RoundToInt(run.passResult));
+    console.WriteItem(result);
+    listing.WriteItem(result);
+    TieItems(listing, pass);
+    listing.EndLine();
+  }
+  // On the normal path this completes the console's CHI2 line; after a
+  // rejected scale it stands alone.
+  TieItems(console, pass);
+  console.EndLine();
+
+  if (pass.noStructure || pass.scaleRejected || run.passResult < run.passThreshold) {
+    run.passResult = -1.0f;
+  }
+  SummaryHalves(run);
+  if (pass.noStructure) {
+    console.WriteLiteral("!!!KEINE STRUKTUR!!!");
+    console.EndLine();
+  }
+  Closing(run);
+}
+
+}  // namespace workbench

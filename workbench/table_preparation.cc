@@ -1,0 +1,105 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "workbench/stages.h"
+
+namespace workbench {
+
+namespace {
+
+std::size_t At(int i) { return static_cast<std::size_t>(i); }
+
+// The working tables of a pass are sized once, by the first cycle's counts:
+// later cycles only ever lose scaled categories, never gain any.
+void CreateWorkingTables(PassState& pass, int cc, int rc) {
+  const std::size_t cells = At(cc) + 1;
+  pass.CategoryCounts = Table2<float>(cc + 1, rc + 1);
+  pass.ChiSquareTerms = Table2<float>(cc + 1, rc + 1);
+  pass.ProfileCorrelation = Table2<float>(cc + 1, cc + 1);
+  pass.mergedCode.assign(cells, 0);
+  pass.keptCode.assign(cells, 0);
+  pass.BestEarlierCorrelation.assign(cells, 0.0f);
+  pass.ChainScore.assign(cells, 0.0f);
+  pass.CorrelationSum.assign(cells, 0.0f);
+  pass.ScaledTotal.assign(cells, 0);
+  pass.ReferenceTotal.assign(At(rc) + 1, 0.0f);
+  pass.ScaleOrder.assign(cells, 0.0f);
+  pass.StartRotation.assign(cells, 0.0f);
+  pass.tablesCreated = true;
+}
+
+}  // namespace
+
+void PrepareTables(RunState& run, PassState& pass) {
+  PositionRow& present = run.PresentCode[At(run.passIndex)];
+
+  // Present scaled codes in ascending order. Positions beyond the count keep
+  // whatever earlier cycles, passes or pairs left there.
+  int cc = 0;
+  for (int c = 0; c <= pass.scaledCodeMax; ++c) {
+    if (pass.ScaledSeen[At(c)] == 1.0f) {
+      ++cc;
+      present[At(cc)] = static_cast<float>(c);
+    }
+  }
+  int rc = 0;
+  for (int x = 0; x <= pass.referenceCodeMax; ++x) rc += pass.ReferenceSeen[At(x)];
+  pass.categoryCount = cc;
+  pass.referenceCategoryCount = rc;
+
+  // Twice the degrees of freedom of the final table's chi-square test; an
+  // empty table gives 2 x (-1) x (-1).
+  const std::int32_t threshold = 2 * (rc - 1) * (cc - 1);
+  run.passThreshold = static_cast<float>(threshold);
+
+  if (!pass.tablesCreated) CreateWorkingTables(pass, cc, rc);
+
+  for (int k = 1; k <= cc; ++k) pass.ScaledTotal[At(k)] = 0;
+  for (int m = 1; m <= rc; ++m) pass.ReferenceTotal[At(m)] = 0.0f;
+
+  int k = 0;
+  for (int y = 0; y <= pass.scaledCodeMax; ++y) {
+    if (pass.ScaledSeen[At(y)] == 0.0f) continue;
+    ++k;
+    int m = 0;
+    for (int x = 0; x <= pass.referenceCodeMax; ++x) {
+      if (pass.ReferenceSeen[At(x)] == 0) continue;
+      ++m;
+      const std::int32_t count = pass.CrossCounts(y, x);
+      pass.ScaledTotal[At(k)] += count;
+      pass.ReferenceTotal[At(m)] = pass.ReferenceTotal[At(m)] + static_cast<float>(count);
+    }
+  }
+
+  // The expected count divides by the sample size typed at the console, not
+  // by the number of cases actually counted.
+  k = 0;
+  for (int y = 0; y <= pass.scaledCodeMax; ++y) {
+    if (pass.ScaledSeen[At(y)] == 0.0f) continue;
+    ++k;
+    int m = 0;
+    for (int x = 0; x <= pass.referenceCodeMax; ++x) {
+      if (pass.ReferenceSeen[At(x)] == 0) continue;
+      ++m;
+      const float product = static_cast<float>(pass.ScaledTotal[At(k)]) * pass.ReferenceTotal[At(m)];
+      const float expected = product / run.sampleSize;
+      const float observed = static_cast<float>(pass.CrossCounts(y, x));
+      pass.CategoryCounts(k, m) = observed;
+      if (expected < 5.0f) {
+        pass.ChiSquareTerms(k, m) = 0.0f;
+      } else {
+        const float deviation = observed - expected;
+        const float square = deviation * deviation;
+        pass.ChiSquareTerms(k, m) = square / expected;
+      }
+    }
+  }
+
+  // A code present in every cycle so far holds the current cycle's number;
+  // one combined away keeps the number of the cycle that combined it.
+  for (int c = 0; c <= pass.scaledCodeMax; ++c) {
+    pass.CyclesPresent[At(c)] = pass.CyclesPresent[At(c)] + pass.ScaledSeen[At(c)];
+  }
+}
+
+}  // namespace workbench
