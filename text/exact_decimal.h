@@ -9,8 +9,8 @@
 
 namespace text {
 
-// |value| = 0.d1 d2 d3 ... x 10^point (digits without leading zeros; empty
-// digits for zero). negative is the sign bit of a non-zero value.
+// |value| = 0.d1 d2 d3 ... x 10^point (digits without leading or trailing
+// zeros; empty digits for zero). negative is the sign bit of a non-zero value.
 struct ExactDecimal {
   bool negative = false;
   std::string digits;

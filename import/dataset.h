@@ -1,0 +1,108 @@
+// A survey as read from an input file, whatever its format: one column per
+// input variable, each holding its distinct values once and, per case, the
+// index of the case's value. Surveys are wide and long but have few distinct
+// values per variable, so this keeps 100 variables of 100,000 cases in a few
+// tens of megabytes.
+#ifndef IMPORT_DATASET_H_
+#define IMPORT_DATASET_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace survey_import {
+
+enum class ValueKind : std::uint8_t {
+  kNumber,  // a numeric value (user missing or not)
+  kText,    // a string value (user missing or not)
+  kTagged,  // a tagged missing value: Stata .a-.z, SAS .A-.Z and ._
+};
+
+struct Value {
+  ValueKind kind = ValueKind::kNumber;
+  double number = 0.0;
+  std::string text;
+  char tag = 0;
+  // SPSS user-defined missing values and every tagged value: they become
+  // special codes rather than categories.
+  bool userMissing = false;
+  std::int64_t count = 0;  // cases holding this value
+  std::string label;       // the value label, if the input has one
+};
+
+// The cell of a case without a value (system missing, an empty string).
+inline constexpr std::uint32_t kNoValue = UINT32_MAX;
+
+struct Column {
+  std::string name;   // as in the input
+  std::string label;  // the variable label, possibly empty
+  bool textual = false;
+  // False for variables left out by --select/--exclude: they are not read,
+  // but the codebook still lists them.
+  bool selected = true;
+  std::vector<Value> values;
+  std::vector<std::uint32_t> cells;  // one per case: an index into values, or kNoValue
+};
+
+struct Dataset {
+  std::vector<Column> columns;
+  std::int64_t caseCount = 0;
+};
+
+// Collects the values of one column while a file is read, giving each
+// distinct value one entry.
+class ColumnBuilder {
+ public:
+  explicit ColumnBuilder(Column* column) : column_(column) {}
+
+  void AddMissing() { column_->cells.push_back(kNoValue); }
+  void AddNumber(double number, bool userMissing);
+  // Trailing blanks are padding (SPSS strings are fixed width); a value of
+  // blanks only has no value.
+  void AddText(std::string_view text, bool userMissing);
+  void AddTagged(char tag);
+
+  // Fills the cells up to `caseCount`, with no value, for a format that
+  // skips cells.
+  void PadTo(std::int64_t caseCount);
+
+ private:
+  void Add(std::uint32_t index);
+
+  Column* column_;
+  std::unordered_map<std::uint64_t, std::uint32_t> numbers_;  // keyed by bit pattern
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> texts_;
+  std::map<char, std::uint32_t> tags_;
+};
+
+// Value labels of one label set, keyed as the input keys them.
+struct ValueLabels {
+  std::map<double, std::string> numbers;
+  std::map<std::string, std::string> texts;
+  std::map<char, std::string> tags;
+};
+
+// Gives each value of `column` its label from `labels`, where there is one.
+void AttachValueLabels(const ValueLabels& labels, Column* column);
+
+// A CSV column whose every value is a number (or a missing-value token,
+// "NA" or ".") becomes a numeric column; its equal numbers ("1", "1.0",
+// "01") merge into one value. Other columns stay textual.
+void ConvertNumericText(Column* column);
+
+// The whole text of a decimal number in C locale form, or false.
+bool ParseNumber(std::string_view text, double* number);
+
+}  // namespace survey_import
+
+#endif  // IMPORT_DATASET_H_
