@@ -39,33 +39,24 @@ void RunTimeError(int number, ErrorLocation where) {
 
 std::string ErrorReportText(int number, const ErrorLocation& where) {
   const char* meaning = Meaning(number);
-  std::string line;
+  char digits[3] = {static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10),
+                    '\0'};
+  std::string head;
   if (meaning == nullptr) {
-    line = "Unprintable error";
+    head.assign("Unprintable error");
     meaning = "unknown error";
   } else {
-    line = "Error ";
-    line.push_back(static_cast<char>('0' + number / 10 % 10));
-    line.push_back(static_cast<char>('0' + number % 10));
-    line += " occurred";
+    head.assign("Error ").append(digits).append(" occurred");
   }
+  std::string location;
   if (where.action != FileAction::kNone) {
-    line += " while ";
-    line += ActionWord(where.action);
-    line += ' ';
-    line += where.name;
-    line += " (";
-    line += where.host_path;
-    line += ')';
+    location.append(" while ").append(ActionWord(where.action)).append(" ");
+    location.append(where.name).append(" (").append(where.host_path).append(")");
   }
-  line += ": ";
-  line += meaning;
-  if (!where.detail.empty()) {
-    line += " (";
-    line += where.detail;
-    line += ')';
-  }
-  return line;
+  std::string tail(": ");
+  tail.append(meaning);
+  if (!where.detail.empty()) tail.append(" (").append(where.detail).append(")");
+  return head.append(location).append(tail);
 }
 
 int WriteErrorNumber(int errno_value) {

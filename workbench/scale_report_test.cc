@@ -337,6 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "98", true},
         EarlyCase{"pass 3, code above topCode, specialCode never converted", 3, {12, 15, 2},
                   true, {{2, 4}}, 8, "99999999999", false},
+        EarlyCase{"pass 3, code equal to topCode is not special", 3, {3, 8, 2}, true, {{2, 4}}, 8,
+                  "98", true},
         EarlyCase{"pass 3, code equal to specialCode", 3, {3, 9, 2}, true, {{2, 4}}, 10, "9",
                   false},
         EarlyCase{"pass 3, special code only at position K is not seen", 3, {3, 1, 9}, true,
@@ -375,6 +377,7 @@ struct ReproductionCase {
   std::vector<float> codes;
   std::vector<float> neighbours;
   bool rejected;
+  float scaleTop = 2.0f;  // both scatter maxima
 };
 
 class ReproductionTest : public ::testing::TestWithParam<ReproductionCase> {};
@@ -385,8 +388,8 @@ class ReproductionTest : public ::testing::TestWithParam<ReproductionCase> {};
 TEST_P(ReproductionTest, JudgesTheCodesAgainstThePrintedValues) {
   const ReproductionCase& c = GetParam();
   StageFixture f;
-  f.run.scatterRowMax = 2.0f;
-  f.run.scatterColMax = 2.0f;
+  f.run.scatterRowMax = c.scaleTop;
+  f.run.scatterColMax = c.scaleTop;
   PassState pass;
   Scale s;
   s.pass = c.pass;
@@ -411,7 +414,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReproductionCase{"pass 6 the same", 6, {1, 0, 2}, {0.6f, 0.2f}, true},
         ReproductionCase{"rows match but the codes fall and rise", 5, {2, 1, 0, 3},
                          {0.6f, 0.2f, 0.98f}, true},
-        ReproductionCase{"pass 1 does not test its codes", 1, {1, 0, 2}, {0.6f, 0.2f}, false}));
+        ReproductionCase{"pass 1 does not test its codes", 1, {1, 0, 2}, {0.6f, 0.2f}, false},
+        // Printed values 10, 8, 7, 6, 0: code 4 matches 6 only through the
+        // mirror, which a code 0 met from the back rules out.
+        ReproductionCase{"mirror after a code 0", 5, {10, 8, 7, 4, 0},
+                         {0.6375f, 0.8097f, 0.8097f, 0.0976f}, true, 10.0f},
+        ReproductionCase{"mirror without a code 0", 5, {10, 8, 7, 4, 3},
+                         {0.6375f, 0.8097f, 0.8097f, 0.0976f}, false, 10.0f}));
 
 }  // namespace
 }  // namespace workbench

@@ -1,0 +1,202 @@
+#include "import/csv_reader.h"
+
+#include <csv.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "import/errors.h"
+
+namespace survey_import {
+
+namespace {
+
+int IsBlankOnly(unsigned char c) { return c == CSV_SPACE ? 1 : 0; }
+
+// libcsv reports fields and rows through C callbacks, which must not
+// throw: a failure is noted here and raised once csv_parse returns.
+class CsvCases {
+ public:
+  explicit CsvCases(const ImportOptions& options) : options_(options) {}
+
+  static void OnField(void* field, std::size_t size, void* data) {
+    static_cast<CsvCases*>(data)->Field(std::string_view(static_cast<const char*>(field), size));
+  }
+  static void OnRow(int, void* data) { static_cast<CsvCases*>(data)->RowEnd(); }
+
+  bool Stopped() const { return !error_.empty() || full_; }
+  const std::string& error() const { return error_; }
+  bool sawHeader() const { return header_done_; }
+  Dataset Take();
+
+ private:
+  void Field(std::string_view field);
+  void RowEnd();
+
+  const ImportOptions& options_;
+  Dataset dataset_;
+  std::vector<std::unique_ptr<ColumnBuilder>> builders_;
+  bool header_done_ = false;
+  bool full_ = false;
+  std::size_t field_ = 0;
+  std::int64_t row_ = 0;  // rows ended so far, the header included
+  std::string error_;
+};
+
+void CsvCases::Field(std::string_view field) {
+  if (Stopped()) return;
+  if (!header_done_) {
+    Column column;
+    column.name = std::string(field);
+    column.textual = true;
+    dataset_.columns.push_back(std::move(column));
+  } else if (field_ < builders_.size()) {
+    if (builders_[field_]) builders_[field_]->AddText(field, false);
+  }
+  ++field_;
+}
+
+void CsvCases::RowEnd() {
+  if (Stopped()) return;
+  ++row_;
+  if (!header_done_) {
+    header_done_ = true;
+    for (std::size_t k = 0; k < dataset_.columns.size(); ++k) {
+      Column& column = dataset_.columns[k];
+      if (column.name.find_first_not_of(" \t") == std::string::npos) {
+        column.name = "column" + std::to_string(k + 1);
+      }
+      column.selected = IsSelected(options_, column.name);
+    }
+    // The columns vector is complete: pointers into it stay valid now.
+    builders_.resize(dataset_.columns.size());
+    for (std::size_t k = 0; k < dataset_.columns.size(); ++k) {
+      if (dataset_.columns[k].selected) {
+        builders_[k] = std::make_unique<ColumnBuilder>(&dataset_.columns[k]);
+      }
+    }
+  } else {
+    if (field_ != dataset_.columns.size()) {
+      error_ = "row " + std::to_string(row_) + " has " + std::to_string(field_) +
+               (field_ == 1 ? " field" : " fields") + ", the header has " +
+               std::to_string(dataset_.columns.size());
+      return;
+    }
+    ++dataset_.caseCount;
+    if (options_.maxCases > 0 && dataset_.caseCount >= options_.maxCases) full_ = true;
+  }
+  field_ = 0;
+}
+
+Dataset CsvCases::Take() {
+  builders_.clear();
+  for (Column& column : dataset_.columns) {
+    if (column.selected) ConvertNumericText(&column);
+  }
+  return std::move(dataset_);
+}
+
+char DelimiterFor(std::string_view start, CsvDialect dialect) {
+  if (dialect == CsvDialect::kTab) return '\t';
+  std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
+  if (firstLine.find(',') == std::string_view::npos &&
+      firstLine.find(';') != std::string_view::npos) {
+    return ';';
+  }
+  return ',';
+}
+
+// Feeds chunks of one file to libcsv.
+class CsvParser {
+ public:
+  CsvParser(CsvDialect dialect, const ImportOptions& options) : dialect_(dialect), cases_(options) {
+    if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) throw ImportError("out of memory");
+  }
+  ~CsvParser() { csv_free(&parser_); }
+  CsvParser(const CsvParser&) = delete;
+  CsvParser& operator=(const CsvParser&) = delete;
+
+  // False once no more input is wanted (an error, or --cases reached).
+  bool Feed(std::string_view chunk) {
+    if (first_) {
+      first_ = false;
+      if (chunk.substr(0, 3) == "\xEF\xBB\xBF") chunk.remove_prefix(3);
+      csv_set_delim(&parser_, static_cast<unsigned char>(DelimiterFor(chunk, dialect_)));
+      // Tabs separate fields in TSV, so only blanks count as padding there.
+      if (dialect_ == CsvDialect::kTab) csv_set_space_func(&parser_, IsBlankOnly);
+    }
+    std::size_t used = csv_parse(&parser_, chunk.data(), chunk.size(), CsvCases::OnField,
+                                 CsvCases::OnRow, &cases_);
+    if (used != chunk.size() && cases_.error().empty()) Fail();
+    RaiseError();
+    return !cases_.Stopped();
+  }
+
+  Dataset Finish() {
+    if (!cases_.Stopped()) {
+      if (csv_fini(&parser_, CsvCases::OnField, CsvCases::OnRow, &cases_) != 0 ||
+          csv_error(&parser_) != CSV_SUCCESS) {
+        if (cases_.error().empty()) Fail();
+      }
+      RaiseError();
+    }
+    if (!cases_.sawHeader()) throw ImportError("no header row: the file is empty");
+    return cases_.Take();
+  }
+
+ private:
+  void Fail() {
+    failure_ = std::string("malformed CSV: ") + csv_strerror(csv_error(&parser_)) +
+               " (a quote inside an unquoted field, text after a closing quote, or a quote "
+               "left open)";
+  }
+  void RaiseError() {
+    if (!failure_.empty()) throw ImportError(failure_);
+    if (!cases_.error().empty()) throw ImportError("ragged rows: " + cases_.error());
+  }
+
+  csv_parser parser_{};
+  CsvDialect dialect_;
+  CsvCases cases_;
+  bool first_ = true;
+  std::string failure_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options) {
+  CsvParser parser(dialect, options);
+  if (!bytes.empty()) parser.Feed(bytes);
+  return parser.Finish();
+}
+
+Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
+                    Progress* progress) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw ImportError("cannot be opened");
+  std::fseek(file.get(), 0, SEEK_END);
+  long total = std::ftell(file.get());
+  std::fseek(file.get(), 0, SEEK_SET);
+  CsvParser parser(dialect, options);
+  std::vector<char> buffer(1 << 20);
+  long done = 0;
+  while (true) {
+    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    if (got == 0) {
+      if (std::ferror(file.get())) throw ImportError("read error");
+      break;
+    }
+    done += static_cast<long>(got);
+    if (!parser.Feed(std::string_view(buffer.data(), got))) break;
+    if (progress != nullptr && total > 0) {
+      progress->Reading(static_cast<double>(done) / static_cast<double>(total));
+    }
+  }
+  return parser.Finish();
+}
+
+}  // namespace survey_import

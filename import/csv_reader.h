@@ -1,0 +1,31 @@
+// CSV and TSV files with a header row, parsed by libcsv: quoted fields,
+// doubled quotes and line breaks inside quotes are read as the format has
+// them.
+#ifndef IMPORT_CSV_READER_H_
+#define IMPORT_CSV_READER_H_
+
+#include <string>
+#include <string_view>
+
+#include "import/dataset.h"
+#include "import/options.h"
+#include "import/progress.h"
+
+namespace survey_import {
+
+// kComma also takes ";" when the header row has semicolons but no comma,
+// as spreadsheets in German locales write it.
+enum class CsvDialect { kComma, kTab };
+
+// The header row names the columns (they have no labels); every further
+// row is a case and must have as many fields as the header. Empty fields
+// have no value; a column whose values are all numbers is numeric.
+Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
+                    Progress* progress);
+
+// The same for text already in memory.
+Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options);
+
+}  // namespace survey_import
+
+#endif  // IMPORT_CSV_READER_H_

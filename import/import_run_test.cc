@@ -1,0 +1,264 @@
+#include "import/importer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "import/test_support.h"
+
+namespace survey_import {
+namespace {
+
+using testing::FixtureFormat;
+using testing::FixtureVariable;
+using testing::Miss;
+using testing::Num;
+using testing::Str;
+using testing::Tag;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> CaseLines(const std::string& dir, const std::string& name) {
+  return testing::CrLfLines(testing::ReadFile(dir + "/KARTE" + name));
+}
+
+// A small survey with one variable per rule: kept codes, a constant, a
+// variable with too many values, strings, SPSS user-missing values.
+std::vector<FixtureVariable> MixedSurvey() {
+  std::vector<FixtureVariable> variables;
+  variables.push_back(testing::NumberVariable("respondent_id", "Laufende Nummer", {}));
+  variables.push_back(testing::NumberVariable("q1", "Zufriedenheit", {}));
+  variables.push_back(testing::NumberVariable("wave", "Welle", {}));
+  variables.push_back(testing::TextVariable("region", "Region", {}));
+  for (int k = 0; k < 30; ++k) {
+    variables[0].cells.push_back(Num(1000 + k));
+    variables[1].cells.push_back(k % 10 == 3 ? Num(9) : k % 10 == 4 ? Miss() : Num(k % 5 + 1));
+    variables[2].cells.push_back(Num(2));
+    variables[3].cells.push_back(Str(k % 3 == 0 ? "Nord" : k % 3 == 1 ? "Sued" : "West"));
+  }
+  variables[1].missingValues = {9};
+  variables[1].numberLabels = {{1, "sehr zufrieden"}, {9, "keine Angabe"}};
+  return variables;
+}
+
+TEST(ImportRunTest, WritesEveryFileForASurvey) {
+  testing::TempDir dir;
+  std::string input = dir / "survey.sav";
+  std::string out = dir / "out";
+  testing::WriteFixture(input, FixtureFormat::kSav, MixedSurvey());
+  testing::RunResult run = testing::RunImportCommand({input, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testing::ListDir(out),
+            (std::vector<std::string>{"CODEBOOK.csv", "KARTEA1", "KARTEA2", "KARTEA3",
+                                      "LABELS.TXT", "VARS.TXT", "answers.txt"}));
+  EXPECT_TRUE(Contains(run.err, "skipped respondent_id: 30 distinct values, more than 20"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "wave is constant")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "3 of 4 variables, 30 cases")) << run.err;
+
+  EXPECT_EQ(testing::ReadFile(out + "/answers.txt"), "d:VARS.TXT\r\n3\r\n30\r\n1\r\n");
+  auto records = testing::ReadListRecords(testing::ReadFile(out + "/VARS.TXT"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], (std::array<std::string, 6>{"A1", "1", "1", "6", "5",
+                                                    "q1: Zufriedenheit"}));
+  EXPECT_EQ(records[1], (std::array<std::string, 6>{"A2", "1", "1", "9", "2", "wave: Welle"}));
+  EXPECT_EQ(records[2], (std::array<std::string, 6>{"A3", "1", "1", "9", "3", "region: Region"}));
+
+  std::vector<std::string> q1 = CaseLines(out, "A1");
+  ASSERT_EQ(q1.size(), 30u);
+  for (std::size_t k = 0; k < q1.size(); ++k) {
+    std::string expected = k % 10 == 3 ? "6" : k % 10 == 4 ? "" : std::to_string(k % 5 + 1);
+    EXPECT_EQ(q1[k], expected) << "case " << k + 1;
+  }
+  EXPECT_EQ(CaseLines(out, "A2"), std::vector<std::string>(30, "2"));
+  std::vector<std::string> region = CaseLines(out, "A3");
+  EXPECT_EQ(region[0], "1");
+  EXPECT_EQ(region[1], "2");
+  EXPECT_EQ(region[2], "3");
+
+  EXPECT_EQ(testing::CrLfLines(testing::ReadFile(out + "/LABELS.TXT")),
+            (std::vector<std::string>{"V A1 Zufriedenheit", "V A2 Welle", "V A3 Region"}));
+
+  std::string codebook = testing::ReadFile(out + "/CODEBOOK.csv");
+  auto id = testing::CodebookRows(codebook, "respondent_id");
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_EQ(id[0][3], "skipped");
+  auto q1Rows = testing::CodebookRows(codebook, "q1");
+  ASSERT_EQ(q1Rows.size(), 8u);  // the variable, codes 1..5, special 6, no answer
+  EXPECT_EQ(q1Rows[1][6], "1");
+  EXPECT_EQ(q1Rows[1][7], "sehr zufrieden");
+  EXPECT_EQ(q1Rows[6], (std::vector<std::string>{"A1", "q1", "", "special", "", "6", "9",
+                                                 "keine Angabe", "3"}));
+  EXPECT_EQ(q1Rows[7][3], "missing");
+  EXPECT_EQ(q1Rows[7][8], "3");
+  auto wave = testing::CodebookRows(codebook, "wave");
+  EXPECT_TRUE(Contains(wave.at(0)[4], "constant"));
+  auto region_rows = testing::CodebookRows(codebook, "region");
+  EXPECT_EQ(region_rows.at(1)[6], "Nord");
+  EXPECT_EQ(region_rows.at(3)[6], "West");
+}
+
+TEST(ImportRunTest, OptionsShapeTheImport) {
+  testing::TempDir dir;
+  std::string input = dir / "survey.sav";
+  testing::WriteFixture(input, FixtureFormat::kSav, MixedSurvey());
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::string> files;  // the case files written
+    std::vector<std::string> inErr;
+  };
+  const Case cases[] = {
+      {"bands instead of skipping", {"--bands", "3"}, {"KARTEA1", "KARTEA2", "KARTEA3", "KARTEA4"},
+       {"4 of 4 variables"}},
+      {"select with a pattern", {"--select", "q*,reg*"}, {"KARTEA1", "KARTEA2"},
+       {"2 of 4 variables"}},
+      {"exclude", {"--exclude", "wave", "--max-categories", "40"},
+       {"KARTEA1", "KARTEA2", "KARTEA3"}, {"3 of 4 variables"}},
+      {"original names", {"--names", "original", "--exclude", "resp*"},
+       {"KARTEq1", "KARTEregion", "KARTEwave"},
+       {"name region is longer than two characters"}},
+      {"a select pattern matching nothing", {"--select", "q1,nosuch"}, {"KARTEA1"},
+       {"--select nosuch matches no variable"}},
+      // Seven cases leave the identifier seven values: within the limit.
+      {"fewer cases", {"--cases", "7"}, {"KARTEA1", "KARTEA2", "KARTEA3", "KARTEA4"},
+       {"4 of 4 variables, 7 cases"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out = dir / ("out" + std::to_string(++n));
+    std::vector<std::string> args = c.options;
+    args.push_back(input);
+    args.push_back(out);
+    testing::RunResult run = testing::RunImportCommand(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> files;
+    for (const std::string& name : testing::ListDir(out)) {
+      if (name.rfind("KARTE", 0) == 0) files.push_back(name);
+    }
+    EXPECT_EQ(files, c.files);
+    for (const std::string& part : c.inErr) EXPECT_TRUE(Contains(run.err, part)) << run.err;
+  }
+
+  // Banded identifiers: three bands of ten cases each, in input order.
+  std::vector<std::string> banded = CaseLines(dir / "out1", "A1");
+  ASSERT_EQ(banded.size(), 30u);
+  EXPECT_EQ(banded[0], "1");
+  EXPECT_EQ(banded[9], "1");
+  EXPECT_EQ(banded[10], "2");
+  EXPECT_EQ(banded[29], "3");
+  EXPECT_EQ(CaseLines(dir / "out6", "A1").size(), 7u);
+  EXPECT_EQ(testing::ReadFile(dir / "out6/answers.txt"), "d:VARS.TXT\r\n4\r\n7\r\n1\r\n");
+}
+
+TEST(ImportRunTest, ExtendedMissingAsSpecialCodesOrDropped) {
+  testing::TempDir dir;
+  std::string input = dir / "extended.dta";
+  FixtureVariable q = testing::NumberVariable(
+      "q1", "Frage", {Num(1), Tag('a'), Num(3), Tag('b'), Miss(), Num(2), Tag('a')});
+  testing::WriteFixture(input, FixtureFormat::kDta, {q});
+
+  ASSERT_EQ(testing::RunImportCommand({input, dir / "special"}).exitCode, 0);
+  EXPECT_EQ(CaseLines(dir / "special", "A1"),
+            (std::vector<std::string>{"1", "4", "3", "5", "", "2", "4"}));
+  auto special = testing::ReadListRecords(testing::ReadFile(dir / "special/VARS.TXT"));
+  EXPECT_EQ(special.at(0)[3], "4");
+  EXPECT_EQ(special.at(0)[4], "3");
+
+  ASSERT_EQ(testing::RunImportCommand({"--missing", "drop", input, dir / "drop"}).exitCode, 0);
+  EXPECT_EQ(CaseLines(dir / "drop", "A1"),
+            (std::vector<std::string>{"1", "", "3", "", "", "2", ""}));
+  auto dropped = testing::CodebookRows(testing::ReadFile(dir / "drop/CODEBOOK.csv"), "q1");
+  EXPECT_EQ(dropped.at(4)[3], "dropped");
+  EXPECT_EQ(dropped.at(4)[6], ".a");
+}
+
+TEST(ImportRunTest, OutputIsAllOrNothing) {
+  testing::TempDir dir;
+  std::string input = dir / "s.csv";
+  testing::WriteFile(input, "a,b\n1,2\n2,1\n");
+
+  // An existing directory with a file in it is left alone.
+  std::string full = dir / "full";
+  std::filesystem::create_directory(full);
+  testing::WriteFile(full + "/keep.txt", "mine");
+  testing::RunResult refused = testing::RunImportCommand({input, full});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(Contains(refused.err, full + ": exists and is not empty")) << refused.err;
+  EXPECT_EQ(testing::ListDir(full), std::vector<std::string>{"keep.txt"});
+
+  // An empty one is filled, under either spelling.
+  std::string empty = dir / "empty";
+  std::filesystem::create_directory(empty);
+  EXPECT_EQ(testing::RunImportCommand({input, empty + "/"}).exitCode, 0);
+  EXPECT_TRUE(testing::Exists(empty + "/VARS.TXT"));
+
+  // Neither run left a temporary directory behind.
+  EXPECT_EQ(testing::ListDir(dir.path()),
+            (std::vector<std::string>{"empty", "full", "s.csv"}));
+
+  testing::RunResult noParent = testing::RunImportCommand({input, dir / "no/such/out"});
+  EXPECT_EQ(noParent.exitCode, 1);
+  EXPECT_TRUE(Contains(noParent.err, "does not exist")) << noParent.err;
+}
+
+TEST(ImportRunTest, BadInputsFailCleanly) {
+  testing::TempDir dir;
+  std::string good = dir / "good.sav";
+  std::vector<FixtureVariable> survey = MixedSurvey();
+  for (int k = 0; k < 2000; ++k) {
+    for (FixtureVariable& variable : survey) variable.cells.push_back(variable.cells[0]);
+  }
+  testing::WriteFixture(good, FixtureFormat::kSav, survey);
+  std::string sav = testing::ReadFile(good);
+
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;  // not written when empty and the file must not exist
+    bool write;
+    const char* reason;
+  };
+  std::string wide = "id,q\n";
+  for (int k = 0; k < 30; ++k) wide += std::to_string(k) + "," + std::to_string(k) + "\n";
+  const Case cases[] = {
+      {"a truncated .sav", "cut.sav", sav.substr(0, sav.size() * 2 / 3), true, "SPSS"},
+      {"a .sav cut in its header", "head.sav", sav.substr(0, 64), true, "SPSS"},
+      {"a CSV with ragged rows", "ragged.csv", "a,b\n1,2\n3\n", true,
+       "row 3 has 1 field, the header has 2"},
+      {"a CSV with a quote left open", "open.csv", "a,b\n1,\"2\n", true, "malformed CSV"},
+      {"an empty file", "empty.csv", "", true, "is empty"},
+      {"an empty .dta", "empty.dta", "", true, "is empty"},
+      {"a header and no cases", "header.csv", "a,b\r\n", true, "has no cases"},
+      {"an unknown format", "survey.xlsx", "PK\x03\x04", true, "unknown format '.xlsx'"},
+      {"no extension", "survey", "a\n1\n", true, "unknown format (no extension)"},
+      {"a missing file", "missing.sav", "", false, "cannot be read"},
+      {"every variable skipped", "wide.csv", wide, true,
+       "no usable variable: every selected one is skipped"},
+      {"garbage named .dta", "garbage.dta", std::string(5000, '\x7f'), true, "Stata"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string input = dir / c.file;
+    if (c.write) testing::WriteFile(input, c.bytes);
+    std::string out = dir / "out";
+    testing::RunResult run = testing::RunImportCommand({input, out});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.err, "merovant-import: " + input + ": ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
+    EXPECT_FALSE(testing::Exists(out));
+    if (c.write) std::filesystem::remove(input);
+  }
+  // Nothing of any failed run is left.
+  EXPECT_EQ(testing::ListDir(dir.path()), std::vector<std::string>{"good.sav"});
+
+  testing::RunResult none = testing::RunImportCommand({"--select", "nosuch", good, dir / "out"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_TRUE(Contains(none.err, "no usable variable: none is selected")) << none.err;
+}
+
+}  // namespace
+}  // namespace survey_import

@@ -1,0 +1,103 @@
+#include "import/output_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "import/errors.h"
+
+namespace survey_import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Target(const std::string& outDir) {
+  fs::path target = fs::path(outDir).lexically_normal();
+  // "out/" names the directory "out".
+  if (target.filename().empty()) target = target.parent_path();
+  return target;
+}
+
+fs::path ParentOf(const fs::path& target) {
+  fs::path parent = target.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+std::string SystemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+void CheckOutputDir(const std::string& outDir) {
+  fs::path target = Target(outDir);
+  std::error_code error;
+  fs::file_status status = fs::status(target, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) throw ImportError("exists and is not a directory");
+    if (!fs::is_empty(target, error) || error) {
+      throw ImportError("exists and is not empty; give a new or empty directory");
+    }
+    return;
+  }
+  fs::path parent = ParentOf(target);
+  if (!fs::is_directory(parent, error)) {
+    throw ImportError("cannot be made: directory " + parent.string() + " does not exist");
+  }
+}
+
+StagingDir::StagingDir(const std::string& outDir) : outDir_(Target(outDir).string()) {
+  fs::path target = Target(outDir);
+  std::string pattern = (ParentOf(target) / ("." + target.filename().string() + ".import-XXXXXX"))
+                            .string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    throw ImportError("cannot be made: " + SystemReason());
+  }
+  path_ = buffer.data();
+  // mkdtemp makes the directory private; the result should carry the
+  // permissions any new directory gets.
+  mode_t mask = umask(0);
+  umask(mask);
+  chmod(path_.c_str(), 0777 & ~mask);
+}
+
+StagingDir::~StagingDir() {
+  if (committed_) return;
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void StagingDir::Write(const std::string& fileName, std::string_view bytes) {
+  std::string file = (fs::path(path_) / fileName).string();
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (out == nullptr) throw ImportError("cannot write " + fileName + ": " + SystemReason());
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  int savedErrno = errno;
+  ok = (std::fclose(out) == 0) && ok;
+  if (!ok) {
+    if (errno == 0) errno = savedErrno;
+    throw ImportError("cannot write " + fileName + ": " + SystemReason());
+  }
+}
+
+void StagingDir::Commit() {
+  // rename() replaces an empty directory and refuses one that has files,
+  // which covers an OUTDIR filled while the import ran.
+  if (std::rename(path_.c_str(), outDir_.c_str()) != 0) {
+    if (errno == ENOTEMPTY || errno == EEXIST) {
+      throw ImportError("is no longer empty; nothing was written");
+    }
+    throw ImportError("cannot be put in place: " + SystemReason());
+  }
+  committed_ = true;
+}
+
+}  // namespace survey_import

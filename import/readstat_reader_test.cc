@@ -1,0 +1,183 @@
+#include "import/readstat_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "import/code_mapping.h"
+#include "import/errors.h"
+#include "import/test_support.h"
+
+namespace survey_import {
+namespace {
+
+using testing::FixtureFormat;
+using testing::FixtureVariable;
+using testing::Miss;
+using testing::Num;
+using testing::Str;
+using testing::Tag;
+
+std::vector<std::string> CellTexts(const Column& column) {
+  std::vector<std::string> texts;
+  for (std::uint32_t cell : column.cells) {
+    if (cell == kNoValue) {
+      texts.push_back("-");
+    } else {
+      const Value& value = column.values[cell];
+      texts.push_back(ValueText(value) + (value.userMissing ? "!" : ""));
+    }
+  }
+  return texts;
+}
+
+const Value* FindValue(const Column& column, const std::string& text) {
+  for (const Value& value : column.values) {
+    if (ValueText(value) == text) return &value;
+  }
+  return nullptr;
+}
+
+std::vector<FixtureVariable> CommonVariables() {
+  FixtureVariable age = testing::NumberVariable("age", "Alter in Jahren",
+                                                {Num(34), Num(71), Miss(), Num(34), Num(18.5)});
+  FixtureVariable sat =
+      testing::NumberVariable("sat", "Zufriedenheit", {Num(1), Num(2), Num(5), Num(2), Num(1)});
+  sat.numberLabels = {{1, "sehr zufrieden"}, {5, "gar nicht"}};
+  FixtureVariable city = testing::TextVariable(
+      "city", "Wohnort", {Str("Bonn"), Str(""), Str("Aachen"), Str("Bonn"), Str("Koeln")});
+  return {age, sat, city};
+}
+
+struct FormatCase {
+  FixtureFormat format;
+  const char* extension;
+  bool valueLabels;  // SAS keeps them in a separate catalog file
+};
+
+class AllFormatsTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(AllFormatsTest, ReadsNamesLabelsValuesAndValueLabels) {
+  testing::TempDir dir;
+  std::string path = dir / (std::string("survey") + GetParam().extension);
+  testing::WriteFixture(path, GetParam().format, CommonVariables());
+  Dataset data = ReadStatFile(path, *FormatFromName(path), {}, nullptr);
+  ASSERT_EQ(data.columns.size(), 3u);
+  EXPECT_EQ(data.caseCount, 5);
+  const Column& age = data.columns[0];
+  const Column& sat = data.columns[1];
+  const Column& city = data.columns[2];
+  // Portable files keep names in upper case.
+  EXPECT_TRUE(age.name == "age" || age.name == "AGE") << age.name;
+  EXPECT_EQ(age.label, "Alter in Jahren");
+  EXPECT_FALSE(age.textual);
+  EXPECT_EQ(CellTexts(age), (std::vector<std::string>{"34", "71", "-", "34", "18.5"}));
+  EXPECT_EQ(CellTexts(sat), (std::vector<std::string>{"1", "2", "5", "2", "1"}));
+  ASSERT_NE(FindValue(sat, "1"), nullptr);
+  if (GetParam().valueLabels) {
+    EXPECT_EQ(FindValue(sat, "1")->label, "sehr zufrieden");
+    EXPECT_EQ(FindValue(sat, "5")->label, "gar nicht");
+  }
+  EXPECT_EQ(FindValue(sat, "2")->label, "");
+  EXPECT_TRUE(city.textual);
+  EXPECT_EQ(CellTexts(city), (std::vector<std::string>{"Bonn", "-", "Aachen", "Bonn", "Koeln"}));
+}
+
+TEST_P(AllFormatsTest, SelectionAndCaseLimit) {
+  testing::TempDir dir;
+  std::string path = dir / (std::string("survey") + GetParam().extension);
+  testing::WriteFixture(path, GetParam().format, CommonVariables());
+  ImportOptions options;
+  options.exclude = {"sat"};
+  options.maxCases = 3;
+  Dataset data = ReadStatFile(path, *FormatFromName(path), options, nullptr);
+  ASSERT_EQ(data.columns.size(), 3u);
+  EXPECT_EQ(data.caseCount, 3);
+  EXPECT_FALSE(data.columns[1].selected);
+  EXPECT_TRUE(data.columns[1].cells.empty());
+  EXPECT_EQ(CellTexts(data.columns[2]), (std::vector<std::string>{"Bonn", "-", "Aachen"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AllFormatsTest,
+                         ::testing::Values(FormatCase{FixtureFormat::kSav, ".sav", true},
+                                           FormatCase{FixtureFormat::kZsav, ".zsav", true},
+                                           FormatCase{FixtureFormat::kPor, ".por", true},
+                                           FormatCase{FixtureFormat::kDta, ".dta", true},
+                                           FormatCase{FixtureFormat::kSas7bdat, ".sas7bdat",
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
+TEST(ReadStatReaderTest, SpssUserMissingValuesAndRanges) {
+  testing::TempDir dir;
+  std::string path = dir / "missing.sav";
+  FixtureVariable q = testing::NumberVariable(
+      "q1", "Frage 1", {Num(1), Num(8), Num(9), Miss(), Num(-3), Num(2), Num(-1), Num(9)});
+  q.missingValues = {8, 9};
+  q.numberLabels = {{8, "weiss nicht"}, {9, "keine Angabe"}};
+  FixtureVariable r = testing::NumberVariable(
+      "q2", "Frage 2", {Num(-5), Num(-6), Num(99), Num(0), Num(-1), Num(98), Num(-0.5), Num(1)});
+  r.missingValues = {99};
+  r.missingRanges = {{-5, -1}};
+  FixtureVariable longName = testing::NumberVariable(
+      "zufriedenheit_mit_der_arbeit_insgesamt", "",
+      {Num(1), Num(2), Num(3), Num(1), Num(2), Num(3), Num(1), Num(2)});
+  testing::WriteFixture(path, FixtureFormat::kSav, {q, r, longName});
+  Dataset data = ReadStatFile(path, InputFormat::kSav, {}, nullptr);
+  ASSERT_EQ(data.columns.size(), 3u);
+  EXPECT_EQ(CellTexts(data.columns[0]),
+            (std::vector<std::string>{"1", "8!", "9!", "-", "-3", "2", "-1", "9!"}));
+  EXPECT_EQ(FindValue(data.columns[0], "9")->label, "keine Angabe");
+  EXPECT_EQ(CellTexts(data.columns[1]),
+            (std::vector<std::string>{"-5!", "-6", "99!", "0", "-1!", "98", "-0.5", "1"}));
+  EXPECT_EQ(data.columns[2].name, "zufriedenheit_mit_der_arbeit_insgesamt");
+}
+
+TEST(ReadStatReaderTest, StataExtendedMissingValues) {
+  testing::TempDir dir;
+  std::string path = dir / "extended.dta";
+  FixtureVariable q = testing::NumberVariable(
+      "q1", "Frage 1", {Num(1), Tag('a'), Num(3), Tag('b'), Miss(), Tag('a')});
+  q.numberLabels = {{1, "ja"}, {3, "nein"}};
+  q.tagLabels = {{'a', "weiss nicht"}, {'b', "verweigert"}};
+  testing::WriteFixture(path, FixtureFormat::kDta, {q});
+  Dataset data = ReadStatFile(path, InputFormat::kDta, {}, nullptr);
+  const Column& column = data.columns.at(0);
+  EXPECT_EQ(CellTexts(column), (std::vector<std::string>{"1", ".a!", "3", ".b!", "-", ".a!"}));
+  EXPECT_EQ(FindValue(column, ".a")->label, "weiss nicht");
+  EXPECT_EQ(FindValue(column, ".b")->label, "verweigert");
+  EXPECT_EQ(FindValue(column, "3")->label, "nein");
+}
+
+TEST(ReadStatReaderTest, RefusesDamagedFiles) {
+  testing::TempDir dir;
+  std::string good = dir / "good.sav";
+  std::vector<FixtureVariable> variables;
+  FixtureVariable wide = testing::NumberVariable("w", "", {});
+  for (int k = 0; k < 2000; ++k) wide.cells.push_back(Num(k % 5));
+  variables.push_back(wide);
+  testing::WriteFixture(good, FixtureFormat::kSav, variables);
+  std::string bytes = testing::ReadFile(good);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"cut in the data", bytes.substr(0, bytes.size() / 2), ".sav"},
+      {"cut in the header", bytes.substr(0, 100), ".sav"},
+      {"text named .sav", "id,q1\n1,2\n", ".sav"},
+      {"text named .dta", "id,q1\n1,2\n", ".dta"},
+      {"text named .sas7bdat", std::string(4096, 'x'), ".sas7bdat"},
+      {"text named .por", "hello\n", ".por"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir / (std::string("bad") + c.extension);
+    testing::WriteFile(path, c.bytes);
+    EXPECT_THROW(ReadStatFile(path, *FormatFromName(path), {}, nullptr), ImportError);
+  }
+}
+
+}  // namespace
+}  // namespace survey_import

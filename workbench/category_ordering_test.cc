@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "testing/stage_fixture.h"
+#include "workbench/category_ordering_internal.h"
+#include "workbench/stages.h"
+
+namespace workbench {
+namespace {
+
+constexpr const char* kConstantLine = "EINE KATEGORIE IST KONSTANTE, ABBRUCH!\r\n";
+
+// Working tables as the first cycle creates them, for `cc` categories over
+// `rc` reference categories.
+PassState PassForCategories(int cc, int rc) {
+  PassState pass;
+  pass.categoryCount = cc;
+  pass.referenceCategoryCount = rc;
+  const std::size_t n = static_cast<std::size_t>(cc) + 1;
+  pass.CategoryCounts = Table2<float>(cc + 1, rc + 1);
+  pass.ProfileCorrelation = Table2<float>(cc + 1, cc + 1);
+  pass.CorrelationSum.assign(n, 0.0f);
+  pass.ChainScore.assign(n, 0.0f);
+  pass.ScaleOrder.assign(n, 0.0f);
+  pass.BestEarlierCorrelation.assign(n, 0.0f);
+  pass.StartRotation.assign(n, 0.0f);
+  pass.tablesCreated = true;
+  return pass;
+}
+
+// Rows of CategoryCounts, category 1 first.
+PassState PassWithCounts(const std::vector<std::vector<float>>& rows) {
+  const int cc = static_cast<int>(rows.size());
+  const int rc = cc == 0 ? 0 : static_cast<int>(rows[0].size());
+  PassState pass = PassForCategories(cc, rc);
+  for (int k = 1; k <= cc; ++k) {
+    for (int m = 1; m <= rc; ++m) {
+      pass.CategoryCounts(k, m) = rows[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(m - 1)];
+    }
+  }
+  return pass;
+}
+
+void SetCorrelation(PassState& pass, int a, int b, float r) { pass.ProfileCorrelation(a, b) = r; }
+
+std::vector<float> Order(const PassState& pass) {
+  return std::vector<float>(pass.ScaleOrder.begin() + 1, pass.ScaleOrder.end());
+}
+
+// Correlations (1,2) = 0.9, (1,3) = 0.2, (2,3) = 0.5. The trial chains are
+// 1,2,3 (1.4), 2,1,3 (1.1) and 3,2,1 (1.4); of the tied starts 3 is met first
+// in the arrangement 3,2,1 that the last trial leaves.
+TEST(CategoryOrderingTest, ThreeCategoryChain) {
+  PassState pass = PassForCategories(3, 4);
+  SetCorrelation(pass, 1, 2, 0.9f);
+  SetCorrelation(pass, 1, 3, 0.2f);
+  SetCorrelation(pass, 2, 3, 0.5f);
+
+  OrderFromCorrelations(pass);
+
+  EXPECT_EQ(pass.ProfileCorrelation(2, 1), 0.9f);
+  EXPECT_EQ(pass.ProfileCorrelation(3, 1), 0.2f);
+  EXPECT_EQ(pass.ProfileCorrelation(3, 2), 0.5f);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(pass.ProfileCorrelation(k, k), 0.0f);
+  EXPECT_FLOAT_EQ(pass.CorrelationSum[1], 1.1f);
+  EXPECT_FLOAT_EQ(pass.CorrelationSum[2], 1.4f);
+  EXPECT_FLOAT_EQ(pass.CorrelationSum[3], 0.7f);
+  EXPECT_EQ(pass.anchorPosition, 2.0f);
+  EXPECT_EQ(pass.firstAnchorPosition, 2.0f);
+  EXPECT_EQ(pass.categoryCountReal, 3.0f);
+  EXPECT_EQ(pass.bestStart, 3.0f);
+  EXPECT_EQ(Order(pass), (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(pass.BestEarlierCorrelation[3], 0.9f);
+  EXPECT_EQ(pass.BestEarlierCorrelation[1], 0.0f);
+  EXPECT_EQ(pass.BestEarlierCorrelation[2], 0.0f);
+  // The scores and the rotation start from zero again in the next cycle.
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(pass.ChainScore[static_cast<std::size_t>(k)], 0.0f);
+    EXPECT_EQ(pass.StartRotation[static_cast<std::size_t>(k)], 0.0f);
+  }
+}
+
+// The anchor of a later cycle does not move the first cycle's anchor.
+TEST(CategoryOrderingTest, FirstAnchorIsKeptFromTheFirstCycle) {
+  PassState pass = PassForCategories(3, 4);
+  pass.firstAnchorPosition = 1.0f;
+  SetCorrelation(pass, 1, 2, 0.9f);
+  SetCorrelation(pass, 1, 3, 0.2f);
+  SetCorrelation(pass, 2, 3, 0.5f);
+  OrderFromCorrelations(pass);
+  EXPECT_EQ(pass.anchorPosition, 2.0f);
+  EXPECT_EQ(pass.firstAnchorPosition, 1.0f);
+}
+
+// Four categories with (1,2) = .125, (1,3) = .25, (1,4) = .375, (2,3) = .5,
+// (2,4) = (3,4) = .625. Each improvement is exchanged into place at once, so
+// the first trial's chain from 1 is 1,4,2,3 (score 1.5) and each trial starts
+// from what the previous one left: 2,4,3,1 (1.5), 3,4,2,1 (1.375), 4,3,2,1
+// (1.25). In 4,3,2,1 start 2 is met before the tied start 1, and the final
+// chain from 2 is 2,4,3,1.
+TEST(CategoryOrderingTest, TrialsCarryTheirArrangementForward) {
+  PassState pass = PassForCategories(4, 3);
+  SetCorrelation(pass, 1, 2, 0.125f);
+  SetCorrelation(pass, 1, 3, 0.25f);
+  SetCorrelation(pass, 1, 4, 0.375f);
+  SetCorrelation(pass, 2, 3, 0.5f);
+  SetCorrelation(pass, 2, 4, 0.625f);
+  SetCorrelation(pass, 3, 4, 0.625f);
+
+  OrderFromCorrelations(pass);
+
+  EXPECT_EQ(pass.CorrelationSum[1], 0.75f);
+  EXPECT_EQ(pass.CorrelationSum[2], 1.25f);
+  EXPECT_EQ(pass.CorrelationSum[3], 1.375f);
+  EXPECT_EQ(pass.CorrelationSum[4], 1.625f);
+  EXPECT_EQ(pass.anchorPosition, 4.0f);
+  EXPECT_EQ(pass.bestStart, 2.0f);
+  EXPECT_EQ(Order(pass), (std::vector<float>{2, 4, 3, 1}));
+  EXPECT_EQ(pass.BestEarlierCorrelation[3], 0.625f);
+  EXPECT_EQ(pass.BestEarlierCorrelation[4], 0.375f);
+}
+
+// Equal correlations make the scan order decide. Correlations (1,2) = 0,
+// (1,3) = -.125, (1,4) = -.5, (2,3) = -.125, (2,4) = -.375, (3,4) = -.125.
+// The trials give 1,2,3,4 (-.25), 2,1,3,4 (-.25), 3,1,2,4 (-.5) and, from
+// the arrangement 4,1,2,3 that the third trial leaves, 4,3,1,2 (-.25): the
+// exchanges at position 2 carry 2 to the end and 1 ahead of it. Start 4 is
+// met first in 4,3,1,2, and its final chain keeps 1 ahead of the tied 2.
+TEST(CategoryOrderingTest, ExchangesDecideBetweenEqualCorrelations) {
+  PassState pass = PassForCategories(4, 3);
+  SetCorrelation(pass, 1, 2, 0.0f);
+  SetCorrelation(pass, 1, 3, -0.125f);
+  SetCorrelation(pass, 1, 4, -0.5f);
+  SetCorrelation(pass, 2, 3, -0.125f);
+  SetCorrelation(pass, 2, 4, -0.375f);
+  SetCorrelation(pass, 3, 4, -0.125f);
+
+  OrderFromCorrelations(pass);
+
+  EXPECT_EQ(pass.anchorPosition, 3.0f);  // sums -.625, -.5, -.375, -1
+  EXPECT_EQ(pass.bestStart, 4.0f);
+  EXPECT_EQ(Order(pass), (std::vector<float>{4, 3, 1, 2}));
+  EXPECT_EQ(pass.BestEarlierCorrelation[3], -0.125f);
+  EXPECT_EQ(pass.BestEarlierCorrelation[4], 0.0f);
+}
+
+// Category 1 correlates at -1 with both others, so no chain ever takes it
+// before its place comes; at position 3 no candidate beats the floor -1 and
+// its best earlier correlation stays 0.
+TEST(CategoryOrderingTest, CorrelationMinusOneIsNeverTaken) {
+  PassState pass = PassForCategories(3, 4);
+  SetCorrelation(pass, 1, 2, -1.0f);
+  SetCorrelation(pass, 1, 3, -1.0f);
+  SetCorrelation(pass, 2, 3, 0.5f);
+
+  OrderFromCorrelations(pass);
+
+  EXPECT_EQ(pass.anchorPosition, 2.0f);  // sums -2, -0.5, -0.5: the first wins
+  EXPECT_EQ(pass.bestStart, 3.0f);       // all chains score -0.5
+  EXPECT_EQ(Order(pass), (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(pass.BestEarlierCorrelation[3], 0.0f);
+}
+
+TEST(CategoryOrderingTest, OneCategoryIsItsOwnChain) {
+  testing_support::StageFixture f;
+  // A single reference category as well: with one category no pair is
+  // correlated, so nothing is tested for being constant.
+  PassState pass = PassWithCounts({{7}});
+  EXPECT_TRUE(OrderCategories(f.run, pass));
+  EXPECT_EQ(f.listing.bytes(), "");
+  EXPECT_EQ(pass.anchorPosition, 1.0f);
+  EXPECT_EQ(pass.firstAnchorPosition, 1.0f);
+  EXPECT_EQ(pass.categoryCountReal, 1.0f);
+  EXPECT_EQ(Order(pass), (std::vector<float>{1}));
+}
+
+// Correlations of count rows: the Pearson expression is evaluated in double
+// on the float sums and rounded once to float.
+struct CorrelationCase {
+  std::vector<float> a;
+  std::vector<float> b;
+  float expected;
+};
+
+class ProfileCorrelationTest : public ::testing::TestWithParam<CorrelationCase> {};
+
+TEST_P(ProfileCorrelationTest, CorrelatesTheRows) {
+  const CorrelationCase& c = GetParam();
+  testing_support::StageFixture f;
+  PassState pass = PassWithCounts({c.a, c.b});
+  ASSERT_TRUE(OrderCategories(f.run, pass));
+  EXPECT_EQ(pass.ProfileCorrelation(1, 2), c.expected);
+  EXPECT_EQ(pass.ProfileCorrelation(2, 1), c.expected);
+  EXPECT_EQ(pass.ProfileCorrelation(1, 1), 0.0f);
+  EXPECT_EQ(pass.ProfileCorrelation(2, 2), 0.0f);
+  // Two categories end as 2,1 whatever their correlation: both chains score
+  // the same and 2 comes first in the last trial's arrangement; at -1 the
+  // second place keeps the category it already holds.
+  EXPECT_EQ(Order(pass), (std::vector<float>{2, 1}));
+  EXPECT_EQ(f.listing.bytes(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProfileCorrelationTest,
+    ::testing::Values(
+        CorrelationCase{{1, 2, 3}, {2, 4, 6}, 1.0f},   // proportional
+        CorrelationCase{{1, 2, 3}, {3, 2, 1}, -1.0f},  // mirrored around the mean
+        CorrelationCase{{1, 2, 3}, {1, 3, 2}, 0.5f},
+        // n = 3, Sxy = 2, Sx = 1, Sy = 5: 1 / sqrt(14 x 2). Float division
+        // and root would give 0.188982248 instead.
+        CorrelationCase{{0, 0, 1}, {0, 3, 2}, static_cast<float>(1.0 / std::sqrt(28.0))},
+        // 13 / sqrt(86 x 2); in float 0.99124074.
+        CorrelationCase{{0, 0, 1}, {0, 1, 7}, static_cast<float>(13.0 / std::sqrt(172.0))}));
+
+// A category with the same count everywhere (which includes every category
+// when there is only one reference category) ends the ordering with the
+// message in the pair listing. A row whose float variance comes out
+// negative counts as constant too: 3862, 3862, 3863 has a true 3 x Sxx - Sx^2
+// of 2 but gives -16 in float.
+struct ConstantCase {
+  const char* label;
+  std::vector<std::vector<float>> rows;
+};
+
+class ConstantCategoryTest : public ::testing::TestWithParam<ConstantCase> {};
+
+TEST_P(ConstantCategoryTest, StopsWithTheMessage) {
+  const ConstantCase& c = GetParam();
+  testing_support::StageFixture f;
+  PassState pass = PassWithCounts(c.rows);
+  EXPECT_FALSE(OrderCategories(f.run, pass)) << c.label;
+  EXPECT_EQ(f.listing.bytes(), kConstantLine) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConstantCategoryTest,
+    ::testing::Values(ConstantCase{"single reference category", {{4}, {9}}},
+                      ConstantCase{"third row constant", {{1, 2, 3}, {3, 1, 2}, {5, 5, 5}}},
+                      ConstantCase{"first row constant", {{2, 2, 2}, {1, 2, 3}}},
+                      ConstantCase{"float variance below zero", {{3862, 3862, 3863}, {1, 2, 3}}}));
+
+}  // namespace
+}  // namespace workbench
