@@ -148,6 +148,17 @@ TEST(ReadStatReaderTest, StataExtendedMissingValues) {
   EXPECT_EQ(FindValue(column, "3")->label, "nein");
 }
 
+TEST(ReadStatReaderTest, SasSpecialMissingValues) {
+  testing::TempDir dir;
+  std::string path = dir / "special.sas7bdat";
+  FixtureVariable q = testing::NumberVariable(
+      "q1", "Frage 1", {Num(1), Tag('A'), Num(2), Tag('Z'), Miss(), Tag('_')});
+  testing::WriteFixture(path, FixtureFormat::kSas7bdat, {q});
+  Dataset data = ReadStatFile(path, InputFormat::kSas7bdat, {}, nullptr);
+  EXPECT_EQ(CellTexts(data.columns.at(0)),
+            (std::vector<std::string>{"1", ".A!", "2", ".Z!", "-", "._!"}));
+}
+
 TEST(ReadStatReaderTest, RefusesDamagedFiles) {
   testing::TempDir dir;
   std::string good = dir / "good.sav";

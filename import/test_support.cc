@@ -16,6 +16,7 @@
 
 #include "import/importer.h"
 #include "import/options.h"
+#include "text/text_file.h"
 
 namespace survey_import::testing {
 
@@ -217,41 +218,17 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 }
 
 std::vector<std::array<std::string, 6>> ReadListRecords(const std::string& text) {
+  // The items in the order and kinds merovant's list loader reads them.
+  text::InputTextFile file(text, "d:VARS.TXT", "VARS.TXT");
   std::vector<std::array<std::string, 6>> records;
-  std::size_t pos = 0;
-  auto atLineEnd = [&] { return pos < text.size() && (text[pos] == '\r' || text[pos] == '\n'); };
-  auto consumeLineEnd = [&] {
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-  };
-  auto readItem = [&]() {
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    std::string item;
-    if (pos < text.size() && text[pos] == '"') {
-      std::size_t start = ++pos;
-      while (pos < text.size() && text[pos] != '"' && !atLineEnd()) ++pos;
-      item = text.substr(start, pos - start);
-      if (pos < text.size() && text[pos] == '"') {
-        ++pos;
-        while (pos < text.size() && text[pos] != ',' && !atLineEnd()) ++pos;
-      }
-    } else {
-      std::size_t start = pos;
-      while (pos < text.size() && text[pos] != ',' && !atLineEnd()) ++pos;
-      item = text.substr(start, pos - start);
-      while (!item.empty() && item.back() == ' ') item.pop_back();
-    }
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    if (pos < text.size() && text[pos] == ',') {
-      ++pos;
-    } else {
-      consumeLineEnd();
-    }
-    return item;
-  };
-  while (pos < text.size()) {
+  while (!file.AtEnd()) {
     std::array<std::string, 6> record;
-    for (std::string& item : record) item = readItem();
+    record[0] = file.ReadTextItem();
+    record[1] = std::to_string(file.ReadNumberItem());
+    record[2] = std::to_string(file.ReadNumberItem());
+    record[3] = file.ReadTextItem();
+    record[4] = std::to_string(file.ReadNumberItem());
+    record[5] = file.ReadTextItem();
     records.push_back(record);
   }
   return records;

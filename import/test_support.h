@@ -83,10 +83,8 @@ RunResult RunImportCommand(const std::vector<std::string>& args);
 // The lines of a CR LF text; fails the test on a lone LF.
 std::vector<std::string> CrLfLines(const std::string& text);
 
-// The six items of each record of a variable list, read by merovant's list
-// rules: an unquoted item runs to "," or the line end with trailing blanks
-// dropped; a quoted one to the next quote, the rest up to the separator
-// being dropped.
+// The six items of each record of a variable list, read by merovant's own
+// list reader (numbers as it reads them, written back as text).
 std::vector<std::array<std::string, 6>> ReadListRecords(const std::string& text);
 
 // Rows of a CSV text, parsed by libcsv.

@@ -7,7 +7,10 @@
 # CASE_DIR holds:
 #   args            optional: command-line arguments, one per line
 #   stdin           the typed answers (and any key presses after them)
-#   data/           files of drive d: (copied into a fresh directory)
+#   data_from       optional: a directory of the repository whose files are
+#                   copied onto drive d: first (the example survey)
+#   data/           files of drive d: (copied into a fresh directory, over
+#                   those of data_from)
 #   out/            optional: files already on drive e: before the run
 #   expected/console    the exact console bytes
 #   expected/exit_code  the exit code
@@ -20,6 +23,10 @@ case_dir=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$work/out"
+repo=$(realpath "$(dirname "$0")/../..")
+if [ -f "$case_dir/data_from" ]; then
+  cp -a "$repo/$(cat "$case_dir/data_from")/." "$work/data/"
+fi
 [ -d "$case_dir/data" ] && cp -a "$case_dir/data/." "$work/data/"
 [ -d "$case_dir/out" ] && cp -a "$case_dir/out/." "$work/out/"
 args=()
