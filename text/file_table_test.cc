@@ -1,0 +1,121 @@
+#include "text/file_table.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testing/fake_platform.h"
+#include "text/run_time_error.h"
+
+namespace text {
+namespace {
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ftest.XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  int ErrorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const RunTimeFailure& failure) {
+      return failure.number;
+    }
+    return 0;
+  }
+
+  std::string dir_;
+  testing_support::FakePlatform platform_;
+};
+
+TEST_F(FileTableTest, OutputReplacesAndAppendContinues) {
+  Write("a.txt", "old contents");
+  FileTable files(&platform_, DriveMap(dir_, dir_));
+  files.OpenOutput(1, "e:a.txt");
+  files.Writer(1).WriteItem("new");
+  files.Writer(1).EndLine();
+  files.CloseFile(1);
+  files.OpenAppend(1, "e:\\a.txt");  // both spellings name the same file
+  files.Writer(1).WriteItem("more");
+  files.CloseAll();
+  EXPECT_EQ(Read("a.txt"), "new\r\nmore");
+}
+
+TEST_F(FileTableTest, RecordFileIsNeverShortened) {
+  Write("v.lab", std::string(300, 'x'));
+  FileTable files(&platform_, DriveMap(dir_, dir_, false));
+  files.OpenRecord(2, dir_ + "/v.lab", 116);
+  files.Record(2).PutNext(std::string(116, 'a'));
+  EXPECT_EQ(files.FileLength(2), 300);
+  EXPECT_EQ(files.Record(2).Get(2), std::string(116, 'x'));
+  EXPECT_EQ(ErrorOf([&] { files.Record(2).Get(0); }), kErrBadRecordNumber);
+  files.CloseAll();
+  EXPECT_EQ(Read("v.lab"), std::string(116, 'a') + std::string(184, 'x'));
+}
+
+TEST_F(FileTableTest, FailuresCarryTheirNumbers) {
+  std::filesystem::create_directory(dir_ + "/adir");
+  std::filesystem::create_symlink("/dev/full", dir_ + "/full");
+  std::filesystem::create_symlink(dir_ + "/nowhere", dir_ + "/dangling");
+  FileTable files(&platform_, DriveMap(dir_, dir_));
+  EXPECT_EQ(ErrorOf([&] { files.OpenInput(1, "d:missing"); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenInput(1, "d:dangling"); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenInput(1, "d:adir"); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { files.OpenOutput(1, "e:adir"); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { files.OpenOutput(1, "e:nodir\\x.txt"); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { files.DeleteFile("e:missing"); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([&] {
+              files.OpenOutput(2, "e:full");
+              files.Writer(2).WriteItem("x");
+              files.CloseFile(2);
+            }),
+            kErrDiskFull);
+  EXPECT_FALSE(files.IsOpen(2));
+}
+
+TEST_F(FileTableTest, ReportNamesTheFileBothWays) {
+  FileTable files(&platform_, DriveMap("data", "out"));
+  try {
+    files.OpenInput(1, "d:KARTEAB");
+    FAIL();
+  } catch (const RunTimeFailure& failure) {
+    EXPECT_EQ(ErrorReportText(failure.number, failure.where),
+              "Error 53 occurred while opening d:KARTEAB (data/KARTEAB): file not found");
+  }
+}
+
+TEST(DriveMapTest, MapsDriveLettersOnly) {
+  DriveMap drives("/d", "/e/");
+  EXPECT_EQ(drives.HostPath("d:KARTEAB"), "/d/KARTEAB");
+  EXPECT_EQ(drives.HostPath("E:\\summe.txt"), "/e/summe.txt");
+  EXPECT_EQ(drives.HostPath("e:sub\\x.lst"), "/e/sub/x.lst");
+  EXPECT_EQ(drives.HostPath("vars.txt"), "vars.txt");
+  EXPECT_EQ(drives.HostPath("c:vars.txt"), "c:vars.txt");
+  DriveMap host("/d", "/e", false);
+  EXPECT_EQ(host.HostPath("d:x"), "d:x");
+}
+
+TEST(ErrorReportTest, TwoDigitsOrUnprintable) {
+  EXPECT_EQ(ErrorReportText(5, {}), "Error 05 occurred: illegal function call");
+  EXPECT_EQ(ErrorReportText(62, {FileAction::kReading, "d:L", "x/L", ""}),
+            "Error 62 occurred while reading d:L (x/L): input past end of file");
+  EXPECT_EQ(ErrorReportText(99, {}).rfind("Unprintable error", 0), 0u);
+}
+
+}  // namespace
+}  // namespace text
