@@ -181,7 +181,8 @@ VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const Mappi
     if (rules.missing == MissingRule::kSpecial) {
       int code = top + 1 + static_cast<int>(k);
       result.codeOf[special[k]] = code;
-      result.codes.push_back({code, CodeKind::kSpecial, ValueText(value), value.label, value.count});
+      result.codes.push_back(
+          {code, CodeKind::kSpecial, ValueText(value), value.label, value.count});
     } else {
       result.codes.push_back({-1, CodeKind::kDropped, ValueText(value), value.label, value.count});
     }

@@ -61,7 +61,9 @@ Column MakeColumn(const std::vector<TestCell>& cells, bool textual = false) {
 
 std::vector<int> Codes(const Column& column, const VariableCodes& codes) {
   std::vector<int> result;
-  for (std::size_t k = 0; k < column.cells.size(); ++k) result.push_back(CaseCode(column, codes, k));
+  for (std::size_t k = 0; k < column.cells.size(); ++k) {
+    result.push_back(CaseCode(column, codes, k));
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "import/code_mapping.h"
 #include "import/errors.h"
+#include "import/test_support.h"
 
 namespace survey_import {
 namespace {
@@ -127,16 +128,11 @@ TEST(CsvReaderTest, LargeTextAcrossChunks) {
   for (int k = 0; k < 200000; ++k) {
     text += std::to_string(k % 7) + ",\"row\n" + std::to_string(k % 3) + "\"\n";
   }
-  std::string path = ::testing::TempDir() + "/chunks.csv";
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-  }
+  testing::TempDir dir;
+  std::string path = dir / "chunks.csv";
+  testing::WriteFile(path, text);
   ASSERT_GT(text.size(), std::size_t{1} << 20);
   Dataset data = ReadCsvFile(path, CsvDialect::kComma, {}, nullptr);
-  std::remove(path.c_str());
   EXPECT_EQ(data.caseCount, 200000);
   EXPECT_EQ(data.columns[0].values.size(), 7u);
   EXPECT_EQ(data.columns[1].values.size(), 3u);

@@ -38,7 +38,8 @@ void ColumnBuilder::AddText(std::string_view text, bool userMissing) {
   }
   auto it = texts_.find(text);
   if (it == texts_.end()) {
-    it = texts_.emplace(std::string(text), static_cast<std::uint32_t>(column_->values.size())).first;
+    auto index = static_cast<std::uint32_t>(column_->values.size());
+    it = texts_.emplace(std::string(text), index).first;
     Value value;
     value.kind = ValueKind::kText;
     value.text = std::string(text);

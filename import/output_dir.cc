@@ -19,9 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The directory OUTDIR names, spelled so that its parent is the directory
+// it lives in ("." and "out/" included).
 fs::path Target(const std::string& outDir) {
-  fs::path target = fs::path(outDir).lexically_normal();
-  // "out/" names the directory "out".
+  std::error_code error;
+  fs::path target = fs::weakly_canonical(fs::absolute(outDir), error);
+  if (error) target = fs::absolute(outDir).lexically_normal();
   if (target.filename().empty()) target = target.parent_path();
   return target;
 }

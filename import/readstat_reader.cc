@@ -155,7 +155,9 @@ Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOp
   readstat_set_value_label_handler(parser.get(), OnValueLabel);
   readstat_set_error_handler(parser.get(), OnError);
   readstat_set_progress_handler(parser.get(), OnProgress);
-  if (options.maxCases > 0) readstat_set_row_limit(parser.get(), static_cast<long>(options.maxCases));
+  if (options.maxCases > 0) {
+    readstat_set_row_limit(parser.get(), static_cast<long>(options.maxCases));
+  }
 
   readstat_error_t error = READSTAT_OK;
   switch (format) {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -16,7 +15,6 @@
 namespace survey_import {
 namespace {
 
-using testing::Cell;
 using testing::FixtureFormat;
 using testing::FixtureVariable;
 using testing::Miss;
@@ -48,8 +46,9 @@ std::vector<Expected> Survey(bool stata) {
     return std::clamp(static_cast<int>(std::floor(t * steps)), 0, steps - 1);
   };
   Expected ref{testing::NumberVariable("ref", "Bezug", {}), {}, {}, 1};
-  Expected sat{testing::NumberVariable(stata ? "zufriedenheit_arbeit" : "zufriedenheit_mit_der_arbeit",
-                                       "Zufriedenheit \"insgesamt\", Arbeit", {}),
+  // Stata names have at most 32 characters.
+  const char* satName = stata ? "zufriedenheit_arbeit" : "zufriedenheit_mit_der_arbeit";
+  Expected sat{testing::NumberVariable(satName, "Zufriedenheit \"insgesamt\", Arbeit", {}),
                {}, {6, 7}, 1};
   Expected income{testing::NumberVariable("einkommen", "Einkommen in Hundert", {}), {}, {}, 3};
   Expected hours{testing::NumberVariable("stunden", "Stunden (halbe)", {}), {}, {5}, 1};
@@ -117,6 +116,7 @@ int MerovantCode(const std::string& line, int start, int width) {
   return digits == std::string::npos ? 0 : std::atoi(field.c_str() + digits);
 }
 
+#if defined(MEROVANT_BINARY) && defined(QUILLON_BINARY)
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // The codes of each SELECT CASE line merovant prints for `scaled` over
@@ -145,6 +145,7 @@ std::vector<std::vector<int>> FindCaseLines(const std::string& screen, const std
   }
   return block;
 }
+#endif
 
 class RoundTripTest : public ::testing::TestWithParam<FixtureFormat> {};
 
@@ -187,7 +188,8 @@ TEST_P(RoundTripTest, CodesMissingAndSpecialCodesArriveAsMeant) {
     EXPECT_EQ(valid.count(specialCode), 0u) << "the special code item must not be a category";
     EXPECT_GT(specialCode, topCode);
 
-    std::vector<std::string> lines = testing::CrLfLines(testing::ReadFile(out + "/KARTE" + record[0]));
+    std::vector<std::string> lines =
+        testing::CrLfLines(testing::ReadFile(out + "/KARTE" + record[0]));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kCases));
     for (int k = 0; k < kCases; ++k) {
       ASSERT_EQ(MerovantCode(lines[static_cast<std::size_t>(k)], start, width),

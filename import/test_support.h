@@ -35,7 +35,8 @@ struct FixtureVariable {
   std::vector<std::pair<double, double>> missingRanges;  // SPSS only
 };
 
-inline FixtureVariable NumberVariable(std::string name, std::string label, std::vector<Cell> cells) {
+inline FixtureVariable NumberVariable(std::string name, std::string label,
+                                      std::vector<Cell> cells) {
   FixtureVariable variable;
   variable.name = std::move(name);
   variable.label = std::move(label);

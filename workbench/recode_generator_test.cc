@@ -58,7 +58,7 @@ void Prepare(StageFixture& f, PassState& pass, const Fragment& g) {
   pass.combinationCount = static_cast<int>(entries);
 }
 
-TEST(RecodeGeneratorTest, WorkedExampleFragment) {
+TEST(RecodeGeneratorTest, FragmentWithChainedCombinations) {
   StageFixture f;
   PassState pass;
   Fragment g;

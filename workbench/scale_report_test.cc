@@ -73,9 +73,9 @@ void Prepare(StageFixture& f, PassState& pass, const Scale& s) {
   pass.combinationCount = static_cast<int>(entries);
 }
 
-// The worked example: pass 1, codes 3, 1, 2 in scale order, r(1, 2) = 0.6,
+// Pass 1, codes 3, 1, 2 in scale order, r(1, 2) = 0.6,
 // r(2, 3) = 0.2, r(1, 3) = 0.1.
-Scale WorkedExample() {
+Scale ThreeCodes() {
   Scale s;
   s.codes = {3.0f, 1.0f, 2.0f};
   s.neighbours = {0.6f, 0.2f};
@@ -83,10 +83,10 @@ Scale WorkedExample() {
   return s;
 }
 
-TEST(ScaleReportTest, WorkedExampleOfThreeCategories) {
+TEST(ScaleReportTest, ThreeCategoriesReportInFull) {
   StageFixture f;
   PassState pass;
-  Prepare(f, pass, WorkedExample());
+  Prepare(f, pass, ThreeCodes());
   f.run.ScaleValue[1][4] = 9.0f;  // beyond K: left as an earlier pair had it
 
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
@@ -117,7 +117,7 @@ TEST(ScaleReportTest, WorkedExampleOfThreeCategories) {
 TEST(ScaleReportTest, PassTwoSetsTheColumnMaximumAndItsOwnRow) {
   StageFixture f;
   PassState pass;
-  Scale s = WorkedExample();
+  Scale s = ThreeCodes();
   s.pass = 2;
   Prepare(f, pass, s);
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
@@ -210,7 +210,7 @@ TEST(ScaleReportTest, ChangeCountIsNeverResetWithinARun) {
   StageFixture f;
   f.run.ValueChangeCount[1] = 5.0f;
   PassState pass;
-  Prepare(f, pass, WorkedExample());
+  Prepare(f, pass, ThreeCodes());
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
   EXPECT_EQ(f.run.ValueChangeCount[1], 7.0f);
 }
@@ -227,7 +227,7 @@ TEST_P(UndefinedLogarithmTest, RejectsBeforeAnyValue) {
   const UndefinedCase& c = GetParam();
   StageFixture f;
   PassState pass;
-  Scale s = WorkedExample();
+  Scale s = ThreeCodes();
   s.neighbours = c.neighbours;
   Prepare(f, pass, s);
   f.run.ScaleValue[1][2] = 7.0f;
@@ -264,7 +264,7 @@ TEST_P(OutOfRangeTest, RejectsBeforeTheTable) {
   const OutOfRangeCase& c = GetParam();
   StageFixture f;
   PassState pass;
-  Scale s = WorkedExample();
+  Scale s = ThreeCodes();
   s.neighbours = c.neighbours;
   Prepare(f, pass, s);
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejected) << c.what;
@@ -281,7 +281,7 @@ struct EarlyCase {
   const char* what;
   int pass;
   std::vector<float> codes;
-  bool middle;  // worked-example correlations (0, 1, 2) or 0, 2, 2
+  bool middle;  // correlations giving the values 0, 1, 2 (else 0, 2, 2)
   std::vector<std::pair<int, int>> log;
   float topCode;
   const char* specialCode;

@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "workbench/stages.h"
 
@@ -57,40 +58,41 @@ void PrepareTables(RunState& run, PassState& pass) {
   for (int k = 1; k <= cc; ++k) pass.ScaledTotal[At(k)] = 0;
   for (int m = 1; m <= rc; ++m) pass.ReferenceTotal[At(m)] = 0.0f;
 
-  int k = 0;
+  // The present codes, in ascending order, once per cycle: the cell walks
+  // below visit only them, in the same order as a scan of all codes would.
+  std::vector<int> ys, xs;
   for (int y = 0; y <= pass.scaledCodeMax; ++y) {
-    if (pass.ScaledSeen[At(y)] == 0.0f) continue;
-    ++k;
-    int m = 0;
-    for (int x = 0; x <= pass.referenceCodeMax; ++x) {
-      if (pass.ReferenceSeen[At(x)] == 0) continue;
-      ++m;
-      const std::int32_t count = pass.CrossCounts(y, x);
-      pass.ScaledTotal[At(k)] += count;
-      pass.ReferenceTotal[At(m)] = pass.ReferenceTotal[At(m)] + static_cast<float>(count);
+    if (pass.ScaledSeen[At(y)] != 0.0f) ys.push_back(y);
+  }
+  for (int x = 0; x <= pass.referenceCodeMax; ++x) {
+    if (pass.ReferenceSeen[At(x)] != 0) xs.push_back(x);
+  }
+
+  for (std::size_t k = 1; k <= ys.size(); ++k) {
+    const int y = ys[k - 1];
+    for (std::size_t m = 1; m <= xs.size(); ++m) {
+      const std::int32_t count = pass.CrossCounts(y, xs[m - 1]);
+      pass.ScaledTotal[k] += count;
+      pass.ReferenceTotal[m] = pass.ReferenceTotal[m] + static_cast<float>(count);
     }
   }
 
   // The expected count divides by the sample size typed at the console, not
   // by the number of cases actually counted.
-  k = 0;
-  for (int y = 0; y <= pass.scaledCodeMax; ++y) {
-    if (pass.ScaledSeen[At(y)] == 0.0f) continue;
-    ++k;
-    int m = 0;
-    for (int x = 0; x <= pass.referenceCodeMax; ++x) {
-      if (pass.ReferenceSeen[At(x)] == 0) continue;
-      ++m;
-      const float product = static_cast<float>(pass.ScaledTotal[At(k)]) * pass.ReferenceTotal[At(m)];
+  for (std::size_t k = 1; k <= ys.size(); ++k) {
+    const int y = ys[k - 1];
+    for (std::size_t m = 1; m <= xs.size(); ++m) {
+      const int x = xs[m - 1];
+      const float product = static_cast<float>(pass.ScaledTotal[k]) * pass.ReferenceTotal[m];
       const float expected = product / run.sampleSize;
       const float observed = static_cast<float>(pass.CrossCounts(y, x));
-      pass.CategoryCounts(k, m) = observed;
+      pass.CategoryCounts(static_cast<int>(k), static_cast<int>(m)) = observed;
       if (expected < 5.0f) {
-        pass.ChiSquareTerms(k, m) = 0.0f;
+        pass.ChiSquareTerms(static_cast<int>(k), static_cast<int>(m)) = 0.0f;
       } else {
         const float deviation = observed - expected;
         const float square = deviation * deviation;
-        pass.ChiSquareTerms(k, m) = square / expected;
+        pass.ChiSquareTerms(static_cast<int>(k), static_cast<int>(m)) = square / expected;
       }
     }
   }

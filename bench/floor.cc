@@ -1,0 +1,179 @@
+// The floor of a merovant run: the least data work any run over the same
+// survey has to do. It reads every case file once into 16-bit code arrays
+// and then, for every pair i < j, counts the pair's cross table six times
+// (the six passes, with the roles exchanged as the passes exchange them),
+// into a dense table of the size the program uses (100 or 1000 codes per
+// side). Nothing is combined, ordered or written but a checksum, so merovant
+// can be measured against it.
+//
+//   merovant_floor SURVEY-DIR
+//
+// SURVEY-DIR holds answers.txt (list name, M, N, first variable), the
+// variable list and the case files, as bench/make_survey.py writes them.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::int16_t kMissing = INT16_MIN;
+
+struct Variable {
+  std::string name;
+  int start = 0;
+  int width = 0;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "merovant_floor: " << message << "\n";
+  std::exit(1);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Splits at CR LF, lone CR or lone LF; the last line may lack its end, and
+// a Ctrl-Z byte ends the data.
+template <typename Visit>
+void ForEachLine(std::string_view data, Visit&& visit) {
+  data = data.substr(0, data.find('\x1a'));
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t end = data.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = data.size();
+    if (!visit(data.substr(pos, end - pos))) return;
+    pos = end;
+    if (pos < data.size() && data[pos] == '\r') ++pos;
+    if (pos < data.size() && data[pos] == '\n') ++pos;
+  }
+}
+
+// The whole number at the start of a code text, blanks skipped.
+int WholeNumber(std::string_view text) {
+  std::size_t k = 0;
+  while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+  bool negative = false;
+  if (k < text.size() && (text[k] == '-' || text[k] == '+')) negative = text[k++] == '-';
+  int value = 0;
+  while (k < text.size() && text[k] >= '0' && text[k] <= '9') value = value * 10 + (text[k++] - '0');
+  return negative ? -value : value;
+}
+
+std::string HostPath(const std::string& dir, std::string name) {
+  if (name.size() >= 2 && (name[0] == 'd' || name[0] == 'D') && name[1] == ':') name.erase(0, 2);
+  return dir + "/" + name;
+}
+
+std::vector<Variable> ReadVariableList(const std::string& path, int count) {
+  std::vector<Variable> list;
+  std::string data = ReadAll(path);
+  ForEachLine(data, [&](std::string_view line) {
+    if (static_cast<int>(list.size()) == count) return false;
+    // The generator writes one record per line, six comma-separated items.
+    std::vector<std::string> items;
+    std::size_t pos = 0;
+    while (items.size() < 5) {
+      std::size_t comma = line.find(',', pos);
+      if (comma == std::string_view::npos) break;
+      items.emplace_back(line.substr(pos, comma - pos));
+      pos = comma + 1;
+    }
+    if (items.size() < 5) Fail("variable list record with fewer than six items");
+    Variable v;
+    v.name = items[0];
+    v.start = std::atoi(items[1].c_str());
+    v.width = std::atoi(items[2].c_str());
+    list.push_back(v);
+    return true;
+  });
+  if (static_cast<int>(list.size()) < count) Fail("variable list too short");
+  return list;
+}
+
+std::vector<std::int16_t> ReadCodes(const std::string& path, const Variable& v, int maxLines) {
+  std::vector<std::int16_t> codes;
+  codes.reserve(static_cast<std::size_t>(maxLines));
+  std::string data = ReadAll(path);
+  const std::size_t start = static_cast<std::size_t>(v.start - 1);
+  const std::size_t width = static_cast<std::size_t>(v.width);
+  ForEachLine(data, [&](std::string_view line) {
+    if (static_cast<int>(codes.size()) == maxLines) return false;
+    if (start >= line.size()) {
+      codes.push_back(kMissing);
+    } else {
+      codes.push_back(static_cast<std::int16_t>(WholeNumber(line.substr(start, width))));
+    }
+    return true;
+  });
+  return codes;
+}
+
+int CodeMax(int width) { return width == 3 ? 999 : 99; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: merovant_floor SURVEY-DIR\n";
+    return 2;
+  }
+  const std::string dir = argv[1];
+  std::istringstream answers(ReadAll(dir + "/answers.txt"));
+  std::string listName;
+  int m = 0, n = 0;
+  std::getline(answers, listName);
+  if (!listName.empty() && listName.back() == '\r') listName.pop_back();
+  answers >> m >> n;
+  if (m < 1 || n < 1) Fail("answers.txt needs the list name, M and N");
+
+  const std::vector<Variable> vars = ReadVariableList(HostPath(dir, listName), m);
+  std::vector<std::vector<std::int16_t>> codes;
+  codes.reserve(vars.size());
+  for (const Variable& v : vars) codes.push_back(ReadCodes(HostPath(dir, "KARTE" + v.name), v, n));
+
+  // One buffer big enough for the largest table; each pass clears the part
+  // it uses, as a freshly created table of the program starts at zero.
+  std::vector<std::int32_t> table(1000u * 1000u);
+  std::uint64_t checksum = 0;
+  std::uint64_t passes = 0;
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    for (std::size_t j = i + 1; j < vars.size(); ++j) {
+      for (int pass = 1; pass <= 6; ++pass) {
+        // Odd passes scale j over i, even passes i over j.
+        const std::size_t row = pass % 2 == 1 ? j : i;
+        const std::size_t col = pass % 2 == 1 ? i : j;
+        const int rowMax = CodeMax(vars[row].width);
+        const int colMax = CodeMax(vars[col].width);
+        const std::size_t cols = static_cast<std::size_t>(colMax) + 1;
+        std::memset(table.data(), 0, (static_cast<std::size_t>(rowMax) + 1) * cols * sizeof(std::int32_t));
+        const std::vector<std::int16_t>& y = codes[row];
+        const std::vector<std::int16_t>& x = codes[col];
+        const std::size_t count = x.size() < y.size() ? x.size() : y.size();
+        std::uint64_t sum = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+          const int xc = x[k], yc = y[k];
+          if (xc < 0 || yc < 0 || xc > colMax || yc > rowMax) continue;
+          // Summing the new cell counts ties the result to every increment.
+          sum += static_cast<std::uint32_t>(++table[static_cast<std::size_t>(yc) * cols + static_cast<std::size_t>(xc)]);
+        }
+        checksum = checksum * 1000003u + sum;
+        ++passes;
+      }
+    }
+  }
+  std::printf("floor: %d variables, %d cases, %llu passes, checksum %llu\n", m, n,
+              static_cast<unsigned long long>(passes), static_cast<unsigned long long>(checksum));
+  return 0;
+}
