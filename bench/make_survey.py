@@ -100,7 +100,13 @@ def plan_variables(rng, m, many_categories):
             rng.shuffle(v.codes)  # nominal: code order says nothing
         # Cut points of the latent value into len(codes) classes of
         # unequal size, as real answer distributions are.
-        probs = [rng.uniform(0.5, 1.5) for _ in v.codes]
+        half = [rng.uniform(0.5, 1.5) for _ in range((len(v.codes) + 1) // 2)]
+        if v.loading > 0.8:
+            # Symmetric answer distributions give the balanced three-step
+            # scales that survive the later passes.
+            probs = half + half[:len(v.codes) // 2][::-1]
+        else:
+            probs = [rng.uniform(0.5, 1.5) for _ in v.codes]
         total = sum(probs)
         cum, acc = [], 0.0
         for p in probs[:-1]:

@@ -126,23 +126,23 @@ class BoundedPlatform : public testing_support::FakePlatform {
 }
 
 // True when `console` ends with the error report: CR LF, "Error NN occurred"
-// or "Unprintable error", the rest of the line, CR LF.
+// or "Unprintable error", the rest of the line, CR LF. A name in the
+// location part may itself hold odd bytes, so the head is searched for.
 inline bool EndsWithErrorReport(std::string_view console) {
   if (console.size() < 4 || console.substr(console.size() - 2) != "\r\n") return false;
   std::string_view body = console.substr(0, console.size() - 2);
-  std::size_t start = body.rfind("\r\n");
-  if (start == std::string_view::npos) return false;
-  std::string_view line = body.substr(start + 2);
-  // The file name in the location part may itself hold a line break byte,
-  // so search back for the head rather than taking the last line only.
-  std::size_t head = body.rfind("\r\nError ");
+  std::size_t error = body.rfind("\r\nError ");
   std::size_t unprintable = body.rfind("\r\nUnprintable error");
-  if (head == std::string_view::npos && unprintable == std::string_view::npos) return false;
-  std::size_t at = head == std::string_view::npos ? unprintable
-                   : unprintable == std::string_view::npos ? head
-                   : (head > unprintable ? head : unprintable);
+  std::size_t at;
+  if (error == std::string_view::npos && unprintable == std::string_view::npos) return false;
+  if (error == std::string_view::npos) {
+    at = unprintable;
+  } else if (unprintable == std::string_view::npos) {
+    at = error;
+  } else {
+    at = error > unprintable ? error : unprintable;
+  }
   std::string_view report = body.substr(at + 2);
-  (void)line;
   if (report.substr(0, 6) == "Error ") {
     if (report.size() < 17) return false;
     if (report[6] < '0' || report[6] > '9' || report[7] < '0' || report[7] > '9') return false;

@@ -10,11 +10,13 @@ namespace text {
 namespace {
 
 std::string Join(const std::string& dir, std::string_view rest) {
-  std::string path = dir.empty() ? std::string(".") : dir;
-  if (path.back() != '/') path.push_back('/');
   // The current directory of a drive is its root, so "e:\x" and "e:x" agree.
   while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
-  for (char c : rest) path.push_back(c == '\\' ? '/' : c);
+  std::string path;
+  path.reserve(dir.size() + rest.size() + 2);
+  path.append(dir.empty() ? std::string_view(".") : std::string_view(dir));
+  if (path.back() != '/') path.append(1, '/');
+  for (char c : rest) path.append(1, c == '\\' ? '/' : c);
   return path;
 }
 
@@ -44,9 +46,12 @@ std::string DriveMap::HostPath(std::string_view name) const {
 std::string ResolveForInput(Platform& platform, const std::string& path) {
   if (path.empty() || platform.Exists(path)) return path;
   std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  if (dir.empty()) dir = "/";
-  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string_view whole(path);
+  std::string_view dir_part = slash == std::string::npos ? std::string_view(".")
+                              : slash == 0               ? std::string_view("/")
+                                                         : whole.substr(0, slash);
+  std::string dir(dir_part);
+  std::string last(slash == std::string::npos ? whole : whole.substr(slash + 1));
   std::string names;
   if (!platform.ListDirectory(dir, &names)) return path;
   std::string match;
