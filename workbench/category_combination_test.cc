@@ -5,30 +5,20 @@
 #include <utility>
 #include <vector>
 
+#include "testing/pass_builder.h"
 #include "testing/stage_fixture.h"
 #include "workbench/stages.h"
 
 namespace workbench {
 namespace {
 
-using Row = std::pair<int, std::vector<int>>;  // scaled code, counts over `refs`
+using testing_support::Row;
 using Entry = std::pair<int, int>;            // merged code, kept code
 
 // A pass over two-digit variables whose cross table holds `rows`, counted
 // over the reference codes `refs`, with a log sized for the rows.
-PassState PassWithRows(const std::vector<int>& refs, const std::vector<Row>& rows) {
-  PassState pass;
-  pass.scaledCodeMax = 99;
-  pass.referenceCodeMax = 99;
-  pass.CrossCounts = Table2<std::int32_t>(100, 100);
-  pass.ScaledSeen.assign(100, 0.0f);
-  pass.ReferenceSeen.assign(100, 0);
-  pass.CyclesPresent.assign(100, 0.0f);
-  for (int x : refs) pass.ReferenceSeen[static_cast<std::size_t>(x)] = 1;
-  for (const auto& [code, counts] : rows) {
-    pass.ScaledSeen[static_cast<std::size_t>(code)] = 1.0f;
-    for (std::size_t i = 0; i < counts.size(); ++i) pass.CrossCounts(code, refs[i]) = counts[i];
-  }
+PassState PassWithLog(const std::vector<int>& refs, const std::vector<Row>& rows) {
+  PassState pass = testing_support::PassWithRows(refs, rows);
   const int cc = static_cast<int>(rows.size());
   const int rc = static_cast<int>(refs.size());
   pass.categoryCount = cc;
@@ -73,7 +63,7 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   run.passIndex = 2;
   for (int k = 1; k <= 5; ++k) run.PresentCode[2][static_cast<std::size_t>(k)] = 60.0f + static_cast<float>(k);
   run.PresentCode[1][1] = 71.0f;
-  PassState pass = PassWithRows(kRefs, {{13, {1, 2}}, {14, {3, 4}}, {15, {5, 6}}, {20, {7, 8}}});
+  PassState pass = PassWithLog(kRefs, {{13, {1, 2}}, {14, {3, 4}}, {15, {5, 6}}, {20, {7, 8}}});
   for (int c : {13, 14, 15, 20}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 1.0f;
   pass.CategoryCounts.Fill(9.0f);
 
@@ -125,7 +115,7 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
 TEST(CategoryCombinationTest, SelfEntryAndAbsentKeptCode) {
   testing_support::StageFixture f;
   f.run.passIndex = 1;
-  PassState pass = PassWithRows(kRefs, {{5, {2, 3}}, {6, {4, 1}}, {7, {1, 1}}});
+  PassState pass = PassWithLog(kRefs, {{5, {2, 3}}, {6, {4, 1}}, {7, {1, 1}}});
   for (int c : {5, 6, 7}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 1.0f;
   Append(pass, 5, 5);
   Append(pass, 6, 44);
@@ -155,7 +145,7 @@ TEST_P(CombinationLineTest, WritesTheLog) {
   const LineCase& c = GetParam();
   testing_support::StageFixture f;
   f.run.passIndex = 1;
-  PassState pass = PassWithRows(kRefs, {{3, {1, 1}}, {12, {2, 0}}, {15, {0, 2}}});
+  PassState pass = PassWithLog(kRefs, {{3, {1, 1}}, {12, {2, 0}}, {15, {0, 2}}});
   for (const Entry& e : c.log) Append(pass, e.first, e.second);
   pass.showCombinationLine = c.show;
   pass.structureTestNext = true;
@@ -178,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CategoryCombinationTest, RelistingMovesCountsAgain) {
   testing_support::StageFixture f;
   f.run.passIndex = 1;
-  PassState pass = PassWithRows(kRefs, {{13, {1, 2}}, {14, {3, 4}}, {15, {5, 6}}});
+  PassState pass = PassWithLog(kRefs, {{13, {1, 2}}, {14, {3, 4}}, {15, {5, 6}}});
   for (int c : {13, 14, 15}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 1.0f;
   Append(pass, 15, 14);
   ApplyCombinations(f.run, pass);

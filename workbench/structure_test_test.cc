@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/pass_builder.h"
 #include "testing/stage_fixture.h"
 #include "workbench/file_numbers.h"
 #include "workbench/stages.h"
@@ -39,12 +40,7 @@ void Prepare(StageFixture& f, PassState& pass, int pass_index, int K) {
   run.passThreshold = 4.0f;
   f.WriteFile(kListingName, "earlier passes\r\n");
 
-  pass.scaledCodeMax = 99;
-  pass.referenceCodeMax = 99;
-  pass.CrossCounts = Table2<std::int32_t>(100, 100);
-  pass.ScaledSeen.assign(100, 0.0f);
-  pass.ReferenceSeen.assign(100, 0);
-  pass.CyclesPresent.assign(100, 0.0f);
+  pass = testing_support::EmptyTwoDigitPass();
   pass.ReferenceSeen[3] = 1;
   pass.ReferenceSeen[7] = 1;
   for (int s = 1; s <= K; ++s) {

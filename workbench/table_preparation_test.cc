@@ -4,31 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "testing/pass_builder.h"
 #include "testing/stage_fixture.h"
 #include "workbench/stages.h"
 
 namespace workbench {
 namespace {
 
-using Row = std::pair<int, std::vector<int>>;  // scaled code, counts over `refs`
+using testing_support::Row;
 
-// A pass over two-digit variables whose cross table holds `rows`, each
-// counted over the reference codes `refs`.
-PassState PassWithRows(const std::vector<int>& refs, const std::vector<Row>& rows) {
-  PassState pass;
-  pass.scaledCodeMax = 99;
-  pass.referenceCodeMax = 99;
-  pass.CrossCounts = Table2<std::int32_t>(100, 100);
-  pass.ScaledSeen.assign(100, 0.0f);
-  pass.ReferenceSeen.assign(100, 0);
-  pass.CyclesPresent.assign(100, 0.0f);
-  for (int x : refs) pass.ReferenceSeen[static_cast<std::size_t>(x)] = 1;
-  for (const auto& [code, counts] : rows) {
-    pass.ScaledSeen[static_cast<std::size_t>(code)] = 1.0f;
-    for (std::size_t i = 0; i < counts.size(); ++i) pass.CrossCounts(code, refs[i]) = counts[i];
-  }
-  return pass;
-}
+using testing_support::PassWithRows;
 
 TEST(TablePreparationTest, CompactsThePresentCodesInAscendingOrder) {
   testing_support::StageFixture f;
