@@ -88,6 +88,16 @@ TEST_F(FileTableTest, FailuresCarryTheirNumbers) {
   EXPECT_FALSE(files.IsOpen(2));
 }
 
+TEST_F(FileTableTest, NameWithNulNeverReachesAnotherFile) {
+  Write("a", "must stay");
+  FileTable files(&platform_, DriveMap(dir_, dir_));
+  const std::string name = std::string("e:a\0b", 6);
+  EXPECT_EQ(ErrorOf([&] { files.OpenInput(1, name); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenOutput(1, name); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { files.DeleteFile(name); }), kErrFileNotFound);
+  EXPECT_EQ(Read("a"), "must stay");
+}
+
 TEST_F(FileTableTest, ReportNamesTheFileBothWays) {
   FileTable files(&platform_, DriveMap("data", "out"));
   try {

@@ -39,6 +39,10 @@ bool ParseEpoch(const char* text, long long* out) {
   return true;
 }
 
+// A name with a NUL byte cannot reach the file system intact: the C string
+// would silently end early and name another file.
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 }  // namespace
 
 // Reads what stdin has; false at end of input or error.
@@ -63,6 +67,7 @@ bool Platform::FillInput(bool wait) {
 }
 
 IoStatus Platform::ReadWholeFile(const std::string& path, std::string* bytes) {
+  if (HasNul(path)) return {false, ENOENT};
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -91,6 +96,7 @@ IoStatus Platform::ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 IoStatus Platform::OpenForWriting(const std::string& path, OpenKind kind, int* fd) {
+  if (HasNul(path)) return {false, EINVAL};
   int flags = O_CLOEXEC | O_CREAT;
   switch (kind) {
     case OpenKind::kTruncate: flags |= O_WRONLY | O_TRUNC; break;
@@ -154,6 +160,7 @@ IoStatus Platform::Close(int fd) {
 }
 
 IoStatus Platform::Remove(const std::string& path) {
+  if (HasNul(path)) return {false, ENOENT};
   if (unlink(path.c_str()) != 0) return {false, errno};
   return {};
 }
@@ -166,16 +173,19 @@ IoStatus Platform::Length(int fd, std::int64_t* length) {
 }
 
 bool Platform::IsDirectory(const std::string& path) {
+  if (HasNul(path)) return false;
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool Platform::Exists(const std::string& path) {
+  if (HasNul(path)) return false;
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
 
 bool Platform::ListDirectory(const std::string& dir, std::string* names) {
+  if (HasNul(dir)) return false;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return false;
   names->clear();
@@ -189,6 +199,7 @@ bool Platform::ListDirectory(const std::string& dir, std::string* names) {
 }
 
 bool Platform::SameFile(const std::string& a, const std::string& b) {
+  if (HasNul(a) || HasNul(b)) return false;
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
