@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "text/clock_text.h"
 #include "text/console.h"
 #include "text/file_table.h"
@@ -30,12 +32,20 @@ void WriteHeader(text::TextWriter& out, const VariableSpec& scaled, const Variab
   out.EndLine();
 }
 
-// The map a pass looks a code up in: passes 3 to 6 count the codes already
-// recoded by the scales of earlier passes.
-std::int32_t Recoded(const RunState& run, int map, std::int32_t code) {
-  if (map == 0) return code;
-  if (code < 0 || code > kMaxCode) return -1;
-  return RoundToInt(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(code)]);
+// The codes a pass counts under, by raw code: passes 3 to 6 count the codes
+// already recoded by the scales of earlier passes. The maps do not change
+// while a pass counts, so each is rounded once into a table; -1 marks a code
+// without a place in the pass tables, which leaves its case out.
+std::vector<std::int32_t> CountedCodes(const RunState& run, int map, int codeMax) {
+  std::vector<std::int32_t> table(static_cast<std::size_t>(kMaxCode) + 1);
+  for (int code = 0; code <= kMaxCode; ++code) {
+    std::int32_t counted = code;
+    if (map != 0) {
+      counted = RoundToInt(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(code)]);
+    }
+    table[static_cast<std::size_t>(code)] = (counted < 0 || counted > codeMax) ? -1 : counted;
+  }
+  return table;
 }
 
 }  // namespace
@@ -62,17 +72,24 @@ void CrossTabulate(RunState& run, PassState& pass) {
     case 6: referenceMap = 3; scaledMap = 4; break;
     default: break;
   }
-  const int xMax = pass.referenceCodeMax;
-  const int yMax = pass.scaledCodeMax;
+  const std::vector<std::int32_t> xCounted = CountedCodes(run, referenceMap, pass.referenceCodeMax);
+  const std::vector<std::int32_t> yCounted = CountedCodes(run, scaledMap, pass.scaledCodeMax);
+  // The counting loop runs once per case of every pass, so it works on plain
+  // pointers that the compiler need not reload on every store.
+  std::int32_t* cells = pass.CrossCounts.data();
+  const std::size_t cols = static_cast<std::size_t>(pass.referenceCodeMax) + 1;
+  const std::int32_t* xOf = xCounted.data();
+  const std::int32_t* yOf = yCounted.data();
+  float* scaledSeen = pass.ScaledSeen.data();
+  std::int32_t* referenceSeen = pass.ReferenceSeen.data();
   ForEachCountedCase(run, files, run.referenceVar, run.scaledVar,
-                     [&](std::int32_t x, std::int32_t y) {
-                       x = Recoded(run, referenceMap, x);
-                       y = Recoded(run, scaledMap, y);
-                       // A code without a place in the tables is left out.
-                       if (x < 0 || x > xMax || y < 0 || y > yMax) return;
-                       pass.CrossCounts(y, x) += 1;
-                       pass.ScaledSeen[static_cast<std::size_t>(y)] = 1.0f;
-                       pass.ReferenceSeen[static_cast<std::size_t>(x)] = 1;
+                     [=](std::int32_t rawX, std::int32_t rawY) {
+                       const std::int32_t x = xOf[rawX];
+                       const std::int32_t y = yOf[rawY];
+                       if ((x | y) < 0) return;
+                       cells[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += 1;
+                       scaledSeen[y] = 1.0f;
+                       referenceSeen[x] = 1;
                      });
 
   if (run.passIndex == 1) run.files->OpenOutput(kListingFile, "e:" + run.pairListingName);

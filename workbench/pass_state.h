@@ -20,6 +20,7 @@ class Table2 {
   int rows() const { return rows_; }
   int cols() const { return cols_; }
   void Fill(T value) { cells_.assign(cells_.size(), value); }
+  T* data() { return cells_.data(); }
 
  private:
   int rows_ = 0;
