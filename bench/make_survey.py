@@ -10,15 +10,17 @@ and answers.txt, the four console answers (list, M, N, first variable 1).
 
 The survey is meant to look like a real one to the scaling passes:
 
-- widths 1, 2 and 3 in a fixed mix; up to about 12 substantive categories
-  per variable, with "don't know"/"refused" codes above the top code or at
-  the special code, and 1 to 6 per cent empty answers (the line ends
-  before the code's column);
-- variables load on a few latent factors. Most variables carry a weak or
-  moderate loading, so nearly every pair passes the first chi-square
-  tests at this sample size; a share of variables load strongly on the
-  same factor, so their pairs run through all six passes and the
-  correlation check;
+- widths 1, 2 and 3 in a fixed mix (5:3:2); up to about 12 substantive
+  categories per variable, with "don't know"/"refused" codes above the
+  top code or at the special code;
+- variables load on six latent factors. Seven in ten carry a weak or
+  moderate loading and 1 to 6 per cent empty answers (the line ends
+  before the code's column); since the expected counts divide by the
+  sample size and not by the cases counted, most of their pairs pass the
+  first chi-square tests. Three in ten load strongly on one of three
+  factors, are asked of everyone and have symmetric answer
+  distributions: their pairs run through all six passes, and some are
+  retained by the correlation check;
 - some variables number their categories out of order (nominal codes),
   so the ordering step has real work to do.
 
@@ -30,6 +32,7 @@ Deterministic: the same arguments always give the same files.
 """
 import argparse
 import bisect
+import math
 import os
 import random
 
@@ -37,6 +40,7 @@ FACTORS = 6
 # Share of variables that load strongly on their factor; their pairs are
 # the ones that should survive all six passes.
 STRONG_SHARE = 0.30
+STRONG_FACTORS = 3
 
 
 def variable_name(k):
@@ -64,15 +68,18 @@ def plan_variables(rng, m, many_categories):
         v = Variable()
         v.name = variable_name(k)
         v.width = widths[k % len(widths)]
-        v.factor = rng.randrange(FACTORS)
         if rng.random() < STRONG_SHARE:
+            # Strong items gather on a few factors, asked of everyone.
+            v.factor = rng.randrange(STRONG_FACTORS)
             v.loading = rng.uniform(0.85, 0.95)
+            v.empty_share = 0.0
         else:
+            v.factor = rng.randrange(FACTORS)
             v.loading = rng.uniform(0.15, 0.5)
+            v.empty_share = rng.uniform(0.01, 0.06)
         # Columns 1-6 hold the respondent number; codes start a little
         # further on, at varying places.
         v.start = 8 + rng.randrange(4)
-        v.empty_share = rng.uniform(0.01, 0.06)
         v.special_share = rng.uniform(0.0, 0.04)
         if v.width == 1:
             cats = rng.randint(2, 8)
@@ -120,7 +127,6 @@ def plan_variables(rng, m, many_categories):
 def inverse_normal(p):
     """Quantile of the standard normal distribution (bisection is plenty
     for a generator)."""
-    import math
     lo, hi = -8.0, 8.0
     for _ in range(60):
         mid = (lo + hi) / 2

@@ -156,14 +156,14 @@ void BM_CaseStoreColumn(benchmark::State& state) {
   MemoryPlatform platform;
   platform.bytes = CaseFileBytes(lines, 2);
   text::FileTable files(&platform, text::DriveMap("data", "out"));
-  workbench::VariableSpec spec;
-  spec.name = "AB";
-  spec.startColumn = 9.0f;
-  spec.width = 2.0f;
+  workbench::VariableSpec variable;
+  variable.name = "AB";
+  variable.startColumn = 9.0f;
+  variable.width = 2.0f;
   for (auto _ : state) {
     // A fresh store each time: a store parses a variable only once.
     workbench::CaseStore store;
-    benchmark::DoNotOptimize(store.Column(files, spec, 1, lines).codes.data());
+    benchmark::DoNotOptimize(store.Column(files, variable, 1, lines).codes.data());
   }
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(platform.bytes.size()));

@@ -47,15 +47,13 @@ class BigNatural {
   }
 
   std::string Decimal() const {
-    std::string out;
-    for (std::size_t i = limbs_.size(); i-- > 0;) {
-      std::string chunk;
-      std::uint32_t limb = limbs_[i];
+    std::string out(limbs_.size() * 9, '0');
+    std::size_t end = out.size();
+    for (std::uint32_t limb : limbs_) {
       for (int d = 0; d < 9; ++d) {
-        chunk.insert(chunk.begin(), static_cast<char>('0' + limb % 10));
+        out[--end] = static_cast<char>('0' + limb % 10);
         limb /= 10;
       }
-      out += chunk;
     }
     const std::size_t first = out.find_first_not_of('0');
     return first == std::string::npos ? std::string() : out.substr(first);
@@ -77,6 +75,36 @@ ExactDecimal FromInteger(const std::string& digits, bool negative, int shift) {
   return out;
 }
 
+using Wide = unsigned __int128;
+
+// Decimal digits of a 128-bit magnitude, without leading zeros.
+std::string WideDecimal(Wide value) {
+  char buffer[40];
+  std::size_t end = sizeof buffer;
+  while (value != 0) {
+    buffer[--end] = static_cast<char>('0' + static_cast<unsigned>(value % 10));
+    value /= 10;
+  }
+  return std::string(buffer + end, sizeof buffer - end);
+}
+
+// Most floats met in practice fit 128 bits once their binary point is
+// moved: m x 2^k for k up to 103, and m x 5^k for k up to 44. Those take the
+// short way; the rest go through the arbitrary-size arithmetic.
+bool ExpandInWide(std::uint32_t mantissa, int exponent, bool negative, ExactDecimal* out) {
+  Wide magnitude = mantissa;
+  if (exponent >= 0) {
+    if (exponent > 103) return false;
+    magnitude <<= exponent;
+    *out = FromInteger(WideDecimal(magnitude), negative, 0);
+    return true;
+  }
+  if (-exponent > 44) return false;
+  for (int k = 0; k < -exponent; ++k) magnitude *= 5;
+  *out = FromInteger(WideDecimal(magnitude), negative, exponent);
+  return true;
+}
+
 }  // namespace
 
 ExactDecimal ExpandExactly(float value) {
@@ -91,6 +119,8 @@ ExactDecimal ExpandExactly(float value) {
   const int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
   if (mantissa == 0) return ExactDecimal{};
 
+  ExactDecimal quick;
+  if (ExpandInWide(mantissa, exponent, negative, &quick)) return quick;
   BigNatural magnitude(mantissa);
   if (exponent >= 0) {
     magnitude.MultiplyByPower(2, 1u << 29, 29, exponent);
@@ -104,7 +134,7 @@ ExactDecimal ExpandExactly(float value) {
 ExactDecimal ExpandExactly(std::int32_t value) {
   const std::int64_t wide = value;
   const std::uint64_t magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  return FromInteger(BigNatural(magnitude).Decimal(), value < 0, 0);
+  return FromInteger(WideDecimal(magnitude), value < 0, 0);
 }
 
 ExactDecimal RoundToDigits(const ExactDecimal& value, int keep) {

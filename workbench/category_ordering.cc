@@ -13,10 +13,10 @@ namespace {
 
 std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
-// Category indices are held as reals; they are whole numbers, so rounding to
-// nearest (ties to even) is exact. Kept inline because the chain loops use it
-// in their innermost scans.
-int Index(float value) { return static_cast<int>(std::nearbyint(value)); }
+// Category indices are held as reals, but only ever hold the whole numbers
+// 1..cc, so converting them needs no rounding; the chain loops use this in
+// their innermost scans.
+int Index(float value) { return static_cast<int>(value); }
 
 float Correlation(const PassState& pass, float a, float b) {
   return pass.ProfileCorrelation(Index(a), Index(b));
@@ -30,9 +30,13 @@ float Correlation(const PassState& pass, float a, float b) {
 void GreedyChain(PassState& pass, int cc) {
   std::vector<float>& order = pass.ScaleOrder;
   for (int p = 1; p <= cc - 1; ++p) {
+    // The exchanges only touch positions p + 1 and beyond, so the row of the
+    // category at p stays put for the whole scan. This loop is where a pass
+    // with many categories spends its time.
+    const float* row = &pass.ProfileCorrelation(Index(order[At(p)]), 0);
     float best = -1.0f;
     for (int q = p + 1; q <= cc; ++q) {
-      const float r = Correlation(pass, order[At(p)], order[At(q)]);
+      const float r = row[Index(order[At(q)])];
       if (r > best) {
         best = r;
         std::swap(order[At(p + 1)], order[At(q)]);
