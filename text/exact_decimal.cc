@@ -77,13 +77,22 @@ ExactDecimal FromInteger(const std::string& digits, bool negative, int shift) {
 
 using Wide = unsigned __int128;
 
-// Decimal digits of a 128-bit magnitude, without leading zeros.
+// Decimal digits of a 128-bit magnitude, without leading zeros. Division of
+// 128-bit values is slow, so it is used only to split off 19-digit chunks.
 std::string WideDecimal(Wide value) {
+  constexpr std::uint64_t kChunk = 10000000000000000000ull;  // 10^19
   char buffer[40];
   std::size_t end = sizeof buffer;
-  while (value != 0) {
-    buffer[--end] = static_cast<char>('0' + static_cast<unsigned>(value % 10));
-    value /= 10;
+  while (value > Wide{UINT64_MAX}) {
+    std::uint64_t low = static_cast<std::uint64_t>(value % kChunk);
+    value /= kChunk;
+    for (int d = 0; d < 19; ++d) {
+      buffer[--end] = static_cast<char>('0' + low % 10);
+      low /= 10;
+    }
+  }
+  for (std::uint64_t rest = static_cast<std::uint64_t>(value); rest != 0; rest /= 10) {
+    buffer[--end] = static_cast<char>('0' + rest % 10);
   }
   return std::string(buffer + end, sizeof buffer - end);
 }

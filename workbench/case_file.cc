@@ -34,7 +34,9 @@ const CaseColumn& CaseStore::Column(text::FileTable& files, const VariableSpec& 
       column->codes.push_back(kNoCode);
     } else {
       // At most three characters: always within 16 bits.
-      column->codes.push_back(static_cast<std::int16_t>(text::WholeNumberValue(code)));
+      auto value = static_cast<std::int16_t>(text::WholeNumberValue(code));
+      if (value < 0) column->hasNegative = true;
+      column->codes.push_back(value);
     }
   }
   columns_[slot] = std::move(column);
@@ -47,6 +49,12 @@ bool CaseStore::TakeNegativeWarning(int index) {
   if (warned_[slot]) return false;
   warned_[slot] = true;
   return true;
+}
+
+bool CaseStore::NegativesSettled(int index, const CaseColumn& column) const {
+  if (!column.hasNegative) return true;
+  auto slot = static_cast<std::size_t>(index < 0 ? 0 : index);
+  return slot < warned_.size() && warned_[slot];
 }
 
 void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t caseNumber) {

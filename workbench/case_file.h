@@ -18,8 +18,10 @@ namespace workbench {
 
 struct VariableSpec;
 
-// Marks a case whose code text is empty (the case has no value).
-inline constexpr std::int16_t kNoCode = INT16_MIN;
+// Marks a case whose code text is empty (the case has no value). Code texts
+// are at most three characters, so no code lies below -99.
+inline constexpr std::int16_t kNoCode = -100;
+inline constexpr std::int16_t kLowestCode = -100;
 
 // The code text of a line: from `startColumn` for `width` characters; empty
 // when the line ends before `startColumn`.
@@ -29,6 +31,7 @@ std::string_view CodeText(std::string_view line, int startColumn, int width);
 // size): the whole number of the code text, or kNoCode.
 struct CaseColumn {
   std::vector<std::int16_t> codes;
+  bool hasNegative = false;  // some code below 0 (not counting kNoCode)
 };
 
 class CaseStore {
@@ -41,6 +44,8 @@ class CaseStore {
   // Negative codes leave their case out; the first one met per variable is
   // reported once per run.
   bool TakeNegativeWarning(int index);
+  // True when the variable's negative codes, if any, need no more warning.
+  bool NegativesSettled(int index, const CaseColumn& column) const;
 
  private:
   std::vector<std::unique_ptr<CaseColumn>> columns_;

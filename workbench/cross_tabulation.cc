@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "text/clock_text.h"
@@ -32,18 +33,20 @@ void WriteHeader(text::TextWriter& out, const VariableSpec& scaled, const Variab
   out.EndLine();
 }
 
-// The codes a pass counts under, by raw code: passes 3 to 6 count the codes
-// already recoded by the scales of earlier passes. The maps do not change
-// while a pass counts, so each is rounded once into a table; -1 marks a code
-// without a place in the pass tables, which leaves its case out.
+// The codes a pass counts under, indexed by raw code - kLowestCode: passes 3
+// to 6 count the codes already recoded by the scales of earlier passes. The
+// maps do not change while a pass counts, so each is rounded once into a
+// table. -1 marks what leaves its case out: an empty code text, a negative
+// code, a code without a place in the pass tables.
 std::vector<std::int32_t> CountedCodes(const RunState& run, int map, int codeMax) {
-  std::vector<std::int32_t> table(static_cast<std::size_t>(kMaxCode) + 1);
+  std::vector<std::int32_t> table(static_cast<std::size_t>(kMaxCode - kLowestCode) + 1, -1);
   for (int code = 0; code <= kMaxCode; ++code) {
     std::int32_t counted = code;
     if (map != 0) {
       counted = RoundToInt(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(code)]);
     }
-    table[static_cast<std::size_t>(code)] = (counted < 0 || counted > codeMax) ? -1 : counted;
+    table[static_cast<std::size_t>(code - kLowestCode)] =
+        (counted < 0 || counted > codeMax) ? -1 : counted;
   }
   return table;
 }
@@ -75,22 +78,32 @@ void CrossTabulate(RunState& run, PassState& pass) {
   const std::vector<std::int32_t> xCounted = CountedCodes(run, referenceMap, pass.referenceCodeMax);
   const std::vector<std::int32_t> yCounted = CountedCodes(run, scaledMap, pass.scaledCodeMax);
   // The counting loop runs once per case of every pass, so it works on plain
-  // pointers that the compiler need not reload on every store.
+  // pointers that the compiler need not reload on every store, and lets the
+  // tables leave out empty and negative codes. Only while a negative code
+  // still has its one warning to give does it take the case-by-case walk.
   std::int32_t* cells = pass.CrossCounts.data();
   const std::size_t cols = static_cast<std::size_t>(pass.referenceCodeMax) + 1;
-  const std::int32_t* xOf = xCounted.data();
-  const std::int32_t* yOf = yCounted.data();
+  const std::int32_t* xOf = xCounted.data() - kLowestCode;
+  const std::int32_t* yOf = yCounted.data() - kLowestCode;
   float* scaledSeen = pass.ScaledSeen.data();
   std::int32_t* referenceSeen = pass.ReferenceSeen.data();
-  ForEachCountedCase(run, files, run.referenceVar, run.scaledVar,
-                     [=](std::int32_t rawX, std::int32_t rawY) {
-                       const std::int32_t x = xOf[rawX];
-                       const std::int32_t y = yOf[rawY];
-                       if ((x | y) < 0) return;
-                       cells[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += 1;
-                       scaledSeen[y] = 1.0f;
-                       referenceSeen[x] = 1;
-                     });
+  auto count = [=](std::int32_t rawX, std::int32_t rawY) {
+    const std::int32_t x = xOf[rawX];
+    const std::int32_t y = yOf[rawY];
+    if ((x | y) < 0) return;
+    cells[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += 1;
+    scaledSeen[y] = 1.0f;
+    referenceSeen[x] = 1;
+  };
+  if (run.cases.NegativesSettled(run.referenceVar, *files.reference) &&
+      run.cases.NegativesSettled(run.scaledVar, *files.scaled)) {
+    const std::int16_t* ref = files.reference->codes.data();
+    const std::int16_t* scl = files.scaled->codes.data();
+    const std::size_t n = std::min(files.reference->codes.size(), files.scaled->codes.size());
+    for (std::size_t k = 0; k < n; ++k) count(ref[k], scl[k]);
+  } else {
+    ForEachCountedCase(run, files, run.referenceVar, run.scaledVar, count);
+  }
 
   if (run.passIndex == 1) run.files->OpenOutput(kListingFile, "e:" + run.pairListingName);
   if (run.passIndex == 1 || run.passIndex == 2) run.files->OpenAppend(kSummaryFile, kSummaryName);
