@@ -59,7 +59,7 @@ std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
   const int free_before = f.before - static_cast<int>(sign.size() + integer.size());
   // A field without a point has nothing but the integer digits to show, so
   // it always needs its "0".
-  if (integer.empty() && (free_before >= 1 || !f.has_point)) integer = "0";
+  if (integer.empty() && (free_before >= 1 || !f.has_point)) integer.assign(1, '0');
 
   std::string number = sign + integer;
   const int used_before = static_cast<int>(number.size());
@@ -80,9 +80,9 @@ std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
   // it replaces and would defeat the purpose, and one shape (d.ddddddE+NN)
   // keeps such fields recognisable.
   if (static_cast<int>(number.size()) > f.width() + 4) {
-    return "%" + sign + ExponentForm(exact);
+    return std::string("%").append(sign).append(ExponentForm(exact));
   }
-  return "%" + number;
+  return std::string("%").append(number);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ std::string FieldText(std::string_view format, float value) {
     // Never produced by the programs; marked like an overflow so that it
     // cannot be mistaken for a number.
     const bool negative = std::signbit(value) && !std::isnan(value);
-    return "%" + std::string(negative ? "-" : (f.plus ? "+" : "")) + SignificantForm(value);
+    return std::string("%").append(negative ? "-" : (f.plus ? "+" : "")).append(SignificantForm(value));
   }
   return Field(f, ExpandExactly(value));
 }

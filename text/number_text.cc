@@ -28,9 +28,9 @@ std::string ExponentSuffix(int exponent) {
 
 // d1 [. d2 ... dn] E+NN, from digits rounded to at most 7 places.
 std::string Exponent(const ExactDecimal& rounded) {
-  if (rounded.digits.empty()) return "0" + ExponentSuffix(0);
+  if (rounded.digits.empty()) return std::string("0").append(ExponentSuffix(0));
   std::string out(1, rounded.digits[0]);
-  if (rounded.digits.size() > 1) out += "." + rounded.digits.substr(1);
+  if (rounded.digits.size() > 1) out.append(".").append(rounded.digits, 1);
   return out + ExponentSuffix(rounded.point - 1);
 }
 
@@ -50,7 +50,7 @@ std::string Significant(const ExactDecimal& value) {
     const std::size_t whole = static_cast<std::size_t>(n + e);
     return d.substr(0, whole) + "." + d.substr(whole);
   }
-  return "." + std::string(static_cast<std::size_t>(-(n + e)), '0') + d;
+  return std::string(".").append(static_cast<std::size_t>(-(n + e)), '0').append(d);
 }
 
 // The programs never print a non-finite real; spell one recognisably rather
@@ -60,7 +60,7 @@ std::string NonFinite(float value) { return std::isnan(value) ? "NaN" : "Inf"; }
 }  // namespace
 
 std::string NumberText(std::int32_t value) {
-  return (value < 0 ? "-" : " ") + Digits(value);
+  return std::string(value < 0 ? "-" : " ").append(Digits(value));
 }
 
 std::string NumberPrintText(std::int32_t value) { return NumberText(value) + " "; }
@@ -73,7 +73,7 @@ std::string SignificantForm(float value) {
 std::string NumberPrintText(float value) {
   // Negative zero has no digits to be negative about: it prints as zero.
   const bool negative = std::signbit(value) && value != 0.0f && !std::isnan(value);
-  return (negative ? "-" : " ") + SignificantForm(value) + " ";
+  return std::string(negative ? "-" : " ").append(SignificantForm(value)).append(" ");
 }
 
 std::string ExponentForm(const ExactDecimal& value) {

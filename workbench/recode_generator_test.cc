@@ -242,7 +242,7 @@ TEST(RecodeGeneratorTest, WalkStopsFollowingAtLevel41) {
   for (int code = 2; code <= 42; ++code) {
     console += ",";
     if (code == 18 || code == 34) console += "\r\n";
-    console += " " + std::to_string(code) + " ";
+    console.append(" ").append(std::to_string(code)).append(" ");
   }
   console += ": C$=mid$(str$( 0 ),2,1)\r\n";
   EXPECT_EQ(f.Console(), console);

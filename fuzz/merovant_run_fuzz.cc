@@ -1,0 +1,208 @@
+// One whole merovant run on a small fuzzed survey. The input is cut into
+// parts separated by the line "~~~":
+//   0  the variable list (data/VARS.TXT)
+//   1  case file data/KARTEA
+//   2  case file data/KARTEB
+//   3  case file data/KARTEC
+//   4  the answers, one line per question
+//   5  control bytes: [0] pairs examined before a key is pressed (0..7),
+//      [1] bit 0: data/KARTEC is a directory, bit 1: out/summe.txt already
+//      holds the rest of this part, bit 2: the output directory is missing
+// Each case file is cut after 120 lines: the ordering of a pass grows with
+// the fourth power of its category count, and a run must stay well inside
+// the time limit of one input (a few hundred categories take minutes by
+// design, which is no finding).
+// The run must end with exit code 0 or with the error report and 255 (or
+// 255 at the end of the answers); a complete run leaves the collated,
+// sorted and result files exactly as the collation and sort rules make
+// them from the summary file; no run leaves a half header line in the
+// summary file; every pair listing left after a clean end holds its
+// correlation line.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "workbench/run_driver.h"
+
+namespace {
+
+using fuzz_support::Fail;
+
+// Lines by the text file rules (CR LF, CR or LF; Ctrl-Z ends the data).
+std::vector<std::string> Lines(std::string_view bytes) {
+  std::string_view data = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    char c = data[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!data.empty() && data.back() != '\r' && data.back() != '\n') lines.push_back(current);
+  return lines;
+}
+
+// The collated file as the collation rules build it from the summary file.
+std::string ExpectedCollation(const std::string& summary) {
+  std::string out;
+  std::string header;
+  for (const std::string& line : Lines(summary)) {
+    if (line.empty()) continue;
+    if (line.compare(0, 5, "r12, ") == 0) {
+      std::string part = line.size() > 21 ? line.substr(21) : std::string();
+      if (part.size() >= 18) {
+        out += header + part + "\r\n";
+        header.clear();
+      }
+    } else {
+      header = line.substr(0, 36);
+    }
+  }
+  return out;
+}
+
+// Descending by the text from the 45th character, bytes unsigned, a proper
+// prefix after the longer key, equal keys in input order.
+std::string ExpectedSort(const std::string& collated) {
+  std::vector<std::string> lines = Lines(collated);
+  auto key = [](const std::string& s) {
+    return s.size() < 45 ? std::string() : s.substr(44);
+  };
+  auto greater = [&](const std::string& a, const std::string& b) {
+    std::string ka = key(a), kb = key(b);
+    const auto* pa = reinterpret_cast<const unsigned char*>(ka.data());
+    const auto* pb = reinterpret_cast<const unsigned char*>(kb.data());
+    return std::lexicographical_compare(pb, pb + kb.size(), pa, pa + ka.size());
+  };
+  std::stable_sort(lines.begin(), lines.end(), greater);
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// The first `max_lines` lines of a case file, by the line rules.
+std::string CapLines(const std::string& bytes, int max_lines) {
+  int lines = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (++lines == max_lines) return bytes.substr(0, i + 1);
+    }
+  }
+  return bytes;
+}
+
+bool Contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+fuzz_support::ScratchDir* g_scratch = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (g_scratch == nullptr) {
+    g_scratch = new fuzz_support::ScratchDir();
+    if (chdir(g_scratch->path().c_str()) != 0) abort();
+  }
+  std::vector<std::string> parts = fuzz_support::SplitParts(data, size, 6);
+  const std::string& list = parts[0];
+  const std::string& answers = parts[4];
+  const std::string& control = parts[5];
+  // Typed paths and names stay inside the scratch directory: nothing may
+  // read a device or wander off through "..".
+  for (const std::string* p : {&list, &answers}) {
+    if (Contains(*p, "..") || Contains(*p, "/") || Contains(*p, "dev") || Contains(*p, "proc") ||
+        Contains(*p, "sys")) {
+      return 0;
+    }
+  }
+  const int quiet = control.empty() ? 6 : static_cast<unsigned char>(control[0]) % 8;
+  const unsigned flags = control.size() > 1 ? static_cast<unsigned char>(control[1]) : 0;
+  const std::string old_summary = control.size() > 2 ? control.substr(2) : std::string();
+
+  g_scratch->Clear();
+  g_scratch->Make("data");
+  fuzz_support::WriteFile("data/VARS.TXT", list);
+  constexpr int kMaxCaseLines = 120;
+  fuzz_support::WriteFile("data/KARTEA", CapLines(parts[1], kMaxCaseLines));
+  fuzz_support::WriteFile("data/KARTEB", CapLines(parts[2], kMaxCaseLines));
+  if (flags & 1) {
+    g_scratch->Make("data/KARTEC");
+  } else {
+    fuzz_support::WriteFile("data/KARTEC", CapLines(parts[3], kMaxCaseLines));
+  }
+  const bool out_missing = (flags & 4) != 0;
+  const bool had_summary = (flags & 2) != 0 && !out_missing;
+  if (!out_missing) g_scratch->Make("out");
+  if (had_summary) fuzz_support::WriteFile("out/summe.txt", old_summary);
+
+  fuzz_support::BoundedPlatform platform;
+  platform.quiet_polls = quiet;
+  for (const std::string& line : fuzz_support::AnswerLines(answers)) platform.answers.push_back(line);
+
+  workbench::RunOptions options;
+  options.dataDir = "data";
+  options.outDir = out_missing ? "nosuchdir" : "out";
+  const int code = workbench::RunMerovant(platform, options);
+
+  const std::string& console = platform.console;
+  const bool key_end = platform.polls > quiet;
+  if (code != 0 && code != 255) Fail("exit code neither 0 nor 255");
+  const bool reported = fuzz_support::EndsWithErrorReport(console);
+  if (code == 255 && !reported && !Contains(platform.errors, "end of input")) {
+    Fail("exit code 255 without the error report", console);
+  }
+  if (code == 0 && reported) Fail("error report but exit code 0", console);
+
+  std::string summary;
+  const bool have_summary = fuzz_support::ReadFile("out/summe.txt", &summary);
+  // Whatever way the run ended, the lines this run appended are whole.
+  if (have_summary && summary.size() > old_summary.size() &&
+      (!had_summary || old_summary.empty() || old_summary.back() == '\n')) {
+    if (summary.compare(summary.size() - 2, 2, "\r\n") != 0) {
+      Fail("summary file left with a half line", summary);
+    }
+  }
+
+  std::string collated, sorted, result;
+  const bool have_collated = fuzz_support::ReadFile("out/summzeil.lst", &collated);
+  const bool have_sorted = fuzz_support::ReadFile("out/summsort.lst", &sorted);
+  const bool have_result = fuzz_support::ReadFile("out/velk3.txt", &result);
+  if (code == 0 && key_end && (have_collated || have_sorted || have_result)) {
+    Fail("a run ended by a key collated");
+  }
+  if (code == 0 && !key_end) {
+    if (!have_summary || !have_collated || !have_sorted || !have_result) {
+      Fail("a complete run left out a collation file", console);
+    }
+    if (collated != ExpectedCollation(summary)) Fail("collated file breaks the collation rules", collated);
+    if (sorted != ExpectedSort(collated)) Fail("sorted file is not the collated file sorted", sorted);
+    if (result != sorted) Fail("result file is not a copy of the sorted file", result);
+  }
+  if (code == 0) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("out", ec)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".LST") != 0) continue;
+      std::string listing;
+      fuzz_support::ReadFile(entry.path().string(), &listing);
+      if (listing.compare(0, 9, "merovant ") != 0 || !Contains(listing, "\r\nr12, scatter r34, r56 ")) {
+        Fail("a pair listing survived without its correlation line", listing);
+      }
+    }
+  }
+  return 0;
+}
