@@ -29,36 +29,18 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/text_model.h"
 #include "workbench/run_driver.h"
 
 namespace {
 
 using fuzz_support::Fail;
 
-// Lines by the text file rules (CR LF, CR or LF; Ctrl-Z ends the data).
-std::vector<std::string> Lines(std::string_view bytes) {
-  std::string_view data = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  std::string current;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    char c = data[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    } else {
-      current.push_back(c);
-    }
-  }
-  if (!data.empty() && data.back() != '\r' && data.back() != '\n') lines.push_back(current);
-  return lines;
-}
-
 // The collated file as the collation rules build it from the summary file.
 std::string ExpectedCollation(const std::string& summary) {
   std::string out;
   std::string header;
-  for (const std::string& line : Lines(summary)) {
+  for (const std::string& line : fuzz_model::SplitLines(summary)) {
     if (line.empty()) continue;
     if (line.compare(0, 5, "r12, ") == 0) {
       std::string part = line.size() > 21 ? line.substr(21) : std::string();
@@ -76,7 +58,7 @@ std::string ExpectedCollation(const std::string& summary) {
 // Descending by the text from the 45th character, bytes unsigned, a proper
 // prefix after the longer key, equal keys in input order.
 std::string ExpectedSort(const std::string& collated) {
-  std::vector<std::string> lines = Lines(collated);
+  std::vector<std::string> lines = fuzz_model::SplitLines(collated);
   auto key = [](const std::string& s) {
     return s.size() < 45 ? std::string() : s.substr(44);
   };

@@ -22,30 +22,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/text_model.h"
 #include "labels/label_converter.h"
 #include "text/answers.h"
 
 namespace {
 
 using fuzz_support::Fail;
-
-std::vector<std::string> Lines(std::string_view bytes) {
-  std::string_view data = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  std::string current;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    char c = data[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    } else {
-      current.push_back(c);
-    }
-  }
-  if (!data.empty() && data.back() != '\r' && data.back() != '\n') lines.push_back(current);
-  return lines;
-}
 
 // The typed name up to and including its first ".", then the extension.
 std::string Derived(const std::string& typed, const std::string& extension) {
@@ -170,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    a.st_dev == b.st_dev && a.st_ino == b.st_ino);
       std::string text;
       fuzz_support::ReadFile(input, &text);
-      std::vector<std::string> text_lines = Lines(text);
+      std::vector<std::string> text_lines = fuzz_model::SplitLines(text);
       if (same) {
         want_code = 255;
       } else if (!Unstorable(lab) && !IsDirectory(lab)) {

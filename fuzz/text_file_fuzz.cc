@@ -28,25 +28,6 @@ namespace {
 
 using fuzz_model::FileModel;
 
-// The lines of a file by the line rules, written as a plain split.
-std::vector<std::string> SplitLines(std::string_view bytes) {
-  std::string_view data = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  std::string current;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    char c = data[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    } else {
-      current.push_back(c);
-    }
-  }
-  if (!data.empty() && data.back() != '\r' && data.back() != '\n') lines.push_back(current);
-  return lines;
-}
-
 const char kName[] = "d:FUZZ";
 const char kHost[] = "data/FUZZ";
 
@@ -70,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whole file line by line.
   {
     text::InputTextFile file(std::string(bytes), kName, kHost);
-    std::vector<std::string> want = SplitLines(bytes);
+    std::vector<std::string> want = fuzz_model::SplitLines(bytes);
     std::size_t n = 0;
     while (!file.AtEnd()) {
       if (n >= want.size()) fuzz_support::Fail("more lines than the file holds", bytes);

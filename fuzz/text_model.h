@@ -6,10 +6,31 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz_model {
 
 inline bool LineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The lines of a file by the line rules (CR LF, CR or LF; Ctrl-Z ends the
+// data), written as a plain split.
+inline std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::string_view data = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    char c = data[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!data.empty() && data.back() != '\r' && data.back() != '\n') lines.push_back(current);
+  return lines;
+}
 
 class FileModel {
  public:
