@@ -10,6 +10,19 @@ namespace {
 
 constexpr std::size_t kFileBufferSize = 1 << 16;
 
+// Closing can be the moment a write fails (a network or full file system
+// reports late), so a failed close is a failed write of the file.
+void CloseWritten(Platform* platform, int* fd, const std::string& name,
+                  const std::string& host_path) {
+  const int open_fd = *fd;
+  *fd = -1;
+  if (open_fd < 0) return;
+  IoStatus s = platform->Close(open_fd);
+  if (!s.ok) {
+    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, name, host_path, ""});
+  }
+}
+
 }  // namespace
 
 struct FileTable::Slot {
@@ -39,13 +52,7 @@ void FileSink::Flush() {
 
 void FileSink::Close() {
   Flush();
-  int fd = fd_;
-  fd_ = -1;
-  if (fd < 0) return;
-  IoStatus s = platform_->Close(fd);
-  if (!s.ok) {
-    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, name_, host_path_, ""});
-  }
+  CloseWritten(platform_, &fd_, name_, host_path_);
 }
 
 void FileSink::FlushQuietly() {
@@ -82,15 +89,7 @@ std::int64_t RecordFile::Length() {
   return length;
 }
 
-void RecordFile::Close() {
-  int fd = fd_;
-  fd_ = -1;
-  if (fd < 0) return;
-  IoStatus s = platform_->Close(fd);
-  if (!s.ok) {
-    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, name_, host_path_, ""});
-  }
-}
+void RecordFile::Close() { CloseWritten(platform_, &fd_, name_, host_path_); }
 
 FileTable::FileTable(Platform* platform, DriveMap drives)
     : platform_(platform), drives_(std::move(drives)) {}
