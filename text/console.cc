@@ -4,7 +4,8 @@
 
 namespace text {
 
-ConsoleSink::~ConsoleSink() { Flush(); }
+// Explicitly this class's own flush: a derived sink is gone by now.
+ConsoleSink::~ConsoleSink() { ConsoleSink::Flush(); }
 
 void ConsoleSink::Put(std::string_view bytes) {
   buffer_.append(bytes);

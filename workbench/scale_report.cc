@@ -122,11 +122,8 @@ ScaleExit ScaleReport(RunState& run, PassState& pass) {
         static_cast<float>(pass.keptCode[static_cast<std::size_t>(entries)]) == code) {
       keptPosition = k;
     }
-    if (entries == 0) {
-      specialCodeFound = true;
-    } else if (code > scaled.topCode) {
-      specialCodeFound = true;
-    } else if (code == static_cast<float>(text::WholeNumberValue(scaled.specialCode))) {
+    if (entries == 0 || code > scaled.topCode ||
+        code == static_cast<float>(text::WholeNumberValue(scaled.specialCode))) {
       specialCodeFound = true;
     }
   }
@@ -137,10 +134,8 @@ ScaleExit ScaleReport(RunState& run, PassState& pass) {
   // of the last combination must carry it.
   if (p == 3 || p == 4) {
     if (!middleSeen) return Reject(pass);
-    middleSeen = false;
-    if (specialCodeFound) {
-      specialCodeFound = false;
-    } else if (run.ScaleValue[row][static_cast<std::size_t>(keptPosition)] != 1.0f) {
+    if (!specialCodeFound &&
+        run.ScaleValue[row][static_cast<std::size_t>(keptPosition)] != 1.0f) {
       return Reject(pass);
     }
   }
