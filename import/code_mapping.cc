@@ -45,6 +45,7 @@ std::vector<int> BandOf(const Column& column, const std::vector<std::uint32_t>& 
   std::int64_t total = 0;
   for (std::uint32_t index : sorted) total += column.values[index].count;
   std::vector<int> band(sorted.size(), 1);
+  if (total == 0) return band;  // values without cases: nothing to cut
   std::int64_t before = 0;
   int last = 0, code = 0;
   for (std::size_t k = 0; k < sorted.size(); ++k) {

@@ -9,7 +9,7 @@ namespace survey_import {
 namespace {
 
 // Below this a whole import takes a blink: no line is worth printing.
-constexpr std::int64_t kLargeInputBytes = 4 * 1024 * 1024;
+constexpr std::int64_t kLargeInputBytes = std::int64_t{4} * 1024 * 1024;
 
 }  // namespace
 
