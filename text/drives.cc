@@ -1,6 +1,5 @@
 #include "text/drives.h"
 
-#include <cctype>
 #include <vector>
 
 #include "text/platform.h"
@@ -20,14 +19,14 @@ std::string Join(const std::string& dir, std::string_view rest) {
   return path;
 }
 
+// ASCII only, whatever the user's locale: a locale's tolower may map the
+// ASCII letters differently (a Turkish "I") or fold bytes above 127.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x < 0x80) x = static_cast<unsigned char>(std::tolower(x));
-    if (y < 0x80) y = static_cast<unsigned char>(std::tolower(y));
-    if (x != y) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
@@ -36,7 +35,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 std::string DriveMap::HostPath(std::string_view name) const {
   if (map_drives_ && name.size() >= 2 && name[1] == ':') {
-    char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    const char drive = AsciiLower(name[0]);
     if (drive == 'd') return Join(data_dir_, name.substr(2));
     if (drive == 'e') return Join(out_dir_, name.substr(2));
   }
