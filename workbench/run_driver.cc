@@ -12,6 +12,7 @@
 #include "text/run_time_error.h"
 #include "workbench/file_numbers.h"
 #include "workbench/run_state.h"
+#include "workbench/signal_hold.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -44,7 +45,7 @@ SignalContext* g_signal_context = nullptr;
 extern "C" void OnTerminatingSignal(int sig) {
   SignalContext* context = g_signal_context;
   if (context != nullptr) {
-    if (context->run != nullptr && context->run->summaryHalfStanding) {
+    if (context->run != nullptr && context->run->summaryHalfOnDisk) {
       int fd = open(context->summaryHostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       if (fd >= 0) {
         ssize_t ignored = write(fd, kHalfLineEnd, 7);
@@ -100,6 +101,8 @@ void CompleteHalfLine(RunState& run) {
     text::TextWriter& summary = SummaryOut(run);
     summary.WriteItem("   -1");
     summary.EndLine();
+    SignalHold hold;
+    run.summaryHalfOnDisk = false;
     run.files->CloseFile(kSummaryFile);
   } catch (const text::RunTimeFailure&) {
     // The file cannot be written any more; the report follows regardless.
@@ -144,6 +147,7 @@ void PairLoop(RunState& run) {
       run.scaledVar = j;
       if (!run.console->platform().PollKey().empty()) throw text::ProgramEnd{0};
       run.summaryHalfStanding = false;
+      run.summaryHalfOnDisk = false;
       bool allPassed = true;
       for (int p = 1; p <= kPassCount; ++p) {
         run.passIndex = p;

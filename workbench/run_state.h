@@ -66,6 +66,9 @@ struct RunState {
   // The summary file holds the pass-1 half of the current pair's header
   // line, waiting for its pass-2 field.
   bool summaryHalfStanding = false;
+  // The same, for the bytes that have reached the file: what a signal
+  // handler, which cannot flush the buffers, has to complete.
+  bool summaryHalfOnDisk = false;
 };
 
 // The console channel and the open pair listing and summary file.

@@ -11,6 +11,7 @@
 #include "text/number_text.h"
 #include "text/text_writer.h"
 #include "workbench/file_numbers.h"
+#include "workbench/signal_hold.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -110,7 +111,11 @@ void Closing(RunState& run) {
   text::FileTable& files = *run.files;
   files.CloseFile(kReferenceCaseFile);
   files.CloseFile(kScaledCaseFile);
-  files.CloseFile(kSummaryFile);
+  {
+    SignalHold hold;
+    files.CloseFile(kSummaryFile);
+    run.summaryHalfOnDisk = run.summaryHalfStanding;
+  }
   const bool failed = run.passResult < run.passThreshold;
   if (failed || run.passIndex == 6) files.CloseFile(kListingFile);
   // A failed pass takes the whole pair's listing with it.
