@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "testing/fake_platform.h"
+#include "text/drives.h"
 #include "text/run_time_error.h"
 
 namespace text {
@@ -107,6 +109,23 @@ TEST_F(FileTableTest, ReportNamesTheFileBothWays) {
     EXPECT_EQ(ErrorReportText(failure.number, failure.where),
               "Error 53 occurred while opening d:KARTEAB (data/KARTEAB): file not found");
   }
+}
+
+// The match is by ASCII case whatever the user's locale: in a Turkish one
+// the C library lowers "I" to a dotless i, which would miss "liste.txt".
+TEST_F(FileTableTest, CaseInsensitiveMatchIgnoresTheLocale) {
+  Write("liste.txt", "x");
+  Write("\xE4.txt", "y");
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  for (const char* locale : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "tr_TR"}) {
+    if (std::setlocale(LC_CTYPE, locale) != nullptr) break;
+  }
+  const std::string found = ResolveForInput(platform_, dir_ + "/LISTE.TXT");
+  const std::string high = ResolveForInput(platform_, dir_ + "/\xC4.TXT");
+  std::setlocale(LC_CTYPE, saved.c_str());
+  EXPECT_EQ(found, dir_ + "/liste.txt");
+  // Bytes above 127 are not letters to fold.
+  EXPECT_EQ(high, dir_ + "/\xC4.TXT");
 }
 
 TEST(DriveMapTest, MapsDriveLettersOnly) {
