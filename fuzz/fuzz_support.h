@@ -84,6 +84,18 @@ class ScratchDir {
   std::string path_;
 };
 
+// The process's scratch directory, made and entered on first use: the
+// targets name their files relative to it. Never freed, as libFuzzer may
+// end the process from anywhere.
+inline ScratchDir& EnterScratchDir() {
+  static ScratchDir* scratch = [] {
+    auto* made = new ScratchDir();
+    if (chdir(made->path().c_str()) != 0) abort();
+    return made;
+  }();
+  return *scratch;
+}
+
 inline void WriteFile(const std::string& path, std::string_view bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   if (f == nullptr) abort();

@@ -90,15 +90,10 @@ bool Contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
-fuzz_support::ScratchDir* g_scratch = nullptr;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_scratch == nullptr) {
-    g_scratch = new fuzz_support::ScratchDir();
-    if (chdir(g_scratch->path().c_str()) != 0) abort();
-  }
+  fuzz_support::ScratchDir& scratch = fuzz_support::EnterScratchDir();
   std::vector<std::string> parts = fuzz_support::SplitParts(data, size, 6);
   const std::string& list = parts[0];
   const std::string& answers = parts[4];
@@ -115,20 +110,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned flags = control.size() > 1 ? static_cast<unsigned char>(control[1]) : 0;
   const std::string old_summary = control.size() > 2 ? control.substr(2) : std::string();
 
-  g_scratch->Clear();
-  g_scratch->Make("data");
+  scratch.Clear();
+  scratch.Make("data");
   fuzz_support::WriteFile("data/VARS.TXT", list);
   constexpr int kMaxCaseLines = 120;
   fuzz_support::WriteFile("data/KARTEA", CapLines(parts[1], kMaxCaseLines));
   fuzz_support::WriteFile("data/KARTEB", CapLines(parts[2], kMaxCaseLines));
   if (flags & 1) {
-    g_scratch->Make("data/KARTEC");
+    scratch.Make("data/KARTEC");
   } else {
     fuzz_support::WriteFile("data/KARTEC", CapLines(parts[3], kMaxCaseLines));
   }
   const bool out_missing = (flags & 4) != 0;
   const bool had_summary = (flags & 2) != 0 && !out_missing;
-  if (!out_missing) g_scratch->Make("out");
+  if (!out_missing) scratch.Make("out");
   if (had_summary) fuzz_support::WriteFile("out/summe.txt", old_summary);
 
   fuzz_support::BoundedPlatform platform;

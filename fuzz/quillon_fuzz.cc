@@ -119,18 +119,13 @@ std::string Record(const std::string& line) {
   return r;
 }
 
-fuzz_support::ScratchDir* g_scratch = nullptr;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_scratch == nullptr) {
-    g_scratch = new fuzz_support::ScratchDir();
-    if (chdir(g_scratch->path().c_str()) != 0) abort();
-  }
+  fuzz_support::ScratchDir& scratch = fuzz_support::EnterScratchDir();
   std::vector<std::string> parts = fuzz_support::SplitParts(data, size, 3);
   if (parts[0].find_first_of("/\\") != std::string::npos) return 0;
-  g_scratch->Clear();
+  scratch.Clear();
   fuzz_support::WriteFile("v.txt", parts[1]);
   fuzz_support::WriteFile("v.lab", parts[2]);
 
