@@ -46,23 +46,23 @@ struct Outcome {
 Outcome Model(std::string_view bytes, int count, workbench::VariableList* list) {
   fuzz_model::FileModel file(bytes);
   for (int k = 1; k <= count; ++k) {
-    workbench::VariableSpec& spec = (*list)[static_cast<std::size_t>(k)];
+    workbench::VariableSpec& variable = (*list)[static_cast<std::size_t>(k)];
     std::int32_t n = 0;
     int e;
-    if (!file.ReadText(&spec.name)) return {62, ""};
+    if (!file.ReadText(&variable.name)) return {62, ""};
     if ((e = file.ReadNumber(&n)) != 0) return {e, ""};
-    spec.startColumn = static_cast<float>(n);
+    variable.startColumn = static_cast<float>(n);
     if ((e = file.ReadNumber(&n)) != 0) return {e, ""};
-    spec.width = static_cast<float>(n);
-    if (!file.ReadText(&spec.specialCode)) return {62, ""};
+    variable.width = static_cast<float>(n);
+    if (!file.ReadText(&variable.specialCode)) return {62, ""};
     if ((e = file.ReadNumber(&n)) != 0) return {e, ""};
-    spec.topCode = static_cast<float>(n);
-    if (!file.ReadText(&spec.remark)) return {62, ""};
+    variable.topCode = static_cast<float>(n);
+    if (!file.ReadText(&variable.remark)) return {62, ""};
     const std::string record = "record" + text::NumberText(k) + ", ";
-    if (!(spec.startColumn >= 1.0f && spec.startColumn <= 32767.0f)) {
+    if (!(variable.startColumn >= 1.0f && variable.startColumn <= 32767.0f)) {
       return {5, record + "startColumn"};
     }
-    if (!(spec.width == 1.0f || spec.width == 2.0f || spec.width == 3.0f)) {
+    if (!(variable.width == 1.0f || variable.width == 2.0f || variable.width == 3.0f)) {
       return {5, record + "width"};
     }
   }

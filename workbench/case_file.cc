@@ -15,18 +15,18 @@ std::string_view CodeText(std::string_view line, int startColumn, int width) {
   return line.substr(start, static_cast<std::size_t>(width));
 }
 
-std::string CaseFileName(const VariableSpec& spec) { return "d:KARTE" + spec.name; }
+std::string CaseFileName(const VariableSpec& variable) { return "d:KARTE" + variable.name; }
 
-const CaseColumn& CaseStore::Column(text::FileTable& files, const VariableSpec& spec, int index,
+const CaseColumn& CaseStore::Column(text::FileTable& files, const VariableSpec& variable, int index,
                                     std::int32_t maxLines) {
   if (index < 0) index = 0;
   auto slot = static_cast<std::size_t>(index);
   if (columns_.size() <= slot) columns_.resize(slot + 1);
   if (columns_[slot]) return *columns_[slot];
-  text::InputTextFile file = files.ReadInputFile(CaseFileName(spec));
+  text::InputTextFile file = files.ReadInputFile(CaseFileName(variable));
   auto column = std::make_unique<CaseColumn>();
-  int start = RoundToInt(spec.startColumn);
-  int width = RoundToInt(spec.width);
+  int start = RoundToInt(variable.startColumn);
+  int width = RoundToInt(variable.width);
   for (std::int32_t k = 0; k < maxLines && !file.AtEnd(); ++k) {
     std::string line = file.ReadLine();
     std::string_view code = CodeText(line, start, width);

@@ -38,7 +38,7 @@ class CaseStore {
  public:
   // The parsed codes of variable `index`; reads its case file "d:KARTE" +
   // name on first use (errors as for opening the file for input).
-  const CaseColumn& Column(text::FileTable& files, const VariableSpec& spec, int index,
+  const CaseColumn& Column(text::FileTable& files, const VariableSpec& variable, int index,
                            std::int32_t maxLines);
 
   // Negative codes leave their case out; the first one met per variable is
@@ -53,7 +53,7 @@ class CaseStore {
 };
 
 // The case file name of a variable: "d:KARTE" followed by its name.
-std::string CaseFileName(const VariableSpec& spec);
+std::string CaseFileName(const VariableSpec& variable);
 
 }  // namespace workbench
 

@@ -13,11 +13,11 @@ namespace {
 // A width other than 1..3 or a start column outside 1..32767 would leave a
 // variable without a place in the pass tables; such a list is refused
 // before any pair is examined.
-void CheckRecord(const text::InputTextFile& file, int record, const VariableSpec& spec) {
+void CheckRecord(const text::InputTextFile& file, int record, const VariableSpec& variable) {
   std::string field;
-  if (!(spec.startColumn >= 1.0f && spec.startColumn <= 32767.0f)) {
+  if (!(variable.startColumn >= 1.0f && variable.startColumn <= 32767.0f)) {
     field = "startColumn";
-  } else if (!(spec.width == 1.0f || spec.width == 2.0f || spec.width == 3.0f)) {
+  } else if (!(variable.width == 1.0f || variable.width == 2.0f || variable.width == 3.0f)) {
     field = "width";
   }
   if (field.empty()) return;
@@ -33,14 +33,14 @@ void LoadVariableList(text::FileTable& files, const std::string& path, int count
   files.OpenInput(kVariableListFile, path);
   text::InputTextFile& file = files.Input(kVariableListFile);
   for (int k = 1; k <= count; ++k) {
-    VariableSpec& spec = (*list)[static_cast<std::size_t>(k)];
-    spec.name = file.ReadTextItem();
-    spec.startColumn = static_cast<float>(file.ReadNumberItem());
-    spec.width = static_cast<float>(file.ReadNumberItem());
-    spec.specialCode = file.ReadTextItem();
-    spec.topCode = static_cast<float>(file.ReadNumberItem());
-    spec.remark = file.ReadTextItem();
-    CheckRecord(file, k, spec);
+    VariableSpec& variable = (*list)[static_cast<std::size_t>(k)];
+    variable.name = file.ReadTextItem();
+    variable.startColumn = static_cast<float>(file.ReadNumberItem());
+    variable.width = static_cast<float>(file.ReadNumberItem());
+    variable.specialCode = file.ReadTextItem();
+    variable.topCode = static_cast<float>(file.ReadNumberItem());
+    variable.remark = file.ReadTextItem();
+    CheckRecord(file, k, variable);
   }
   files.CloseFile(kVariableListFile);
 }
