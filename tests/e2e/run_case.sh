@@ -24,6 +24,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$work/out"
 repo=$(realpath "$(dirname "$0")/../..")
+# shellcheck source=../compare_outputs.sh
+. "$repo/tests/compare_outputs.sh"
 if [ -f "$case_dir/data_from" ]; then
   cp -a "$repo/$(cat "$case_dir/data_from")/." "$work/data/"
 fi
@@ -47,26 +49,9 @@ if [ "$code" != "$expected_code" ]; then
   echo "exit code $code, expected $expected_code" >&2
   status=1
 fi
-if ! cmp -s "$work/console" "$case_dir/expected/console"; then
-  echo "console differs:" >&2
-  diff <(od -c "$case_dir/expected/console") <(od -c "$work/console") | head -40 >&2 || true
-  status=1
-fi
-# The same set of files, each byte-identical.
-expected_list=$(cd "$case_dir/expected/out" 2>/dev/null && find . -type f | sort || true)
-actual_list=$(cd "$work/out" && find . -type f | sort)
-if [ "$expected_list" != "$actual_list" ]; then
-  echo "files on e: differ:" >&2
-  diff <(echo "$expected_list") <(echo "$actual_list") >&2 || true
-  status=1
-fi
-for f in $actual_list; do
-  if [ -f "$case_dir/expected/out/$f" ] && ! cmp -s "$work/out/$f" "$case_dir/expected/out/$f"; then
-    echo "$f differs:" >&2
-    diff <(od -c "$case_dir/expected/out/$f") <(od -c "$work/out/$f") | head -40 >&2 || true
-    status=1
-  fi
-done
+compare_file console "$case_dir/expected/console" "$work/console" || status=1
+# The links a case places on e: (to /dev/full) are not files of the run.
+compare_tree "drive e" "$case_dir/expected/out" "$work/out" || status=1
 if [ -n "${KEEP_E2E_OUTPUT:-}" ]; then
   rm -rf "$KEEP_E2E_OUTPUT"; mkdir -p "$KEEP_E2E_OUTPUT"
   cp -a "$work/." "$KEEP_E2E_OUTPUT/"

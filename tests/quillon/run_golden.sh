@@ -30,9 +30,8 @@ if [ $# -eq 0 ]; then
   set -- "$here"/cases/*/
 fi
 
-show_diff() {  # expected actual
-  diff <(od -An -c "$1") <(od -An -c "$2") | head -40 >&2 || true
-}
+# shellcheck source=../compare_outputs.sh
+. "$here/../compare_outputs.sh"
 
 run_case() {
   local case_dir name work status n code expected_code
@@ -56,15 +55,11 @@ run_case() {
       echo "$name run $n: exit code $code, expected $expected_code" >&2
       status=1
     fi
-    if ! cmp -s "$case_dir/$n.console" "$work/capture/$n.console"; then
-      echo "$name run $n: console differs (expected < > actual):" >&2
-      show_diff "$case_dir/$n.console" "$work/capture/$n.console"
+    compare_file "$name run $n: console" "$case_dir/$n.console" "$work/capture/$n.console" ||
       status=1
-    fi
-    if [ -f "$case_dir/$n.stderr" ] && ! cmp -s "$case_dir/$n.stderr" "$work/capture/$n.stderr"; then
-      echo "$name run $n: stderr differs (expected < > actual):" >&2
-      show_diff "$case_dir/$n.stderr" "$work/capture/$n.stderr"
-      status=1
+    if [ -f "$case_dir/$n.stderr" ]; then
+      compare_file "$name run $n: stderr" "$case_dir/$n.stderr" "$work/capture/$n.stderr" ||
+        status=1
     fi
     n=$((n + 1))
   done
@@ -72,22 +67,8 @@ run_case() {
     echo "$name: no 1.stdin" >&2
     status=1
   fi
-  # The same set of files, each byte-identical.
-  local expected_list actual_list f
-  expected_list=$( [ -d "$case_dir/expected" ] && cd "$case_dir/expected" && find . -type f | sort )
-  actual_list=$(cd "$work/files" && find . \( -type f -o -type l \) | sort)
-  if [ "$expected_list" != "$actual_list" ]; then
-    echo "$name: files differ (expected < > actual):" >&2
-    diff <(echo "$expected_list") <(echo "$actual_list") >&2 || true
-    status=1
-  fi
-  for f in $actual_list; do
-    if [ -f "$case_dir/expected/$f" ] && ! cmp -s "$case_dir/expected/$f" "$work/files/$f"; then
-      echo "$name: $f differs (expected < > actual):" >&2
-      show_diff "$case_dir/expected/$f" "$work/files/$f"
-      status=1
-    fi
-  done
+  # A case leaving a link behind would be a fault, so links count as files.
+  compare_tree "$name" "$case_dir/expected" "$work/files" --links || status=1
   rm -rf "$work"
   if [ "$status" -eq 0 ]; then echo "ok   $name"; else echo "FAIL $name"; fi
   return "$status"
