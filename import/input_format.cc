@@ -6,14 +6,13 @@
 #include "import/csv_reader.h"
 #include "import/errors.h"
 #include "import/readstat_reader.h"
+#include "text/text_ops.h"
 
 namespace survey_import {
 
 std::optional<InputFormat> FormatFromName(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
+  std::transform(extension.begin(), extension.end(), extension.begin(), text::AsciiLower);
   if (extension == ".sav" || extension == ".zsav") return InputFormat::kSav;
   if (extension == ".por") return InputFormat::kPor;
   if (extension == ".dta") return InputFormat::kDta;

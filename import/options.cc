@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "text/text_ops.h"
+
 namespace survey_import {
 
 namespace {
@@ -28,8 +30,6 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
   if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) return std::nullopt;
   return value;
 }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -159,7 +159,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() && Lower(pattern[p]) == Lower(name[n])) {
+    } else if (p < pattern.size() && text::AsciiLower(pattern[p]) == text::AsciiLower(name[n])) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "text/platform.h"
+#include "text/text_ops.h"
 
 namespace text {
 
@@ -18,10 +19,6 @@ std::string Join(const std::string& dir, std::string_view rest) {
   for (char c : rest) path.append(1, c == '\\' ? '/' : c);
   return path;
 }
-
-// ASCII only, whatever the user's locale: a locale's tolower may map the
-// ASCII letters differently (a Turkish "I") or fold bytes above 127.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -17,6 +17,13 @@ int Find(int start, std::string_view text, std::string_view pattern);
 // Exactly `width` characters: cut, or filled with blanks.
 std::string FitToWidth(std::string_view text, int width);
 
+// Lower case of an ASCII letter, any other byte unchanged, whatever the
+// user's locale: a locale's tolower may map the ASCII letters differently (a
+// Turkish "I") or fold bytes above 127.
+inline char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace text
 
 #endif  // TEXT_TEXT_OPS_H_

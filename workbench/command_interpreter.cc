@@ -11,6 +11,7 @@
 #include "text/platform.h"
 #include "text/run_time_error.h"
 #include "text/text_file.h"
+#include "text/text_ops.h"
 
 namespace workbench {
 
@@ -34,14 +35,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Command words are case-insensitive, as the command interpreter reads them.
 bool TakeWord(std::string_view* line, std::string_view word) {
   std::string_view s = *line;
   if (s.size() < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Lower(s[i]) != word[i]) return false;
+    if (text::AsciiLower(s[i]) != word[i]) return false;
   }
   s.remove_prefix(word.size());
   // The word must end here: "sorted" is not "sort".
@@ -61,7 +60,7 @@ bool ParseSort(std::string_view rest, SortCommand* command) {
   rest = Trim(rest);
   while (!rest.empty() && rest.front() == '/') {
     rest.remove_prefix(1);
-    if (!rest.empty() && Lower(rest.front()) == 'r') {
+    if (!rest.empty() && text::AsciiLower(rest.front()) == 'r') {
       command->descending = true;
       rest.remove_prefix(1);
     } else if (!rest.empty() && rest.front() == '+') {
