@@ -1,0 +1,18 @@
+# The sources of the text library, listed once for the build and the fuzz
+# targets.
+set(TEXT_SOURCES
+    answers.cc
+    clock_text.cc
+    console.cc
+    drives.cc
+    exact_decimal.cc
+    field_text.cc
+    file_table.cc
+    number_text.cc
+    platform.cc
+    run_time_error.cc
+    text_file.cc
+    text_ops.cc
+    text_writer.cc
+)
+list(TRANSFORM TEXT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -1,0 +1,22 @@
+# The sources of the workbench library (everything of merovant but main.cc),
+# listed once for the build and the fuzz targets.
+set(WORKBENCH_SOURCES
+    case_file.cc
+    category_combination.cc
+    category_ordering.cc
+    combination_rules.cc
+    command_interpreter.cc
+    command_line.cc
+    correlation_check.cc
+    cross_tabulation.cc
+    pair_analysis.cc
+    pass_result.cc
+    recode_generator.cc
+    run_driver.cc
+    run_state.cc
+    scale_report.cc
+    summary_collation.cc
+    table_preparation.cc
+    variable_list.cc
+)
+list(TRANSFORM WORKBENCH_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
