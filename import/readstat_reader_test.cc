@@ -54,6 +54,7 @@ struct FormatCase {
   const char* extension;
   bool valueLabels;  // SAS keeps them in a separate catalog file
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.extension + 1; }
 
 class AllFormatsTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -104,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, AllFormatsTest,
                                            FormatCase{FixtureFormat::kPor, ".por", true},
                                            FormatCase{FixtureFormat::kDta, ".dta", true},
                                            FormatCase{FixtureFormat::kSas7bdat, ".sas7bdat",
-                                                      false}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+                                                      false}));
 
 TEST(ReadStatReaderTest, SpssUserMissingValuesAndRanges) {
   testing::TempDir dir;

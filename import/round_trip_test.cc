@@ -255,10 +255,13 @@ TEST_P(RoundTripTest, CodesMissingAndSpecialCodesArriveAsMeant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
-                         ::testing::Values(FixtureFormat::kSav, FixtureFormat::kDta),
-                         [](const auto& info) {
-                           return std::string(info.param == FixtureFormat::kDta ? "dta" : "sav");
-                         });
+                         ::testing::Values(FixtureFormat::kSav, FixtureFormat::kDta));
 
 }  // namespace
+
+namespace testing {
+void PrintTo(FixtureFormat format, std::ostream* os) {
+  *os << (format == FixtureFormat::kDta ? "dta" : "sav");
+}
+}  // namespace testing
 }  // namespace survey_import

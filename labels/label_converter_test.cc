@@ -478,6 +478,7 @@ struct ArgsCase {
 
 void PrintTo(const ArgsCase& c, std::ostream* os) {
   for (const auto& a : c.args) *os << "[" << a << "]";
+  if (c.args.empty()) *os << "no arguments";
 }
 
 class CommandLineTest : public ::testing::TestWithParam<ArgsCase> {};

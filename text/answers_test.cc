@@ -21,6 +21,7 @@ struct WholeCase {
   std::string text;
   std::int32_t value;
 };
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.label; }
 
 class WholeNumberValueTest : public ::testing::TestWithParam<WholeCase> {};
 
@@ -44,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"Min", "-2147483648", -2147483648},
                       WholeCase{"MaxThenLetters", "2147483647abc", 2147483647},
                       WholeCase{"ManyLeadingZeros", "000000000000000000001", 1},
-                      WholeCase{"HighByte", "\x81" "5", 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      WholeCase{"HighByte", "\x81" "5", 0}));
 
 class WholeNumberOverflowTest : public ::testing::TestWithParam<std::string> {};
 
@@ -79,6 +79,7 @@ struct ParseCase {
   std::vector<std::string> texts = {};
   std::vector<std::int32_t> numbers = {};
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 
 class ParseAnswerTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -145,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"IntegerAbove", "32768", {kI}, AnswerParse::kOverflow},
         ParseCase{"IntegerBelow", "-32769", {kI}, AnswerParse::kOverflow},
         ParseCase{"IntegerDecimal", "3.5", {kI}, AnswerParse::kRedo},
-        ParseCase{"RealKeepsLargeWhole", "100000", {kR}, AnswerParse::kOk, {}, {100000}}),
-    [](const auto& info) { return std::string(info.param.label); });
+        ParseCase{"RealKeepsLargeWhole", "100000", {kR}, AnswerParse::kOk, {}, {100000}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseAnswerTest,
@@ -165,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"QuoteInsideUnquoted", "a\"b", {kT}, AnswerParse::kOk, {"a\"b"}},
         ParseCase{"EmptyQuoted", "\"\"", {kT}, AnswerParse::kOk, {""}},
         ParseCase{"DigitsAsText", "12.5", {kT}, AnswerParse::kOk, {"12.5"}},
-        ParseCase{"HighBytesUnchanged", "\x81\x94", {kT}, AnswerParse::kOk, {"\x81\x94"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+        ParseCase{"HighBytesUnchanged", "\x81\x94", {kT}, AnswerParse::kOk, {"\x81\x94"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     SeveralItems, ParseAnswerTest,
@@ -182,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"QuotedThenNumber", "\"A,B\" ,7", {kT, kI}, AnswerParse::kOk, {"A,B"}, {7}},
         ParseCase{"QuotedThenJunk", "\"A\"x,7", {kT, kI}, AnswerParse::kRedo},
         ParseCase{"SecondOverflows", "1,99999999999", {kR, kR}, AnswerParse::kOverflow},
-        ParseCase{"FirstDecimal", "1.5,2", {kR, kR}, AnswerParse::kRedo}),
-    [](const auto& info) { return std::string(info.param.label); });
+        ParseCase{"FirstDecimal", "1.5,2", {kR, kR}, AnswerParse::kRedo}));
 
 TEST(ParseAnswerTest, ValuesUntouchedWhenRedo) {
   std::vector<AnswerValue> values(1);

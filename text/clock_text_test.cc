@@ -13,6 +13,7 @@ struct ClockCase {
   const char* date;
   const char* time;
 };
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.label; }
 
 class ClockTextTest : public ::testing::TestWithParam<ClockCase> {};
 
@@ -36,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"NoCarryAt59WithoutHalf", {1990, 6, 15, 23, 59, 59, 49}, "06-15-1990",
                   "23:59:59"},
         ClockCase{"Midnight", {2000, 2, 29, 0, 0, 0, 0}, "02-29-2000", "00:00:00"},
-        ClockCase{"EarlyYearPadded", {980, 10, 31, 12, 0, 0, 0}, "10-31-0980", "12:00:00"}),
-    [](const auto& info) { return std::string(info.param.label); });
+        ClockCase{"EarlyYearPadded", {980, 10, 31, 12, 0, 0, 0}, "10-31-0980", "12:00:00"}));
 
 TEST(ClockTextTest, FixedLengths) {
   ClockReading now{2026, 7, 4, 21, 45, 3, 62};

@@ -12,6 +12,7 @@ struct ExpansionCase {
   const char* digits;  // without trailing zeros
   int point;
 };
+void PrintTo(const ExpansionCase& c, std::ostream* os) { *os << c.digits << "e" << c.point; }
 
 class ExpansionTest : public ::testing::TestWithParam<ExpansionCase> {};
 

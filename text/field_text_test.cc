@@ -15,6 +15,7 @@ struct RealFieldCase {
   float value;
   const char* field;
 };
+void PrintTo(const RealFieldCase& c, std::ostream* os) { *os << c.what; }
 
 class RealFieldTest : public ::testing::TestWithParam<RealFieldCase> {};
 
@@ -123,6 +124,7 @@ struct IntFieldCase {
   std::int32_t value;
   const char* field;
 };
+void PrintTo(const IntFieldCase& c, std::ostream* os) { *os << c.what; }
 
 class IntFieldTest : public ::testing::TestWithParam<IntFieldCase> {};
 
@@ -164,6 +166,7 @@ struct FieldRunCase {
   float values[3];
   const char* fields;
 };
+void PrintTo(const FieldRunCase& c, std::ostream* os) { *os << c.format << " " << c.fields; }
 
 class FieldRunTest : public ::testing::TestWithParam<FieldRunCase> {};
 

@@ -28,6 +28,7 @@ struct FloatExpansionCase {
   const char* digits;
   int point;
 };
+void PrintTo(const FloatExpansionCase& c, std::ostream* os) { *os << c.what; }
 
 class FloatExpansionTest : public ::testing::TestWithParam<FloatExpansionCase> {};
 
@@ -73,6 +74,7 @@ struct IntExpansionCase {
   const char* digits;
   int point;
 };
+void PrintTo(const IntExpansionCase& c, std::ostream* os) { *os << c.value; }
 
 class IntExpansionTest : public ::testing::TestWithParam<IntExpansionCase> {};
 
@@ -103,6 +105,7 @@ struct RoundCase {
   int keep;
   ExactDecimal out;
 };
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.what; }
 
 class RoundToDigitsTest : public ::testing::TestWithParam<RoundCase> {};
 
@@ -135,6 +138,7 @@ struct RealPrintCase {
   float value;
   const char* print;
 };
+void PrintTo(const RealPrintCase& c, std::ostream* os) { *os << c.what; }
 
 class RealPrintTest : public ::testing::TestWithParam<RealPrintCase> {};
 
@@ -205,6 +209,7 @@ struct IntPrintCase {
   std::int32_t value;
   const char* print;
 };
+void PrintTo(const IntPrintCase& c, std::ostream* os) { *os << c.value; }
 
 class IntPrintTest : public ::testing::TestWithParam<IntPrintCase> {};
 
@@ -231,6 +236,7 @@ struct ExponentCase {
   ExactDecimal value;
   const char* form;
 };
+void PrintTo(const ExponentCase& c, std::ostream* os) { *os << c.what; }
 
 class ExponentFormTest : public ::testing::TestWithParam<ExponentCase> {};
 
@@ -259,6 +265,7 @@ struct LineCase {
   std::function<void(TextWriter&)> write;
   const char* bytes;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
 
 class NumberLineTest : public ::testing::TestWithParam<LineCase> {};
 

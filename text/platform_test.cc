@@ -14,6 +14,7 @@ struct EpochCase {
   const char* date;
   const char* time;
 };
+void PrintTo(const EpochCase& c, std::ostream* os) { *os << "epoch " << c.value; }
 
 class FixedClockTest : public ::testing::TestWithParam<EpochCase> {};
 

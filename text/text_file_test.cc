@@ -27,6 +27,7 @@ struct LinesCase {
   std::string bytes;
   std::vector<std::string> lines;
 };
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.label; }
 
 class ReadLineTest : public ::testing::TestWithParam<LinesCase> {};
 
@@ -56,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"CtrlZFirst", "\x1A" "ab\r\n", {}},
         LinesCase{"EmptyFile", "", {}},
         LinesCase{"OnlyLineEnd", "\r\n", {""}},
-        LinesCase{"HighBytesUnchanged", "\x81\xE1\r\n", {"\x81\xE1"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+        LinesCase{"HighBytesUnchanged", "\x81\xE1\r\n", {"\x81\xE1"}}));
 
 TEST(ReadLineTest, PastLastLineIsError62WithFile) {
   InputTextFile file = MakeFile("only\r\n");
@@ -117,6 +117,7 @@ struct ItemsCase {
   std::vector<Item> items;
   bool at_end_after;
 };
+void PrintTo(const ItemsCase& c, std::ostream* os) { *os << c.label; }
 
 class ReadItemTest : public ::testing::TestWithParam<ItemsCase> {};
 
@@ -189,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemsCase{"CommaBeforeLineEnd", "5,\r\nx\r\n", {N(5), T(""), T("x")}, true},
         ItemsCase{"QuotedNumberTextReadsZero", "\"12\"\r\n", {N(0)}, true},
         ItemsCase{"CtrlZEndsItems", "a,1\x1A,2\r\n", {T("a"), N(1)}, true},
-        ItemsCase{"ItemsThenLines", "x,1\r\nrest of line\r\n", {T("x"), N(1)}, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+        ItemsCase{"ItemsThenLines", "x,1\r\nrest of line\r\n", {T("x"), N(1)}, false}));
 
 TEST(ReadItemTest, LineAfterItemsStartsAfterConsumedLineEnd) {
   InputTextFile file = MakeFile("x,1\r\nrest, of line\r\n");
@@ -215,6 +215,7 @@ struct PastEndCase {
   int items_before;  // text items read before the failing one
   char failing_kind;
 };
+void PrintTo(const PastEndCase& c, std::ostream* os) { *os << c.label; }
 
 class ItemPastEndTest : public ::testing::TestWithParam<PastEndCase> {};
 
@@ -247,8 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the end.
                       PastEndCase{"NumberOverTrailingEmptyLines", "a\r\n\r\n \r\n", 1, 'N'},
                       // A record cut short: six items, only five present.
-                      PastEndCase{"RecordCutShort", "AB,12,2,9,8\r\n", 5, 'T'}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      PastEndCase{"RecordCutShort", "AB,12,2,9,8\r\n", 5, 'T'}));
 
 TEST(ReadItemTest, CommaAtEndOfDataLeavesNothingForTheNextItem) {
   InputTextFile file = MakeFile("a,");
@@ -261,6 +261,7 @@ struct OverflowCase {
   const char* label;
   std::string bytes;
 };
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.label; }
 
 class NumberItemOverflowTest : public ::testing::TestWithParam<OverflowCase> {};
 
@@ -281,8 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NumberItemOverflowTest,
                          ::testing::Values(OverflowCase{"JustAboveMax", "2147483648\r\n"},
                                            OverflowCase{"JustBelowMin", "-2147483649\r\n"},
                                            OverflowCase{"Huge", "99999999999999999999999,1\r\n"},
-                                           OverflowCase{"HugeWithLetters", "99999999999x\r\n"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                                           OverflowCase{"HugeWithLetters", "99999999999x\r\n"}));
 
 }  // namespace
 }  // namespace text

@@ -17,6 +17,7 @@ struct MidCase {
   int length;
   std::string result;
 };
+void PrintTo(const MidCase& c, std::ostream* os) { *os << c.label; }
 
 class MidTest : public ::testing::TestWithParam<MidCase> {};
 
@@ -43,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MidCase{"CaseLineShortRest", "12345678901" "7", 12, 2, "7"},
                       MidCase{"CaseLineTooShort", "12345678901", 12, 2, ""},
                       MidCase{"CaseLineBlanks", "xx  yy", 3, 2, "  "},
-                      MidCase{"BytesUnchanged", std::string("a\x81\0z", 4), 2, 2, std::string("\x81\0", 2)}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      MidCase{"BytesUnchanged", std::string("a\x81\0z", 4), 2, 2, std::string("\x81\0", 2)}));
 
 TEST(MidTest, NoLengthMeansToEnd) { EXPECT_EQ(Mid("abcde", 2), "bcde"); }
 
@@ -52,6 +52,7 @@ struct BadCall {
   const char* label;
   std::function<void()> call;
 };
+void PrintTo(const BadCall& c, std::ostream* os) { *os << c.label; }
 
 class IllegalFunctionCallTest : public ::testing::TestWithParam<BadCall> {};
 
@@ -77,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCall{"LeftNegativeEmpty", [] { Left("", -1); }},
                       BadCall{"FindStartZero", [] { Find(0, "abc", "a"); }},
                       BadCall{"FindStartNegative", [] { Find(-1, "abc", "a"); }},
-                      BadCall{"FitNegativeWidth", [] { FitToWidth("abc", -1); }}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      BadCall{"FitNegativeWidth", [] { FitToWidth("abc", -1); }}));
 
 struct LeftCase {
   const char* label;
@@ -86,6 +86,7 @@ struct LeftCase {
   int count;
   std::string result;
 };
+void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.label; }
 
 class LeftTest : public ::testing::TestWithParam<LeftCase> {};
 
@@ -96,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LeftTest,
                                            LeftCase{"All", "abcde", 5, "abcde"},
                                            LeftCase{"MoreThanText", "abcde", 36, "abcde"},
                                            LeftCase{"Zero", "abcde", 0, ""},
-                                           LeftCase{"EmptyText", "", 3, ""}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                                           LeftCase{"EmptyText", "", 3, ""}));
 
 struct FindCase {
   const char* label;
@@ -106,6 +106,7 @@ struct FindCase {
   std::string pattern;
   int position;
 };
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.label; }
 
 class FindTest : public ::testing::TestWithParam<FindCase> {};
 
@@ -131,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"EmptyText", 1, "", "a", 0},
                       FindCase{"EmptyPattern", 2, "abc", "", 2},
                       FindCase{"EmptyPatternBeyondEnd", 4, "abc", "", 0},
-                      FindCase{"HighBytes", 1, "a\x81\xE1", "\xE1", 3}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      FindCase{"HighBytes", 1, "a\x81\xE1", "\xE1", 3}));
 
 struct FitCase {
   const char* label;
@@ -140,6 +140,7 @@ struct FitCase {
   int width;
   std::string result;
 };
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.label; }
 
 class FitToWidthTest : public ::testing::TestWithParam<FitCase> {};
 
@@ -158,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"ZeroWidth", "abc", 0, ""},
                       FitCase{"TrailingBlanksKept", "a  ", 5, "a    "},
                       FitCase{"Record116", "V1 Alter", 116, "V1 Alter" + std::string(108, ' ')},
-                      FitCase{"Record116Cut", std::string(120, 'x'), 116, std::string(116, 'x')}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      FitCase{"Record116Cut", std::string(120, 'x'), 116, std::string(116, 'x')}));
 
 }  // namespace
 }  // namespace text

@@ -14,6 +14,7 @@ struct WriterCase {
   std::function<void(TextWriter&)> write;
   std::string expected;
 };
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.what; }
 
 class WriterTest : public ::testing::TestWithParam<WriterCase> {};
 

@@ -14,6 +14,7 @@ struct CutCase {
   int width;
   const char* text;
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << "columns " << c.start << " width " << c.width << " of \"" << c.line << "\""; }
 
 class CodeTextTest : public ::testing::TestWithParam<CutCase> {};
 

@@ -138,6 +138,7 @@ struct LineCase {
   bool show;
   std::string line;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << (c.show ? "shown " : "hidden ") << ::testing::PrintToString(c.log); }
 
 class CombinationLineTest : public ::testing::TestWithParam<LineCase> {};
 

@@ -184,6 +184,7 @@ struct CorrelationCase {
   std::vector<float> b;
   float expected;
 };
+void PrintTo(const CorrelationCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.a) << " with " << ::testing::PrintToString(c.b); }
 
 class ProfileCorrelationTest : public ::testing::TestWithParam<CorrelationCase> {};
 
@@ -224,6 +225,7 @@ struct ConstantCase {
   const char* label;
   std::vector<std::vector<float>> rows;
 };
+void PrintTo(const ConstantCase& c, std::ostream* os) { *os << c.label; }
 
 class ConstantCategoryTest : public ::testing::TestWithParam<ConstantCase> {};
 

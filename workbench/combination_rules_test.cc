@@ -90,6 +90,7 @@ struct SpecialCase {
   float anchorPosition;
   std::vector<Entry> log;
 };
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << "anchor at " << c.anchorPosition; }
 
 class SpecialCodeTest : public RulesTest, public ::testing::WithParamInterface<SpecialCase> {};
 
@@ -146,6 +147,7 @@ struct TieCase {
   std::uint32_t bits;
   bool tie;
 };
+void PrintTo(const TieCase& c, std::ostream* os) { *os << "bits " << std::hex << c.bits; }
 
 class TieThresholdTest : public RulesTest, public ::testing::WithParamInterface<TieCase> {};
 
@@ -192,6 +194,7 @@ struct BreakCase {
   int categories;
   bool recorded;
 };
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << "pass " << c.passIndex << " with " << c.categories << " categories"; }
 
 class ChainBreakTest : public RulesTest, public ::testing::WithParamInterface<BreakCase> {};
 
@@ -258,6 +261,7 @@ struct StaleCase {
   float firstAnchorPosition;
   Entry entry;
 };
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << "first anchor at " << c.firstAnchorPosition; }
 
 class StaleAnchorTest : public RulesTest, public ::testing::WithParamInterface<StaleCase> {};
 

@@ -47,6 +47,7 @@ struct SortCase {
   std::string input;
   std::vector<std::string> sorted;
 };
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.label; }
 
 // Enough lines that a sort which is not stable shows it: 60 lines with the
 // three keys 0, 1 and 2 in turn, numbered in front of column 45.
@@ -108,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Keyed('a', "1") + "\n" + Keyed('b', "3") + "\r" + Keyed('c', "2") + "\r\n" +
                      Keyed('d', "4") + "\x1A" + Keyed('e', "9") + "\r\n",
                  {Keyed('d', "4"), Keyed('b', "3"), Keyed('c', "2"), Keyed('a', "1")}},
-        SortCase{"EmptyInput", "", {}}, ManyEqualKeys()),
-    [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.label); });
+        SortCase{"EmptyInput", "", {}}, ManyEqualKeys()));
 
 TEST_F(CommandInterpreterTest, SortReplacesAnExistingOutput) {
   f.WriteFile("summsort.lst", "old content that is longer than the new one\r\n");
@@ -145,6 +145,7 @@ struct FailureCase {
   bool directory;      // a directory in its place; else a link to /dev/full
   int number;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 class OutputFailureTest : public CommandInterpreterTest,
                           public ::testing::WithParamInterface<FailureCase> {};
@@ -181,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CopyIntoDirectory", kCopy, "e:\\velk3.txt", "velk3.txt", true,
                     text::kErrPathFileAccess},
         FailureCase{"CopyIntoFullDevice", kCopy, "e:\\velk3.txt", "velk3.txt", false,
-                    text::kErrDiskFull}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+                    text::kErrDiskFull}));
 
 class UnknownCommandTest : public CommandInterpreterTest,
                            public ::testing::WithParamInterface<const char*> {};

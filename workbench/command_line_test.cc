@@ -11,6 +11,10 @@ struct ArgsCase {
   std::string dataDir;
   std::string outDir;
 };
+void PrintTo(const ArgsCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << "[" << a << "]";
+  if (c.args.empty()) *os << "no arguments";
+}
 
 class CommandLineTest : public ::testing::TestWithParam<ArgsCase> {};
 

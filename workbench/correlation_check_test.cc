@@ -145,6 +145,7 @@ struct OutcomeCase {
   int blankScaledLines;
   const char* line;  // the correlation line; nullptr when the pair is dropped
 };
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.label; }
 
 class CorrelationOutcomeTest : public CorrelationCheckTest,
                                public ::testing::WithParamInterface<OutcomeCase> {};
@@ -212,8 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         // Only i's third scale is constant.
         OutcomeCase{"ConstantThirdScale", kHalf, Scales{kSame, kSame, kSame, {1.0f, 1.0f, 1.0f}},
-                    7.0f, 0, nullptr}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.label); });
+                    7.0f, 0, nullptr}));
 
 struct ScatterCase {
   const char* label;
@@ -221,6 +221,7 @@ struct ScatterCase {
   float colMax;
   const char* scatter;
 };
+void PrintTo(const ScatterCase& c, std::ostream* os) { *os << c.label; }
 
 class ScatterShapeTest : public CorrelationCheckTest,
                          public ::testing::WithParamInterface<ScatterCase> {};
@@ -252,8 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "    0    2    0\r\n"
                     "    0    1    2\r\n"
                     "    2    0    0\r\n"},
-        ScatterCase{"OneRow", 0.5f, 2.0f, "    0    2    0\r\n"}),
-    [](const ::testing::TestParamInfo<ScatterCase>& info) { return std::string(info.param.label); });
+        ScatterCase{"OneRow", 0.5f, 2.0f, "    0    2    0\r\n"}));
 
 TEST_F(CorrelationCheckTest, MissingCaseFileIsFileNotFound) {
   SetUpPair(kHalf, Scales{}, 7.0f);

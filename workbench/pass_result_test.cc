@@ -240,6 +240,7 @@ struct SummaryCase {
   float result;
   bool deleted;
 };
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.what; }
 
 class SummaryTest : public ::testing::TestWithParam<SummaryCase> {};
 

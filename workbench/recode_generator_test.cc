@@ -98,6 +98,7 @@ struct CaseLine {
   std::vector<std::pair<int, float>> mapped;    // RecodeMap entries afterwards
   std::vector<int> untouched;                   // entries left at their sentinel
 };
+void PrintTo(const CaseLine& c, std::ostream* os) { *os << c.what; }
 
 class CaseLineTest : public ::testing::TestWithParam<CaseLine> {};
 
@@ -270,6 +271,7 @@ struct DichotomyCase {
   std::vector<float> values;
   bool ends;
 };
+void PrintTo(const DichotomyCase& c, std::ostream* os) { *os << "pass " << c.pass << " values " << ::testing::PrintToString(c.values); }
 
 class DichotomyTest : public ::testing::TestWithParam<DichotomyCase> {};
 

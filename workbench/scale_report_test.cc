@@ -219,6 +219,7 @@ struct UndefinedCase {
   const char* what;
   std::vector<float> neighbours;
 };
+void PrintTo(const UndefinedCase& c, std::ostream* os) { *os << c.what; }
 
 class UndefinedLogarithmTest : public ::testing::TestWithParam<UndefinedCase> {};
 
@@ -255,6 +256,7 @@ struct OutOfRangeCase {
   const char* what;
   std::vector<float> neighbours;
 };
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << c.what; }
 
 class OutOfRangeTest : public ::testing::TestWithParam<OutOfRangeCase> {};
 
@@ -287,6 +289,7 @@ struct EarlyCase {
   const char* specialCode;
   bool rejected;
 };
+void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.what; }
 
 class EarlyTestsTest : public ::testing::TestWithParam<EarlyCase> {};
 
@@ -379,6 +382,7 @@ struct ReproductionCase {
   bool rejected;
   float scaleTop = 2.0f;  // both scatter maxima
 };
+void PrintTo(const ReproductionCase& c, std::ostream* os) { *os << c.what; }
 
 class ReproductionTest : public ::testing::TestWithParam<ReproductionCase> {};
 

@@ -51,6 +51,7 @@ struct CollationCase {
   std::string summary;
   std::string collated;
 };
+void PrintTo(const CollationCase& c, std::ostream* os) { *os << c.label; }
 
 class CollationCaseTest : public SummaryCollationTest,
                           public ::testing::WithParamInterface<CollationCase> {};
@@ -109,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         CollationCase{"MixedLineEnds", kHeaderEFGH + "\n" + kCorrelation + "\r" + kHeaderABCD +
                                            "\r\n" + kCorrelation,
                       kHeaderEFGH + " +.5000-.5000+.5000\r\n" + kHeaderABCD +
-                          " +.5000-.5000+.5000\r\n"}),
-    [](const ::testing::TestParamInfo<CollationCase>& info) { return std::string(info.param.label); });
+                          " +.5000-.5000+.5000\r\n"}));
 
 TEST_F(SummaryCollationTest, CountsNonEmptyLinesOnTheConsole) {
   std::string summary;

@@ -65,6 +65,7 @@ struct ThresholdCase {
   int referenceCategories;
   float threshold;
 };
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.categories << " by " << c.referenceCategories << " categories"; }
 
 class PassThresholdTest : public ::testing::TestWithParam<ThresholdCase> {};
 
@@ -100,6 +101,7 @@ struct ChiCase {
   float term600;  // cells observed 600
   float term400;  // cells observed 400
 };
+void PrintTo(const ChiCase& c, std::ostream* os) { *os << "N = " << c.sampleSize; }
 
 class ChiSquareThresholdTest : public ::testing::TestWithParam<ChiCase> {};
 

@@ -36,6 +36,7 @@ struct BadList {
   int error;
   const char* detail;
 };
+void PrintTo(const BadList& c, std::ostream* os) { *os << c.what; }
 
 class BadListTest : public ::testing::TestWithParam<BadList> {};
 

@@ -11,9 +11,12 @@
 #                   copied onto drive d: first (the example survey)
 #   data/           files of drive d: (copied into a fresh directory, over
 #                   those of data_from)
+#   make_data.sh    optional: run with bash in that directory afterwards, for
+#                   data too large to keep in the repository
 #   out/            optional: files already on drive e: before the run
 #   expected/console    the exact console bytes
 #   expected/exit_code  the exit code
+#   expected/stderr     optional: the exact bytes on standard error
 #   expected/out/       every file on drive e: after the run, nothing more
 # The run happens in a fresh directory with "data" and "out" beside each
 # other, so host paths in error reports are the same on every machine.
@@ -30,6 +33,9 @@ if [ -f "$case_dir/data_from" ]; then
   cp -a "$repo/$(cat "$case_dir/data_from")/." "$work/data/"
 fi
 [ -d "$case_dir/data" ] && cp -a "$case_dir/data/." "$work/data/"
+if [ -f "$case_dir/make_data.sh" ]; then
+  (cd "$work/data" && bash "$case_dir/make_data.sh")
+fi
 [ -d "$case_dir/out" ] && cp -a "$case_dir/out/." "$work/out/"
 args=()
 if [ -f "$case_dir/args" ]; then
@@ -50,6 +56,9 @@ if [ "$code" != "$expected_code" ]; then
   status=1
 fi
 compare_file console "$case_dir/expected/console" "$work/console" || status=1
+if [ -f "$case_dir/expected/stderr" ]; then
+  compare_file stderr "$case_dir/expected/stderr" "$work/stderr" || status=1
+fi
 # The links a case places on e: (to /dev/full) are not files of the run.
 compare_tree "drive e" "$case_dir/expected/out" "$work/out" || status=1
 if [ -n "${KEEP_E2E_OUTPUT:-}" ]; then
