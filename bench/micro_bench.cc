@@ -12,7 +12,7 @@
 #include "text/field_text.h"
 #include "text/file_table.h"
 #include "text/number_text.h"
-#include "text/platform.h"
+#include "text/posix_platform.h"
 #include "text/text_file.h"
 #include "workbench/case_file.h"
 #include "workbench/variable_list.h"
@@ -140,7 +140,7 @@ BENCHMARK(BM_CodeText);
 
 // Serves every case file from memory, so the parse is measured and not the
 // disk.
-class MemoryPlatform : public text::Platform {
+class MemoryPlatform : public text::PosixPlatform {
  public:
   std::string bytes;
   text::IoStatus ReadWholeFile(const std::string&, std::string* out) override {

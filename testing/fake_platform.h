@@ -1,18 +1,25 @@
 // A platform for tests: scripted answers and key presses, a captured
-// console and stderr, a fixed clock. Files stay real (tests use a temporary
-// directory).
+// console and stderr, a fixed clock, and files that are real (tests use a
+// temporary directory) but can be made to fail: the N-th write, close or
+// rename of a chosen file, or of the console, reports an errno such as EIO
+// or ENOSPC, as a failing disk would.
 #ifndef TESTING_FAKE_PLATFORM_H_
 #define TESTING_FAKE_PLATFORM_H_
 
+#include <cerrno>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "text/platform.h"
+#include "text/posix_platform.h"
 
 namespace testing_support {
 
-class FakePlatform : public text::Platform {
+enum class FaultOp { kWrite, kClose, kRename, kConsoleWrite };
+
+class FakePlatform : public text::PosixPlatform {
  public:
   std::deque<std::string> answers;
   std::string keys;  // one byte per poll
@@ -20,12 +27,65 @@ class FakePlatform : public text::Platform {
   std::string errors;
   text::ClockReading clock{2026, 12, 23, 8, 5, 9, 0};
   bool utf8 = false;
+  // When not 0, the output directory is locked by this process.
+  int lock_holder = 0;
+
+  // The `nth` call (from 1) of `op` on a file whose host path contains
+  // `path_part` (any file when empty; ignored for the console) fails with
+  // `error`, and so does every later one when `sticky`. A failing write
+  // writes nothing; a failing close still closes; a failing rename leaves
+  // both names as they were.
+  void Fail(FaultOp op, int nth, int error, std::string path_part = "", bool sticky = false) {
+    faults_.push_back({op, std::move(path_part), nth, error, sticky, 0});
+  }
+  // Host paths renamed into place, in order.
+  std::vector<std::string> renamed;
+
+  text::IoStatus OpenForWriting(const std::string& path, text::OpenKind kind, int* fd) override {
+    text::IoStatus s = PosixPlatform::OpenForWriting(path, kind, fd);
+    if (s.ok) paths_[*fd] = path;
+    return s;
+  }
+  text::IoStatus OpenReplacement(const std::string& path, text::Replacement* r) override {
+    text::IoStatus s = PosixPlatform::OpenReplacement(path, r);
+    if (s.ok) paths_[r->fd] = r->temp_path.empty() ? r->final_path : r->temp_path;
+    return s;
+  }
+  text::IoStatus WriteAll(int fd, std::string_view bytes) override {
+    if (int e = Injected(FaultOp::kWrite, PathOf(fd))) return {false, e};
+    return PosixPlatform::WriteAll(fd, bytes);
+  }
+  text::IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) override {
+    if (int e = Injected(FaultOp::kWrite, PathOf(fd))) return {false, e};
+    return PosixPlatform::WriteAt(fd, offset, bytes);
+  }
+  text::IoStatus Close(int fd) override {
+    const std::string path = PathOf(fd);
+    paths_.erase(fd);
+    text::IoStatus s = PosixPlatform::Close(fd);
+    if (int e = Injected(FaultOp::kClose, path)) return {false, e};
+    return s;
+  }
+  text::IoStatus Rename(const std::string& from, const std::string& to) override {
+    if (int e = Injected(FaultOp::kRename, to)) return {false, e};
+    text::IoStatus s = PosixPlatform::Rename(from, to);
+    if (s.ok) renamed.push_back(to);
+    return s;
+  }
+  text::IoStatus LockDirectory(const std::string&, int* holder_pid) override {
+    *holder_pid = lock_holder;
+    return lock_holder == 0 ? text::IoStatus{} : text::IoStatus{false, EWOULDBLOCK};
+  }
 
   text::ClockReading Now() override { return clock; }
-  void ConsoleWrite(std::string_view bytes) override { console.append(bytes); }
-  void ConsoleFlush() override {}
+  text::IoStatus ConsoleWrite(std::string_view bytes) override {
+    if (int e = Injected(FaultOp::kConsoleWrite, "")) return {false, e};
+    console.append(bytes);
+    return {};
+  }
   void ErrorWrite(std::string_view bytes) override { errors.append(bytes); }
   bool ConsoleIsTerminal() override { return false; }
+  bool ConsoleIsUtf8() override { return utf8; }
   bool InputIsTerminal() override { return false; }
   std::optional<std::string> ReadAnswerLine() override {
     if (answers.empty()) return std::nullopt;
@@ -41,7 +101,35 @@ class FakePlatform : public text::Platform {
   }
   void EnterKeyMode() override {}
   void LeaveKeyMode() override {}
-  bool ConsoleIsUtf8() override { return utf8; }
+
+ private:
+  struct Fault {
+    FaultOp op;
+    std::string path_part;
+    int nth;
+    int error;
+    bool sticky;
+    int calls;
+  };
+
+  std::string PathOf(int fd) const {
+    auto it = paths_.find(fd);
+    return it == paths_.end() ? std::string() : it->second;
+  }
+  // The errno of the first fault that hits this call, else 0.
+  int Injected(FaultOp op, const std::string& path) {
+    int error = 0;
+    for (Fault& f : faults_) {
+      if (f.op != op) continue;
+      if (op != FaultOp::kConsoleWrite && path.find(f.path_part) == std::string::npos) continue;
+      ++f.calls;
+      if (error == 0 && (f.calls == f.nth || (f.sticky && f.calls > f.nth))) error = f.error;
+    }
+    return error;
+  }
+
+  std::vector<Fault> faults_;
+  std::map<int, std::string> paths_;
 };
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/console.h"
+#include "testing/fake_platform.h"
 #include "text/platform.h"
 #include "text/run_time_error.h"
 
@@ -193,31 +194,10 @@ TEST(ParseAnswerTest, ValuesUntouchedWhenRedo) {
 
 // ---------------------------------------------------------------- AskInput
 
-class ScriptedPlatform : public Platform {
+class ScriptedPlatform : public testing_support::FakePlatform {
  public:
-  explicit ScriptedPlatform(std::deque<std::string> answers) : answers_(std::move(answers)) {}
-
-  std::optional<std::string> ReadAnswerLine() override {
-    if (answers_.empty()) return std::nullopt;
-    std::string line = answers_.front();
-    answers_.pop_front();
-    return line;
-  }
-  bool InputIsTerminal() override { return false; }
-  void ConsoleWrite(std::string_view bytes) override { console_.append(bytes); }
-  void ConsoleFlush() override {}
-  bool ConsoleIsTerminal() override { return false; }
-  bool ConsoleIsUtf8() override { return false; }
-  void ErrorWrite(std::string_view bytes) override { errors_.append(bytes); }
-
-  const std::string& console() const { return console_; }
-  const std::string& errors() const { return errors_; }
-  std::size_t answers_left() const { return answers_.size(); }
-
- private:
-  std::deque<std::string> answers_;
-  std::string console_;
-  std::string errors_;
+  explicit ScriptedPlatform(std::deque<std::string> script) { answers = std::move(script); }
+  std::size_t answers_left() const { return answers.size(); }
 };
 
 TEST(AskInputTest, RedoDialogueBytes) {
@@ -226,7 +206,7 @@ TEST(AskInputTest, RedoDialogueBytes) {
   float n = AskReal(console, "Stichprobenumfang");
   console.Flush();
   EXPECT_EQ(n, 12.0f);
-  EXPECT_EQ(platform.console(),
+  EXPECT_EQ(platform.console,
             "Stichprobenumfang? 12.5\r\n"
             "Redo from start\r\n"
             "Stichprobenumfang? - 5\r\n"
@@ -241,7 +221,7 @@ TEST(AskInputTest, OverflowShowsMessageThenRedo) {
   float n = AskReal(console, "Anzahl");
   console.Flush();
   EXPECT_EQ(n, 7.0f);
-  EXPECT_EQ(platform.console(),
+  EXPECT_EQ(platform.console,
             "Anzahl? 99999999999\r\n"
             "Overflow\r\n"
             "Redo from start\r\n"
@@ -255,7 +235,7 @@ TEST(AskInputTest, RefusedByAcceptIsRedoWithoutOverflow) {
                     [](float v) { return v >= 0.0f && v <= 32767.0f; });
   console.Flush();
   EXPECT_EQ(n, 3.0f);
-  EXPECT_EQ(platform.console(),
+  EXPECT_EQ(platform.console,
             "Zahl der Variablen? 40000\r\n"
             "Redo from start\r\n"
             "Zahl der Variablen? -1\r\n"
@@ -274,7 +254,7 @@ TEST(AskInputTest, OverflowTestComesBeforeAccept) {
   console.Flush();
   EXPECT_EQ(n, 1.0f);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(platform.console(), "N? 5000000000\r\nOverflow\r\nRedo from start\r\nN? 1\r\n");
+  EXPECT_EQ(platform.console, "N? 5000000000\r\nOverflow\r\nRedo from start\r\nN? 1\r\n");
 }
 
 TEST(AskInputTest, TextAnswerEchoedUnchanged) {
@@ -283,7 +263,7 @@ TEST(AskInputTest, TextAnswerEchoedUnchanged) {
   std::string path = AskText(console, "Variablenliste");
   console.Flush();
   EXPECT_EQ(path, "d:\\liste.txt");
-  EXPECT_EQ(platform.console(), "Variablenliste?   d:\\liste.txt  \r\n");
+  EXPECT_EQ(platform.console, "Variablenliste?   d:\\liste.txt  \r\n");
 }
 
 TEST(AskInputTest, CommaInTextAnswerIsRedo) {
@@ -292,7 +272,7 @@ TEST(AskInputTest, CommaInTextAnswerIsRedo) {
   std::string text = AskText(console, "Name");
   console.Flush();
   EXPECT_EQ(text, "a,b");
-  EXPECT_EQ(platform.console(), "Name? a,b\r\nRedo from start\r\nName? \"a,b\"\r\n");
+  EXPECT_EQ(platform.console, "Name? a,b\r\nRedo from start\r\nName? \"a,b\"\r\n");
 }
 
 TEST(AskInputTest, EmptyAnswerAccepted) {
@@ -300,7 +280,7 @@ TEST(AskInputTest, EmptyAnswerAccepted) {
   Console console(&platform);
   EXPECT_EQ(AskReal(console, "Erste Variable"), 0.0f);
   console.Flush();
-  EXPECT_EQ(platform.console(), "Erste Variable? \r\n");
+  EXPECT_EQ(platform.console, "Erste Variable? \r\n");
 }
 
 TEST(AskInputTest, SeveralItemsInOneAnswer) {
@@ -318,7 +298,7 @@ TEST(AskInputTest, PromptFittingTheLineStaysOnIt) {
   console.writer().WriteLiteral(std::string(73, 'x'));
   AskReal(console, "Frage");
   console.Flush();
-  EXPECT_EQ(platform.console(), std::string(73, 'x') + "Frage? 1\r\n");
+  EXPECT_EQ(platform.console, std::string(73, 'x') + "Frage? 1\r\n");
 }
 
 TEST(AskInputTest, PromptWrapsAsOneItem) {
@@ -329,7 +309,7 @@ TEST(AskInputTest, PromptWrapsAsOneItem) {
   console.writer().WriteLiteral(std::string(74, 'x'));
   AskReal(console, "Frage");
   console.Flush();
-  EXPECT_EQ(platform.console(), std::string(74, 'x') + "\r\nFrage? 1\r\n");
+  EXPECT_EQ(platform.console, std::string(74, 'x') + "\r\nFrage? 1\r\n");
 }
 
 TEST(AskInputTest, EndOfInputEndsProgramWith255) {
@@ -343,8 +323,8 @@ TEST(AskInputTest, EndOfInputEndsProgramWith255) {
     EXPECT_EQ(end.exit_code, 255);
   }
   console.Flush();
-  EXPECT_EQ(platform.console(), "Zahl? x\r\nRedo from start\r\nZahl? ");
-  EXPECT_FALSE(platform.errors().empty());
+  EXPECT_EQ(platform.console, "Zahl? x\r\nRedo from start\r\nZahl? ");
+  EXPECT_FALSE(platform.errors.empty());
 }
 
 TEST(AskInputTest, CodePage437PromptOnPlainConsole) {
@@ -352,7 +332,7 @@ TEST(AskInputTest, CodePage437PromptOnPlainConsole) {
   Console console(&platform);
   AskReal(console, "Gr\x94\xE1" "e");
   console.Flush();
-  EXPECT_EQ(platform.console(), "Gr\x94\xE1" "e? 2\r\n");
+  EXPECT_EQ(platform.console, "Gr\x94\xE1" "e? 2\r\n");
 }
 
 }  // namespace

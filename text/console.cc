@@ -15,9 +15,8 @@ void ConsoleSink::Put(std::string_view bytes) {
 
 void ConsoleSink::Flush() {
   if (buffer_.empty()) return;
-  platform_->ConsoleWrite(buffer_);
+  (void)platform_->ConsoleWrite(buffer_);
   buffer_.clear();
-  platform_->ConsoleFlush();
 }
 
 Console::Console(Platform* platform)

@@ -1,7 +1,13 @@
 // The one seam between the programs and the machine: files, clock, console
 // and keyboard. Everything the programs do to the outside world goes through
 // a Platform, so tests can substitute a fixed clock, scripted answers, a
-// captured console and pending key presses.
+// captured console, pending key presses and failing files
+// (testing/fake_platform.h). The real implementation is PosixPlatform
+// (text/posix_platform.h).
+//
+// Calls that can fail report an IoStatus carrying errno; none of them
+// throws. Paths are host paths; a path holding a NUL byte never reaches the
+// file system (it would name another file).
 #ifndef TEXT_PLATFORM_H_
 #define TEXT_PLATFORM_H_
 
@@ -9,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <termios.h>
 
 namespace text {
 
@@ -28,57 +32,78 @@ struct ClockReading {
 
 enum class OpenKind { kTruncate, kAppend, kReadWrite };
 
+// A file being written under a temporary name beside the file it will
+// replace. `temp_path` is empty when the target cannot be replaced by a
+// rename (a device, a pipe) and `fd` writes to the target itself.
+struct Replacement {
+  int fd = -1;
+  std::string temp_path;   // the new content, until renamed
+  std::string final_path;  // the target with symbolic links followed
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Files, by host path.
-  virtual IoStatus ReadWholeFile(const std::string& path, std::string* bytes);
-  virtual IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd);
-  virtual IoStatus WriteAll(int fd, std::string_view bytes);
-  virtual IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes);
-  virtual IoStatus ReadAt(int fd, std::int64_t offset, std::size_t size, std::string* bytes);
-  virtual IoStatus Close(int fd);
-  virtual IoStatus Remove(const std::string& path);
-  virtual IoStatus Length(int fd, std::int64_t* length);
-  virtual bool IsDirectory(const std::string& path);
-  virtual bool Exists(const std::string& path);
+  // --- Files ---
+  // The whole file; EISDIR for a directory.
+  virtual IoStatus ReadWholeFile(const std::string& path, std::string* bytes) = 0;
+  // At most the last `max_bytes` bytes of a file; a missing file reads as
+  // empty.
+  virtual IoStatus ReadTail(const std::string& path, std::size_t max_bytes,
+                            std::string* bytes) = 0;
+  // Creates a missing file (kReadWrite included); EISDIR for a directory.
+  virtual IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) = 0;
+  // Opens a new, empty file beside `path` (after following symbolic links)
+  // to take the place of `path` on Rename, with the permissions `path` has.
+  // EISDIR when `path` is a directory. The caller removes `temp_path` when it
+  // gives up.
+  virtual IoStatus OpenReplacement(const std::string& path, Replacement* replacement) = 0;
+  // Writes every byte, at the end (append) or the current position.
+  virtual IoStatus WriteAll(int fd, std::string_view bytes) = 0;
+  virtual IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) = 0;
+  // Fewer bytes than `size` at the end of the file is not an error.
+  virtual IoStatus ReadAt(int fd, std::int64_t offset, std::size_t size, std::string* bytes) = 0;
+  // A failing close can be the moment a write is found to have failed.
+  virtual IoStatus Close(int fd) = 0;
+  virtual IoStatus Remove(const std::string& path) = 0;
+  // Replaces `to` by `from` in one step (same file system).
+  virtual IoStatus Rename(const std::string& from, const std::string& to) = 0;
+  virtual IoStatus Length(int fd, std::int64_t* length) = 0;
+  virtual bool IsDirectory(const std::string& path) = 0;
+  virtual bool Exists(const std::string& path) = 0;
   // Names (last components) in a directory, for the case-insensitive lookup.
-  virtual bool ListDirectory(const std::string& dir, std::string* names_nul_separated);
+  virtual bool ListDirectory(const std::string& dir, std::string* names_nul_separated) = 0;
   // True when both paths name the same existing file (device and inode).
-  virtual bool SameFile(const std::string& a, const std::string& b);
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // An advisory lock on a directory for the rest of the process, so that two
+  // runs never write into one directory at once. EWOULDBLOCK when another
+  // process holds it; `holder_pid` is that process where it can be told,
+  // else 0.
+  virtual IoStatus LockDirectory(const std::string& dir, int* holder_pid) = 0;
 
-  // Clock.
-  virtual ClockReading Now();
+  // --- Clock ---
+  virtual ClockReading Now() = 0;
 
-  // Console. Output bytes are already encoded.
-  virtual void ConsoleWrite(std::string_view bytes);
-  virtual void ConsoleFlush();
-  virtual void ErrorWrite(std::string_view bytes);  // stderr
-  virtual bool ConsoleIsTerminal();
+  // --- Console --- Output bytes are already encoded.
+  // Every byte or an error (a full disk or a closed pipe behind stdout).
+  virtual IoStatus ConsoleWrite(std::string_view bytes) = 0;
+  virtual void ErrorWrite(std::string_view bytes) = 0;  // stderr, best effort
+  virtual bool ConsoleIsTerminal() = 0;
+  // Literal texts go to the console as UTF-8 when this is true.
+  virtual bool ConsoleIsUtf8() = 0;
 
-  // Keyboard. ReadAnswerLine returns nullopt at end of input; the line comes
-  // without its line end.
-  virtual bool InputIsTerminal();
-  virtual std::optional<std::string> ReadAnswerLine();
+  // --- Keyboard ---
+  virtual bool InputIsTerminal() = 0;
+  // The next answer line without its line end; nullopt at end of input.
+  virtual std::optional<std::string> ReadAnswerLine() = 0;
   // One waiting key, or the empty text. Never blocks.
-  virtual std::string PollKey();
-  // Terminal mode for the pair loop (non-canonical, no echo); restored by
-  // LeaveKeyMode and on every exit.
-  virtual void EnterKeyMode();
-  virtual void LeaveKeyMode();
-
-  // Locale: literal texts go to the console as UTF-8 when this is true.
-  virtual bool ConsoleIsUtf8();
-
- private:
-  bool FillInput(bool wait);
-
-  // Bytes read from stdin but not yet used: answers and key polls share them.
-  std::string pending_input_;
-  bool input_ended_ = false;
-  termios saved_termios_{};
-  bool key_mode_active_ = false;
+  virtual std::string PollKey() = 0;
+  // Terminal mode for the pair loop (non-canonical, no echo). LeaveKeyMode
+  // restores the terminal and must be safe to call from a signal handler
+  // and when key mode was never entered.
+  virtual void EnterKeyMode() = 0;
+  virtual void LeaveKeyMode() = 0;
 };
 
 // The process-wide real platform (stdin, stdout, the file system, the clock).

@@ -9,7 +9,7 @@ set(TEXT_SOURCES
     field_text.cc
     file_table.cc
     number_text.cc
-    platform.cc
+    posix_platform.cc
     run_time_error.cc
     text_file.cc
     text_ops.cc

@@ -1,4 +1,4 @@
-#include "text/platform.h"
+#include "text/posix_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ class FixedClockTest : public ::testing::TestWithParam<EpochCase> {};
 TEST_P(FixedClockTest, SourceDateEpochIsTheTimeInUtc) {
   const EpochCase& c = GetParam();
   setenv("SOURCE_DATE_EPOCH", c.value, 1);
-  Platform platform;
+  PosixPlatform platform;
   ClockReading now = platform.Now();
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(DateText(now), c.date);
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedClockTest,
 
 TEST(ClockTest, MalformedEpochFallsBackToTheSystemClock) {
   setenv("SOURCE_DATE_EPOCH", "12x", 1);
-  Platform platform;
+  PosixPlatform platform;
   ClockReading now = platform.Now();
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_GE(now.year, 2024);

@@ -1,18 +1,25 @@
-#include "text/platform.h"
+#include "text/posix_platform.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 namespace text {
 
@@ -46,7 +53,7 @@ bool HasNul(const std::string& path) { return path.find('\0') != std::string::np
 }  // namespace
 
 // Reads what stdin has; false at end of input or error.
-bool Platform::FillInput(bool wait) {
+bool PosixPlatform::FillInput(bool wait) {
   if (input_ended_) return false;
   if (!wait) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -66,7 +73,7 @@ bool Platform::FillInput(bool wait) {
   return true;
 }
 
-IoStatus Platform::ReadWholeFile(const std::string& path, std::string* bytes) {
+IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* bytes) {
   if (HasNul(path)) return {false, ENOENT};
   int fd;
   do {
@@ -95,7 +102,7 @@ IoStatus Platform::ReadWholeFile(const std::string& path, std::string* bytes) {
   return {};
 }
 
-IoStatus Platform::OpenForWriting(const std::string& path, OpenKind kind, int* fd) {
+IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, int* fd) {
   if (HasNul(path)) return {false, EINVAL};
   int flags = O_CLOEXEC | O_CREAT;
   switch (kind) {
@@ -114,7 +121,7 @@ IoStatus Platform::OpenForWriting(const std::string& path, OpenKind kind, int* f
   return {};
 }
 
-IoStatus Platform::WriteAll(int fd, std::string_view bytes) {
+IoStatus PosixPlatform::WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -126,7 +133,7 @@ IoStatus Platform::WriteAll(int fd, std::string_view bytes) {
   return {};
 }
 
-IoStatus Platform::WriteAt(int fd, std::int64_t offset, std::string_view bytes) {
+IoStatus PosixPlatform::WriteAt(int fd, std::int64_t offset, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (n < 0) {
@@ -139,7 +146,7 @@ IoStatus Platform::WriteAt(int fd, std::int64_t offset, std::string_view bytes) 
   return {};
 }
 
-IoStatus Platform::ReadAt(int fd, std::int64_t offset, std::size_t size, std::string* bytes) {
+IoStatus PosixPlatform::ReadAt(int fd, std::int64_t offset, std::size_t size, std::string* bytes) {
   bytes->assign(size, '\0');
   std::size_t got = 0;
   while (got < size) {
@@ -154,37 +161,179 @@ IoStatus Platform::ReadAt(int fd, std::int64_t offset, std::size_t size, std::st
   return {};
 }
 
-IoStatus Platform::Close(int fd) {
+IoStatus PosixPlatform::Close(int fd) {
   if (close(fd) != 0 && errno != EINTR) return {false, errno};
   return {};
 }
 
-IoStatus Platform::Remove(const std::string& path) {
+IoStatus PosixPlatform::Remove(const std::string& path) {
   if (HasNul(path)) return {false, ENOENT};
   if (unlink(path.c_str()) != 0) return {false, errno};
   return {};
 }
 
-IoStatus Platform::Length(int fd, std::int64_t* length) {
+IoStatus PosixPlatform::Rename(const std::string& from, const std::string& to) {
+  if (HasNul(from) || HasNul(to)) return {false, EINVAL};
+  if (rename(from.c_str(), to.c_str()) != 0) return {false, errno};
+  return {};
+}
+
+IoStatus PosixPlatform::ReadTail(const std::string& path, std::size_t max_bytes,
+                                 std::string* bytes) {
+  bytes->clear();
+  if (HasNul(path)) return {false, ENOENT};
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT ? IoStatus{} : IoStatus{false, errno};
+  struct stat st;
+  IoStatus s;
+  if (fstat(fd, &st) != 0) {
+    s = {false, errno};
+  } else if (S_ISDIR(st.st_mode)) {
+    s = {false, EISDIR};
+  } else if (S_ISREG(st.st_mode)) {
+    const std::int64_t size = st.st_size;
+    const std::int64_t want = std::min<std::int64_t>(size, static_cast<std::int64_t>(max_bytes));
+    s = ReadAt(fd, size - want, static_cast<std::size_t>(want), bytes);
+    bytes->resize(static_cast<std::size_t>(want));
+  }
+  close(fd);
+  return s;
+}
+
+IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* replacement) {
+  if (HasNul(path)) return {false, EINVAL};
+  *replacement = Replacement{};
+  struct stat st;
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return {false, errno};
+  if (exists && S_ISDIR(st.st_mode)) return {false, EISDIR};
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe cannot be renamed over; it takes the bytes itself.
+    replacement->final_path = path;
+    return OpenForWriting(path, OpenKind::kTruncate, &replacement->fd);
+  }
+  std::string target = path;
+  if (exists) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) return {false, errno};
+    target = resolved;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::minstd_rand random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = dir + "." + base + ".";
+    for (int k = 0; k < 6; ++k) temp.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+    int fd;
+    do {
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {false, errno};
+    }
+    // The new file keeps the permissions of the one it replaces.
+    if (exists) (void)fchmod(fd, st.st_mode & 07777);
+    replacement->fd = fd;
+    replacement->temp_path = temp;
+    replacement->final_path = target;
+    return {};
+  }
+  return {false, EEXIST};
+}
+
+namespace {
+
+// The process holding a whole-file lock on the inode, from /proc/locks
+// (Linux); 0 when it cannot be told.
+int LockHolder(const struct stat& st) {
+  std::string table;
+  PosixPlatform reader;
+  if (!reader.ReadWholeFile("/proc/locks", &table).ok) return 0;
+  char key[64];
+  std::snprintf(key, sizeof key, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::size_t at = table.find(key);
+  while (at != std::string::npos) {
+    const std::size_t line_start = table.rfind('\n', at) + 1;  // npos + 1 == 0
+    const std::string line = table.substr(line_start, at - line_start);
+    // "N: FLOCK  ADVISORY  WRITE PID", and no "->" of a waiting request.
+    if (line.find("->") == std::string::npos && line.find("WRITE") != std::string::npos) {
+      const std::size_t pid_start = line.find_last_of(' ') + 1;
+      int pid = 0;
+      for (std::size_t k = pid_start; k < line.size() && line[k] >= '0' && line[k] <= '9'; ++k) {
+        pid = pid * 10 + (line[k] - '0');
+      }
+      if (pid > 0) return pid;
+    }
+    at = table.find(key, at + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
+  *holder_pid = 0;
+  if (HasNul(dir)) return {false, ENOENT};
+  int fd;
+  do {
+    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {false, errno};
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    close(fd);
+    return {false, e};
+  }
+  for (const HeldLock& held : held_locks_) {
+    if (held.device == st.st_dev && held.inode == st.st_ino) {
+      close(fd);
+      return {};
+    }
+  }
+  int r;
+  do {
+    r = flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    int e = errno;
+    if (e == EWOULDBLOCK) *holder_pid = LockHolder(st);
+    close(fd);
+    return {false, e};
+  }
+  // Kept open: the lock lasts until the process ends.
+  held_locks_.push_back({st.st_dev, st.st_ino, fd});
+  return {};
+}
+
+IoStatus PosixPlatform::Length(int fd, std::int64_t* length) {
   struct stat st;
   if (fstat(fd, &st) != 0) return {false, errno};
   *length = st.st_size;
   return {};
 }
 
-bool Platform::IsDirectory(const std::string& path) {
+bool PosixPlatform::IsDirectory(const std::string& path) {
   if (HasNul(path)) return false;
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Platform::Exists(const std::string& path) {
+bool PosixPlatform::Exists(const std::string& path) {
   if (HasNul(path)) return false;
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool Platform::ListDirectory(const std::string& dir, std::string* names) {
+bool PosixPlatform::ListDirectory(const std::string& dir, std::string* names) {
   if (HasNul(dir)) return false;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return false;
@@ -198,14 +347,14 @@ bool Platform::ListDirectory(const std::string& dir, std::string* names) {
   return true;
 }
 
-bool Platform::SameFile(const std::string& a, const std::string& b) {
+bool PosixPlatform::SameFile(const std::string& a, const std::string& b) {
   if (HasNul(a) || HasNul(b)) return false;
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-ClockReading Platform::Now() {
+ClockReading PosixPlatform::Now() {
   long long epoch;
   time_t seconds;
   tm parts{};
@@ -231,20 +380,19 @@ ClockReading Platform::Now() {
   return r;
 }
 
-void Platform::ConsoleWrite(std::string_view bytes) {
+IoStatus PosixPlatform::ConsoleWrite(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // a closed screen cannot show anything more
+      return {false, errno};
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return {};
 }
 
-void Platform::ConsoleFlush() {}
-
-void Platform::ErrorWrite(std::string_view bytes) {
+void PosixPlatform::ErrorWrite(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
     if (n < 0) {
@@ -255,11 +403,11 @@ void Platform::ErrorWrite(std::string_view bytes) {
   }
 }
 
-bool Platform::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool PosixPlatform::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
-bool Platform::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool PosixPlatform::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-std::optional<std::string> Platform::ReadAnswerLine() {
+std::optional<std::string> PosixPlatform::ReadAnswerLine() {
   std::string& pending = pending_input_;
   for (;;) {
     std::size_t lf = pending.find('\n');
@@ -279,7 +427,7 @@ std::optional<std::string> Platform::ReadAnswerLine() {
   }
 }
 
-std::string Platform::PollKey() {
+std::string PosixPlatform::PollKey() {
   std::string& pending = pending_input_;
   if (pending.empty()) FillInput(false);
   if (pending.empty()) return "";
@@ -288,7 +436,7 @@ std::string Platform::PollKey() {
   return key;
 }
 
-void Platform::EnterKeyMode() {
+void PosixPlatform::EnterKeyMode() {
   if (key_mode_active_ || !isatty(STDIN_FILENO)) return;
   if (tcgetattr(STDIN_FILENO, &saved_termios_) != 0) return;
   termios raw = saved_termios_;
@@ -298,13 +446,13 @@ void Platform::EnterKeyMode() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) key_mode_active_ = true;
 }
 
-void Platform::LeaveKeyMode() {
+void PosixPlatform::LeaveKeyMode() {
   if (!key_mode_active_) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios_);
   key_mode_active_ = false;
 }
 
-bool Platform::ConsoleIsUtf8() {
+bool PosixPlatform::ConsoleIsUtf8() {
   // Only the character type is taken from the environment; numbers never
   // pass through the locale.
   static const bool utf8 = [] {
@@ -317,7 +465,7 @@ bool Platform::ConsoleIsUtf8() {
 }
 
 Platform& RealPlatform() {
-  static Platform platform;
+  static PosixPlatform platform;
   return platform;
 }
 

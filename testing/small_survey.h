@@ -1,0 +1,71 @@
+// A two-variable survey small enough to run whole in a unit test: drive d:
+// (data/) holds the list and the case files, drive e: (out/) is empty.
+// A and B (4 categories each, 200 cases) agree on four cases in five, so
+// pair (1, 2) passes passes 1 to 4 (chi-square 344, 344, 240, 240) and fails
+// pass 5; C is unrelated to A and shows no structure.
+#ifndef TESTING_SMALL_SURVEY_H_
+#define TESTING_SMALL_SURVEY_H_
+
+#include <stdio.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/stage_fixture.h"
+
+namespace testing_support {
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::string bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  fclose(f);
+  return bytes;
+}
+
+struct SmallSurvey {
+  std::string dir = MakeTempDir();
+  std::string data = dir + "/data";
+  std::string out = dir + "/out";
+
+  SmallSurvey() {
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(out);
+    std::string a, b, c;
+    for (int k = 1; k <= 200; ++k) {
+      const int x = k * 7 % 4 + 1;
+      const int y = k % 5 != 0 ? x : x % 4 + 1;
+      const int z = k / 4 % 4 + 1;
+      const std::string id = std::string(k < 10 ? "000" : k < 100 ? "00" : "0") + std::to_string(k);
+      a += id + " " + std::to_string(x) + "\r\n";
+      b += id + " " + std::to_string(y) + "\r\n";
+      c += id + " " + std::to_string(z) + "\r\n";
+    }
+    WriteBytes(data + "/KARTEA", a);
+    WriteBytes(data + "/KARTEB", b);
+    WriteBytes(data + "/KARTEC", c);
+    WriteBytes(data + "/VARS.TXT",
+               "A,6,1,9,4,\"eins\"\r\nB,6,1,9,4,\"zwei\"\r\nC,6,1,9,4,\"drei\"\r\n");
+  }
+  ~SmallSurvey() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  std::string Out(const std::string& name) const { return ReadBytes(out + "/" + name); }
+  bool HasOut(const std::string& name) const { return std::filesystem::exists(out + "/" + name); }
+};
+
+}  // namespace testing_support
+
+#endif  // TESTING_SMALL_SURVEY_H_

@@ -1,0 +1,107 @@
+#include "workbench/run_driver.h"
+
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_platform.h"
+#include "testing/small_survey.h"
+
+namespace workbench {
+namespace {
+
+using testing_support::FaultOp;
+
+// The small survey's pair (1, 2): pass 1 writes its half of the header
+// line, pass 2 ends it.
+constexpr const char* kHalfLine = " B    6    1   A    6    1  344";
+constexpr const char* kWholeLine = " B    6    1   A    6    1  344  344\r\n";
+
+struct SurveyRun {
+  testing_support::SmallSurvey survey;
+  testing_support::FakePlatform platform;
+  int exitCode = -1;
+
+  explicit SurveyRun(int variables = 2) {
+    platform.answers = {"d:VARS.TXT", std::to_string(variables), "200", "1"};
+  }
+  void Go() { exitCode = RunMerovant(platform, RunOptions{survey.data, survey.out}); }
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(RunDriverTest, CompleteRunCollates) {
+  SurveyRun run;
+  run.Go();
+  EXPECT_EQ(run.exitCode, 0) << run.platform.console;
+  EXPECT_EQ(run.survey.Out("summe.txt"), kWholeLine);
+  EXPECT_EQ(run.survey.Out("velk3.txt"), "");  // no pair got a correlation line
+  EXPECT_TRUE(run.survey.HasOut("summsort.lst"));
+  EXPECT_EQ(run.platform.errors, "");
+}
+
+// A file that cannot be written ends the run with the report naming it, on
+// the console and on stderr, and exit 255; the summary file is left ending
+// in a whole line whatever had reached it.
+struct FaultCase {
+  const char* what;
+  FaultOp op;
+  int nth;
+  int error;
+  const char* file;
+  bool sticky;
+  const char* report;   // the error's number and meaning, "NN:meaning"
+  const char* summary;  // summe.txt afterwards
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
+
+class RunFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RunFaultTest, EndsWithTheReportAndWholeLines) {
+  const FaultCase& c = GetParam();
+  SurveyRun run;
+  run.platform.Fail(c.op, c.nth, c.error, c.file, c.sticky);
+  run.Go();
+  const std::string numberAndMeaning = c.report;
+  const std::string report = "Error " + numberAndMeaning.substr(0, 2) + " occurred while writing e:" +
+                             c.file + " (" + run.survey.out + "/" + c.file +
+                             ")" + numberAndMeaning.substr(2);
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_TRUE(EndsWith(run.platform.console, "\r\n" + report + "\r\n")) << run.platform.console;
+  EXPECT_EQ(run.platform.errors, report + "\n");
+  EXPECT_EQ(run.survey.Out("summe.txt"), c.summary);
+  EXPECT_FALSE(run.survey.HasOut("velk3.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RunFaultTest,
+    ::testing::Values(
+        // The listing is written once, when pass 5 fails and closes it.
+        FaultCase{"listing write fails", FaultOp::kWrite, 1, EIO, "2-1.LST", false,
+                  "57: device I/O error", kWholeLine},
+        FaultCase{"listing close fails", FaultOp::kClose, 1, EIO, "2-1.LST", false,
+                  "57: device I/O error", kWholeLine},
+        // Pass 1's half line is on disk when its close fails: the way out
+        // finishes it as a failed pass 2 would.
+        FaultCase{"summary close fails under a half line", FaultOp::kClose, 1, EIO, "summe.txt",
+                  false, "57: device I/O error",
+                  " B    6    1   A    6    1  344   -1\r\n"},
+        FaultCase{"summary full from the first byte", FaultOp::kWrite, 1, ENOSPC, "summe.txt", true,
+                  "61: disk full", ""},
+        FaultCase{"summary full at pass 2", FaultOp::kWrite, 2, ENOSPC, "summe.txt", true,
+                  "61: disk full",
+                  " B    6    1   A    6    1  344"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p != '\0'; ++p) {
+        if ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) name.push_back(*p);
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace workbench
