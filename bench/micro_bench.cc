@@ -156,7 +156,7 @@ void BM_CaseStoreColumn(benchmark::State& state) {
   MemoryPlatform platform;
   platform.bytes = CaseFileBytes(lines, 2);
   text::FileTable files(&platform, text::DriveMap("data", "out"));
-  workbench::VariableSpec variable;
+  workbench::Variable variable;
   variable.name = "AB";
   variable.startColumn = 9.0f;
   variable.width = 2.0f;

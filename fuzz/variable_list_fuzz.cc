@@ -46,7 +46,7 @@ struct Outcome {
 Outcome Model(std::string_view bytes, int count, workbench::VariableList* list) {
   fuzz_model::FileModel file(bytes);
   for (int k = 1; k <= count; ++k) {
-    workbench::VariableSpec& variable = (*list)[static_cast<std::size_t>(k)];
+    workbench::Variable& variable = (*list)[static_cast<std::size_t>(k)];
     std::int32_t n = 0;
     int e;
     if (!file.ReadText(&variable.name)) return {62, ""};
@@ -69,7 +69,7 @@ Outcome Model(std::string_view bytes, int count, workbench::VariableList* list) 
   return {};
 }
 
-bool SameSpec(const workbench::VariableSpec& a, const workbench::VariableSpec& b) {
+bool SameVariable(const workbench::Variable& a, const workbench::Variable& b) {
   return a.name == b.name && a.startColumn == b.startColumn && a.width == b.width &&
          a.specialCode == b.specialCode && a.topCode == b.topCode && a.remark == b.remark;
 }
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (files.IsOpen(1)) fuzz_support::Fail("list file left open after loading");
     if (!got[0].name.empty() || got[0].width != 0.0f) fuzz_support::Fail("entry 0 was filled");
     for (int k = 1; k <= count; ++k) {
-      if (!SameSpec(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)])) {
+      if (!SameVariable(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)])) {
         fuzz_support::Fail("loaded record differs from the item rules", bytes);
       }
     }

@@ -15,9 +15,9 @@ std::string_view CodeText(std::string_view line, int startColumn, int width) {
   return line.substr(start, static_cast<std::size_t>(width));
 }
 
-std::string CaseFileName(const VariableSpec& variable) { return "d:KARTE" + variable.name; }
+std::string CaseFileName(const Variable& variable) { return "d:KARTE" + variable.name; }
 
-const CaseColumn& CaseStore::Column(text::FileTable& files, const VariableSpec& variable, int index,
+const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& variable, int index,
                                     std::int32_t maxLines) {
   if (index < 0) index = 0;
   auto slot = static_cast<std::size_t>(index);

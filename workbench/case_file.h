@@ -16,7 +16,7 @@ class FileTable;
 
 namespace workbench {
 
-struct VariableSpec;
+struct Variable;
 
 // Marks a case whose code text is empty (the case has no value). Code texts
 // are at most three characters, so no code lies below -99.
@@ -38,7 +38,7 @@ class CaseStore {
  public:
   // The parsed codes of variable `index`; reads its case file "d:KARTE" +
   // name on first use (errors as for opening the file for input).
-  const CaseColumn& Column(text::FileTable& files, const VariableSpec& variable, int index,
+  const CaseColumn& Column(text::FileTable& files, const Variable& variable, int index,
                            std::int32_t maxLines);
 
   // Negative codes leave their case out; the first one met per variable is
@@ -53,7 +53,7 @@ class CaseStore {
 };
 
 // The case file name of a variable: "d:KARTE" followed by its name.
-std::string CaseFileName(const VariableSpec& variable);
+std::string CaseFileName(const Variable& variable);
 
 }  // namespace workbench
 

@@ -40,8 +40,8 @@ TEST(CasePairsTest, CountsOnlyCasesWithBothCodes) {
   f.WriteFile("KARTEBB", " 7\r\n  \r\n8\r\n9\r\n-1\r\n12abc\r\n");
   RunState& run = f.run;
   run.variables.resize(3);
-  run.variables[1] = VariableSpec{"AA", 1, 2, "", 9, ""};
-  run.variables[2] = VariableSpec{"BB", 1, 2, "", 9, ""};
+  run.variables[1] = Variable{"AA", 1, 2, "", 9, ""};
+  run.variables[2] = Variable{"BB", 1, 2, "", 9, ""};
   run.sampleSize = 100;
   CasePair pair = OpenCasePair(run, 1, 2);
   std::vector<std::pair<int, int>> seen;
@@ -62,8 +62,8 @@ TEST(CasePairsTest, ReadsAtMostTheSampleSize) {
   f.WriteFile("KARTEBB", "1\n2\n3\n4\n");
   RunState& run = f.run;
   run.variables.resize(3);
-  run.variables[1] = VariableSpec{"AA", 1, 1, "", 9, ""};
-  run.variables[2] = VariableSpec{"BB", 1, 1, "", 9, ""};
+  run.variables[1] = Variable{"AA", 1, 1, "", 9, ""};
+  run.variables[2] = Variable{"BB", 1, 1, "", 9, ""};
   run.sampleSize = 2;
   int counted = 0;
   ForEachCountedCase(run, OpenCasePair(run, 1, 2), 1, 2, [&](int, int) { ++counted; });
@@ -75,8 +75,8 @@ TEST(CasePairsTest, MissingCaseFileIsFileNotFound) {
   f.WriteFile("KARTEAA", "1\n");
   RunState& run = f.run;
   run.variables.resize(3);
-  run.variables[1] = VariableSpec{"AA", 1, 1, "", 9, ""};
-  run.variables[2] = VariableSpec{"BB", 1, 1, "", 9, ""};
+  run.variables[1] = Variable{"AA", 1, 1, "", 9, ""};
+  run.variables[2] = Variable{"BB", 1, 1, "", 9, ""};
   run.sampleSize = 2;
   try {
     OpenCasePair(run, 1, 2);

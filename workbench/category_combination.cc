@@ -17,7 +17,7 @@ bool IsScaledCode(const PassState& pass, std::int32_t code) {
 
 }  // namespace
 
-void ApplyCombinations(RunState& run, PassState& pass) {
+void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting) {
   const int entries = pass.combinationCount;
 
   // The whole log is applied every time, in recorded order, so a chain of
@@ -42,7 +42,7 @@ void ApplyCombinations(RunState& run, PassState& pass) {
 
   // Every application ends a listing line; only the final relisting fills it.
   text::TextWriter& listing = ListingOut(run);
-  if (pass.showCombinationLine) {
+  if (relisting == Relisting::kFinal) {
     for (int i = 1; i <= entries; ++i) {
       listing.WriteItem(text::NumberPrintText(pass.mergedCode[At(i)]));
       listing.WriteLiteral("zu");
@@ -63,7 +63,7 @@ void ApplyCombinations(RunState& run, PassState& pass) {
     if (r >= 0 && r <= kMaxPosition) present[At(r)] = 0.0f;
   }
 
-  if (pass.structureTestNext) return;
+  if (relisting == Relisting::kFinal) return;
   // A new cycle follows: PrepareTables counts afresh.
   pass.categoryCount = 0;
   pass.referenceCategoryCount = 0;

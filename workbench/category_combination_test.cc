@@ -68,7 +68,7 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   pass.CategoryCounts.Fill(9.0f);
 
   Append(pass, 15, 14);
-  ApplyCombinations(run, pass);
+  ApplyCombinations(run, pass, Relisting::kBeforeNextCycle);
 
   EXPECT_EQ(RowOf(pass, 14, kRefs), (std::vector<int>{8, 10}));
   EXPECT_EQ(RowOf(pass, 15, kRefs), (std::vector<int>{0, 0}));
@@ -95,7 +95,7 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   run.PresentCode[2][2] = 14.0f;
   run.PresentCode[2][3] = 20.0f;
   Append(pass, 14, 13);
-  ApplyCombinations(run, pass);
+  ApplyCombinations(run, pass, Relisting::kBeforeNextCycle);
 
   EXPECT_EQ(RowOf(pass, 13, kRefs), (std::vector<int>{9, 12}));
   EXPECT_EQ(RowOf(pass, 14, kRefs), (std::vector<int>{0, 0}));
@@ -119,7 +119,7 @@ TEST(CategoryCombinationTest, SelfEntryAndAbsentKeptCode) {
   for (int c : {5, 6, 7}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 1.0f;
   Append(pass, 5, 5);
   Append(pass, 6, 44);
-  ApplyCombinations(f.run, pass);
+  ApplyCombinations(f.run, pass, Relisting::kBeforeNextCycle);
   EXPECT_EQ(RowOf(pass, 5, kRefs), (std::vector<int>{0, 0}));
   EXPECT_EQ(RowOf(pass, 6, kRefs), (std::vector<int>{0, 0}));
   EXPECT_EQ(RowOf(pass, 44, kRefs), (std::vector<int>{4, 1}));
@@ -132,13 +132,17 @@ TEST(CategoryCombinationTest, SelfEntryAndAbsentKeptCode) {
 
 // The final relisting writes every entry as the merged code, "zu" and the
 // kept code, numbers in print form, then ends the line; it leaves the
-// counters for the structure test.
+// counters for the structure test. Between cycles the line stays empty and
+// the counters are reset.
 struct LineCase {
   std::vector<Entry> log;
-  bool show;
+  Relisting relisting;
   std::string line;
 };
-void PrintTo(const LineCase& c, std::ostream* os) { *os << (c.show ? "shown " : "hidden ") << ::testing::PrintToString(c.log); }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << (c.relisting == Relisting::kFinal ? "final " : "between cycles ")
+      << ::testing::PrintToString(c.log);
+}
 
 class CombinationLineTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -148,20 +152,19 @@ TEST_P(CombinationLineTest, WritesTheLog) {
   f.run.passIndex = 1;
   PassState pass = PassWithLog(kRefs, {{3, {1, 1}}, {12, {2, 0}}, {15, {0, 2}}});
   for (const Entry& e : c.log) Append(pass, e.first, e.second);
-  pass.showCombinationLine = c.show;
-  pass.structureTestNext = true;
-  ApplyCombinations(f.run, pass);
+  ApplyCombinations(f.run, pass, c.relisting);
   EXPECT_EQ(f.listing.bytes(), c.line);
-  EXPECT_EQ(pass.categoryCount, 3);
-  EXPECT_EQ(pass.referenceCategoryCount, 2);
+  const bool kept = c.relisting == Relisting::kFinal;
+  EXPECT_EQ(pass.categoryCount, kept ? 3 : 0);
+  EXPECT_EQ(pass.referenceCategoryCount, kept ? 2 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, CombinationLineTest,
-    ::testing::Values(LineCase{{{12, 3}, {15, 3}}, true, " 12 zu 3  15 zu 3 \r\n"},
-                      LineCase{{}, true, "\r\n"},
-                      LineCase{{{3, 3}}, true, " 3 zu 3 \r\n"},
-                      LineCase{{{12, 3}, {15, 3}}, false, "\r\n"}));
+    ::testing::Values(LineCase{{{12, 3}, {15, 3}}, Relisting::kFinal, " 12 zu 3  15 zu 3 \r\n"},
+                      LineCase{{}, Relisting::kFinal, "\r\n"},
+                      LineCase{{{3, 3}}, Relisting::kFinal, " 3 zu 3 \r\n"},
+                      LineCase{{{12, 3}, {15, 3}}, Relisting::kBeforeNextCycle, "\r\n"}));
 
 // Every application runs the whole log again. When a later entry has put
 // counts into a code that an earlier entry merges (a chain break kept by a
@@ -172,15 +175,13 @@ TEST(CategoryCombinationTest, RelistingMovesCountsAgain) {
   PassState pass = PassWithLog(kRefs, {{13, {1, 2}}, {14, {3, 4}}, {15, {5, 6}}});
   for (int c : {13, 14, 15}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 1.0f;
   Append(pass, 15, 14);
-  ApplyCombinations(f.run, pass);
+  ApplyCombinations(f.run, pass, Relisting::kBeforeNextCycle);
   Append(pass, 13, 15);
-  ApplyCombinations(f.run, pass);
+  ApplyCombinations(f.run, pass, Relisting::kBeforeNextCycle);
   EXPECT_EQ(RowOf(pass, 15, kRefs), (std::vector<int>{1, 2}));
   EXPECT_EQ(RowOf(pass, 14, kRefs), (std::vector<int>{8, 10}));
 
-  pass.showCombinationLine = true;
-  pass.structureTestNext = true;
-  ApplyCombinations(f.run, pass);
+  ApplyCombinations(f.run, pass, Relisting::kFinal);
   EXPECT_EQ(RowOf(pass, 14, kRefs), (std::vector<int>{9, 12}));
   EXPECT_EQ(RowOf(pass, 15, kRefs), (std::vector<int>{0, 0}));
   EXPECT_EQ(RowOf(pass, 13, kRefs), (std::vector<int>{0, 0}));
@@ -233,7 +234,7 @@ TEST(CategoryCombinationTest, CyclesRunUntilNothingIsLeftToCombine) {
     ASSERT_TRUE(OrderCategories(run, pass));
     ++cycles;
     if (!FindCombinations(run, pass)) break;
-    ApplyCombinations(run, pass);
+    ApplyCombinations(run, pass, Relisting::kBeforeNextCycle);
   }
 
   EXPECT_EQ(cycles, 4);
@@ -266,9 +267,7 @@ TEST(CategoryCombinationTest, CyclesRunUntilNothingIsLeftToCombine) {
 
   // The final relisting: the entry 5 into 1 now carries the counts that the
   // chain break left in 5, and the cycles' positions are zeroed once more.
-  pass.showCombinationLine = true;
-  pass.structureTestNext = true;
-  ApplyCombinations(run, pass);
+  ApplyCombinations(run, pass, Relisting::kFinal);
   EXPECT_EQ(f.listing.bytes(), "\r\n\r\n\r\n 9 zu 5  5 zu 1  2 zu 5 \r\n");
   EXPECT_EQ(RowOf(pass, 1, refs), (std::vector<int>{26, 17, 25, 21}));
   EXPECT_EQ(RowOf(pass, 5, refs), (std::vector<int>{0, 0, 0, 0}));

@@ -72,12 +72,10 @@ bool RowCorrelation(const PassState& pass, int a, int b, int rc, float* result) 
   return true;
 }
 
-}  // namespace
-
-void OrderFromCorrelations(PassState& pass) {
-  const int cc = pass.categoryCount;
+// Mirrors the correlations below the diagonal, zeroes the diagonal and sums
+// each category's correlations with all others.
+void MirrorAndSum(PassState& pass, int cc) {
   Table2<float>& r = pass.ProfileCorrelation;
-
   for (int a = 1; a <= cc - 1; ++a) {
     for (int b = a + 1; b <= cc; ++b) r(b, a) = r(a, b);
   }
@@ -87,8 +85,11 @@ void OrderFromCorrelations(PassState& pass) {
       pass.CorrelationSum[At(b)] = pass.CorrelationSum[At(b)] + r(a, b);
     }
   }
+}
 
-  // The anchor keeps its previous value when no sum beats the floor.
+// The anchor is the category with the largest sum; it keeps its previous
+// value when no sum beats the floor. The first anchor of the pass is kept.
+void ChooseAnchor(PassState& pass, int cc) {
   float bestSum = -10.0f;
   for (int k = 1; k <= cc; ++k) {
     if (pass.CorrelationSum[At(k)] > bestSum) {
@@ -97,18 +98,18 @@ void OrderFromCorrelations(PassState& pass) {
     }
   }
   if (pass.firstAnchorPosition == 0.0f) pass.firstAnchorPosition = pass.anchorPosition;
+}
 
-  pass.categoryCountReal = static_cast<float>(cc);
+// Every category is tried as the start once, in ascending order, and its
+// chain's neighbour correlations summed into ChainScore. Only the start is
+// moved into place; the rest of the order is what the previous trial left.
+void ScoreEveryStart(PassState& pass, int cc) {
   std::vector<float>& order = pass.ScaleOrder;
   std::vector<float>& start = pass.StartRotation;
   for (int p = 1; p <= cc; ++p) {
     order[At(p)] = static_cast<float>(p);
     start[At(p)] = static_cast<float>(p);
   }
-
-  // Every category is tried as the start once, in ascending order. Only the
-  // start is moved into place; the rest of the order is what the previous
-  // trial left.
   for (int t = 1; t <= cc; ++t) {
     if (start[At(t)] > 1.0f) std::swap(start[1], start[At(t)]);
     for (int q = 1; q <= cc; ++q) {
@@ -121,9 +122,13 @@ void OrderFromCorrelations(PassState& pass) {
           pass.ChainScore[At(first)] + Correlation(pass, order[At(p)], order[At(p + 1)]);
     }
   }
+}
 
-  // The best start is looked for in the arrangement the last trial left, and
-  // like the anchor it survives a cycle in which nothing beats the floor.
+// The best start is looked for in the arrangement the last trial left, and
+// like the anchor it survives a cycle in which nothing beats the floor. The
+// final order is its chain; the trial scores are cleared for the next cycle.
+void ChainFromBestStart(PassState& pass, int cc) {
+  std::vector<float>& order = pass.ScaleOrder;
   float bestScore = -10.0f;
   for (int q = 1; q <= cc; ++q) {
     const float c = order[At(q)];
@@ -141,10 +146,14 @@ void OrderFromCorrelations(PassState& pass) {
 
   for (int k = 1; k <= cc; ++k) {
     pass.ChainScore[At(k)] = 0.0f;
-    start[At(k)] = 0.0f;
+    pass.StartRotation[At(k)] = 0.0f;
   }
+}
 
-  // Positions whose candidates all correlate at -1 keep 0.
+// For every position from 3 on, the best correlation with any category
+// before it. Positions whose candidates all correlate at -1 keep 0.
+void FindBestEarlierCorrelations(PassState& pass, int cc) {
+  const std::vector<float>& order = pass.ScaleOrder;
   for (int p = 3; p <= cc; ++p) {
     float best = -1.0f;
     for (int q = 1; q <= p - 1; ++q) {
@@ -155,6 +164,18 @@ void OrderFromCorrelations(PassState& pass) {
       }
     }
   }
+}
+
+}  // namespace
+
+void OrderFromCorrelations(PassState& pass) {
+  const int cc = pass.categoryCount;
+  MirrorAndSum(pass, cc);
+  ChooseAnchor(pass, cc);
+  pass.categoryCountReal = static_cast<float>(cc);
+  ScoreEveryStart(pass, cc);
+  ChainFromBestStart(pass, cc);
+  FindBestEarlierCorrelations(pass, cc);
 }
 
 bool OrderCategories(RunState& run, PassState& pass) {

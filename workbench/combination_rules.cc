@@ -72,7 +72,7 @@ class Rules {
 // anchor category. The special code text is only read for codes not above
 // topCode, so an unreadable text matters only then.
 bool CombineSpecialCodes(RunState& run, PassState& pass, Rules& rules) {
-  const VariableSpec& scaled = run.variables[At(run.scaledVar)];
+  const Variable& scaled = run.variables[At(run.scaledVar)];
   const float anchorCode = rules.CodeAtPosition(pass.anchorPosition);
   bool recorded = false;
   for (int p = 1; p <= rules.cc(); ++p) {

@@ -71,8 +71,8 @@ class CorrelationCheckTest : public ::testing::Test {
 
     RunState& run = f.run;
     run.variables.resize(3);
-    run.variables[1] = VariableSpec{"II", 3, 2, "", 90, ""};
-    run.variables[2] = VariableSpec{"JJ", 1, 2, "", 90, ""};
+    run.variables[1] = Variable{"II", 3, 2, "", 90, ""};
+    run.variables[2] = Variable{"JJ", 1, 2, "", 90, ""};
     run.sampleSize = sampleSize;
     run.referenceVar = 1;
     run.scaledVar = 2;

@@ -19,7 +19,7 @@ int CodeMaxForWidth(float width) {
   return 0;
 }
 
-void WriteHeader(text::TextWriter& out, const VariableSpec& scaled, const VariableSpec& reference,
+void WriteHeader(text::TextWriter& out, const Variable& scaled, const Variable& reference,
                  int passIndex, const char* over) {
   out.WriteItem(scaled.name);
   out.WriteItem(text::NumberPrintText(scaled.startColumn));
@@ -54,8 +54,8 @@ std::vector<std::int32_t> CountedCodes(const RunState& run, int map, int codeMax
 }  // namespace
 
 void CrossTabulate(RunState& run, PassState& pass) {
-  const VariableSpec& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
-  const VariableSpec& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
+  const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
+  const Variable& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
   WriteHeader(ConsoleOut(run), scaled, reference, run.passIndex, "UEBER ");
 
   pass.referenceCodeMax = CodeMaxForWidth(reference.width);

@@ -14,20 +14,24 @@ void PairAnalysis(RunState& run) {
       return;
     }
     if (!FindCombinations(run, pass)) break;
-    ApplyCombinations(run, pass);
+    ApplyCombinations(run, pass, Relisting::kBeforeNextCycle);
   }
-  switch (ScaleReport(run, pass)) {
+  const ScaleExit scale = ScaleReport(run, pass);
+  switch (scale) {
     case ScaleExit::kFewCategories:
       StructureTest(run, pass, StructureEntry::kFewCategories);
       return;
-    case ScaleExit::kRejected:
-      StructureTest(run, pass, StructureEntry::kRejectedScale);
+    case ScaleExit::kRejectedAtOnce:
+      StructureTest(run, pass, StructureEntry::kRejectedAtOnce);
       return;
     case ScaleExit::kToRecode:
+    case ScaleExit::kRejectedAfterRecode:
       break;
   }
   if (GenerateRecodeFragment(run, pass) == RecodeExit::kDichotomy) {
     StructureTest(run, pass, StructureEntry::kDichotomy);
+  } else if (scale == ScaleExit::kRejectedAfterRecode) {
+    StructureTest(run, pass, StructureEntry::kRejectedAfterRecode);
   } else {
     StructureTest(run, pass, StructureEntry::kNormal);
   }

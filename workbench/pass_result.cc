@@ -23,8 +23,8 @@ namespace {
 std::string NameShown(const std::string& name) { return name.size() == 1 ? " " + name : name; }
 
 void ObservedTable(RunState& run, const PassState& pass) {
-  const VariableSpec& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
-  const VariableSpec& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
+  const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
+  const Variable& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
   text::TextWriter& listing = ListingOut(run);
   listing.WriteLiteral("Die addierten Beobachtungen ");
   listing.WriteItem(text::NumberPrintText(scaled.startColumn));
@@ -83,8 +83,8 @@ void TieItems(text::TextWriter& out, const PassState& pass) {
 void SummaryHalves(RunState& run) {
   const bool passing = run.passResult >= run.passThreshold;
   if (run.passIndex == 1 && passing) {
-    const VariableSpec& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
-    const VariableSpec& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
+    const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
+    const Variable& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
     text::TextWriter& summary = SummaryOut(run);
     summary.WriteItem(NameShown(scaled.name));
     summary.WriteItem(text::FieldText("#####", scaled.startColumn));
@@ -133,17 +133,16 @@ void StructureTest(RunState& run, PassState& pass, StructureEntry entry) {
     return;
   }
 
-  if (entry == StructureEntry::kNormal) {
-    pass.structureTestNext = true;
-    ApplyCombinations(run, pass);
-  }
+  const bool normalClosing =
+      entry == StructureEntry::kNormal || entry == StructureEntry::kRejectedAfterRecode;
+  if (normalClosing) ApplyCombinations(run, pass, Relisting::kFinal);
 
   text::TextWriter& console = ConsoleOut(run);
-  if (entry == StructureEntry::kNormal || entry == StructureEntry::kFewCategories) {
+  if (normalClosing || entry == StructureEntry::kFewCategories) {
     ObservedTable(run, pass);
     ChiSquare(run, pass);
   }
-  if (entry != StructureEntry::kRejectedScale) {
+  if (entry != StructureEntry::kRejectedAtOnce) {
     text::TextWriter& listing = ListingOut(run);
     console.WriteLiteral("CHI2 ");
     listing.WriteLiteral("CHI2 ");
@@ -158,11 +157,12 @@ void StructureTest(RunState& run, PassState& pass, StructureEntry entry) {
   TieItems(console, pass);
   console.EndLine();
 
-  if (pass.noStructure || pass.scaleRejected || run.passResult < run.passThreshold) {
-    run.passResult = -1.0f;
-  }
+  const bool scaleFailed = entry == StructureEntry::kFewCategories ||
+                           entry == StructureEntry::kRejectedAtOnce ||
+                           entry == StructureEntry::kRejectedAfterRecode;
+  if (scaleFailed || run.passResult < run.passThreshold) run.passResult = -1.0f;
   SummaryHalves(run);
-  if (pass.noStructure) {
+  if (entry == StructureEntry::kFewCategories) {
     console.WriteLiteral("!!!KEINE STRUKTUR!!!");
     console.EndLine();
   }

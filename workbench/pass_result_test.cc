@@ -26,7 +26,7 @@ constexpr const char* kListingName = "2-1.LST";
 void Prepare(StageFixture& f, PassState& pass, int pass_index, int K) {
   RunState& run = f.run;
   run.passIndex = pass_index;
-  run.variables.assign(3, VariableSpec{});
+  run.variables.assign(3, Variable{});
   run.referenceVar = 1;
   run.scaledVar = 2;
   run.variables[1].name = "BC";
@@ -72,7 +72,6 @@ void Prepare(StageFixture& f, PassState& pass, int pass_index, int K) {
   pass.combinationCount = 1;
   pass.tieCount = 1;
   pass.breakCount = 2.7f;
-  pass.showCombinationLine = true;
 }
 
 bool ListingExists(const StageFixture& f) {
@@ -100,7 +99,6 @@ TEST(StructureTestTest, NormalPassRelistsShowsTheTablesAndPasses) {
             "CHI2  12 Komb Ties 1  2 \r\n");
   // Halves to even for the CHI2 item.
   EXPECT_EQ(f.Console(), "CHI2  12 Komb Ties 1  2 \r\n");
-  EXPECT_TRUE(pass.structureTestNext);
   EXPECT_EQ(f.run.passResult, 12.5f);
   EXPECT_EQ(f.summary.bytes(), " A   12    2  BC   15    1   12");
   EXPECT_TRUE(f.run.summaryHalfStanding);
@@ -143,7 +141,6 @@ TEST(StructureTestTest, FewCategoriesHaveNoRelistingAndNoStructure) {
   StageFixture f;
   PassState pass;
   Prepare(f, pass, 3, 2);
-  pass.noStructure = true;
 
   StructureTest(f.run, pass, StructureEntry::kFewCategories);
 
@@ -166,15 +163,34 @@ TEST(StructureTestTest, RejectedScaleShowsOnlyTheTieLine) {
   StageFixture f;
   PassState pass;
   Prepare(f, pass, 3, 3);
-  pass.scaleRejected = true;
 
-  StructureTest(f.run, pass, StructureEntry::kRejectedScale);
+  StructureTest(f.run, pass, StructureEntry::kRejectedAtOnce);
 
   EXPECT_EQ(f.Console(), "Komb Ties 1  2 \r\n");
   EXPECT_EQ(f.listing.bytes(), "");
   EXPECT_EQ(f.summary.bytes(), "");
   EXPECT_EQ(f.run.passResult, -1.0f);
   EXPECT_FALSE(f.files.IsOpen(kListingFile));
+  EXPECT_FALSE(ListingExists(f));
+}
+
+// A scale that passes 5 and 6 reject after its recode closes the pass as a
+// passing scale would, with the same lines, and only then fails it.
+TEST(StructureTestTest, RejectedAfterRecodeClosesAsNormalButFails) {
+  StageFixture normal;
+  PassState normalPass;
+  Prepare(normal, normalPass, 5, 3);
+  StructureTest(normal.run, normalPass, StructureEntry::kNormal);
+
+  StageFixture f;
+  PassState pass;
+  Prepare(f, pass, 5, 3);
+  StructureTest(f.run, pass, StructureEntry::kRejectedAfterRecode);
+
+  EXPECT_EQ(f.listing.bytes(), normal.listing.bytes());
+  EXPECT_EQ(f.Console(), normal.Console());
+  EXPECT_EQ(normal.run.passResult, 12.5f);
+  EXPECT_EQ(f.run.passResult, -1.0f);
   EXPECT_FALSE(ListingExists(f));
 }
 
@@ -251,8 +267,6 @@ TEST_P(SummaryTest, WritesItsHalfOfTheHeaderLine) {
   Prepare(f, pass, c.pass, c.entry == StructureEntry::kFewCategories ? 2 : 3);
   f.run.passThreshold = c.threshold;
   f.run.summaryHalfStanding = c.halfStanding;
-  if (c.entry == StructureEntry::kFewCategories) pass.noStructure = true;
-  if (c.entry == StructureEntry::kRejectedScale) pass.scaleRejected = true;
   if (c.entry == StructureEntry::kDichotomy) f.run.passResult = -1.0f;
 
   StructureTest(f.run, pass, c.entry);
@@ -277,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                     " A   12    2  BC   15    1    0", true, 0.0f, false},
         SummaryCase{"pass 1 early abort, threshold 4", 1, E::kEarlyAbort, 4, false, "", false,
                     0.0f, true},
-        SummaryCase{"pass 1 rejected scale", 1, E::kRejectedScale, 4, false, "", false, -1.0f,
+        SummaryCase{"pass 1 rejected scale", 1, E::kRejectedAtOnce, 4, false, "", false, -1.0f,
                     true},
         SummaryCase{"pass 2 passes", 2, E::kNormal, 4, true, "   13\r\n", false, 12.5f, false},
         SummaryCase{"pass 2 below threshold", 2, E::kNormal, 20, true, "   -1\r\n", false, -1.0f,
@@ -286,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                     -1.0f, true},
         SummaryCase{"pass 2 dichotomy", 2, E::kDichotomy, 4, true, "   -1\r\n", false, -1.0f,
                     true},
-        SummaryCase{"pass 2 rejected scale", 2, E::kRejectedScale, 4, true, "   -1\r\n", false,
+        SummaryCase{"pass 2 rejected scale", 2, E::kRejectedAtOnce, 4, true, "   -1\r\n", false,
                     -1.0f, true},
         SummaryCase{"pass 2 early abort, threshold 4", 2, E::kEarlyAbort, 4, true, "   -1\r\n",
                     false, 0.0f, true},
@@ -294,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                     false, 0.0f, false},
         SummaryCase{"pass 2 without a standing half", 2, E::kNormal, 4, false, "", false, 12.5f,
                     false},
-        SummaryCase{"pass 3 writes nothing", 3, E::kNormal, 4, false, "", false, 12.5f, false}));
+        SummaryCase{"pass 3 writes nothing", 3, E::kNormal, 4, false, "", false, 12.5f, false},
+        SummaryCase{"pass 5 rejected after its recode", 5, E::kRejectedAfterRecode, 4, false, "",
+                    false, -1.0f, true}));
 
 }  // namespace
 }  // namespace workbench

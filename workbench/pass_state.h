@@ -64,13 +64,6 @@ struct PassState {
   int combinationCount = 0;
   int tieCount = 0;
   float breakCount = 0.0f;
-
-  // Flags.
-  bool showCombinationLine = false;
-  bool structureTestNext = false;
-  bool noStructure = false;
-  bool scaleRejected = false;
-  bool hasValueOne = false;
 };
 
 }  // namespace workbench

@@ -68,7 +68,7 @@ struct Fragment {
 RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
   const int p = run.passIndex;
   const std::size_t row = static_cast<std::size_t>(p);
-  const VariableSpec& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
+  const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
   Fragment out{run, pass, row, ListingOut(run), ConsoleOut(run)};
 
   out.listing.WriteLiteral("SELECT CASE X '");
@@ -80,6 +80,7 @@ RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
   out.listing.EndLine();
 
   const int last = RoundToInt(pass.categoryCountReal);
+  bool hasValueOne = false;
   for (int k = 1; k <= last; ++k) {
     const std::size_t position = static_cast<std::size_t>(k);
     const float c0 = run.PresentCode[row][static_cast<std::size_t>(RoundToInt(pass.ScaleOrder[position]))];
@@ -102,7 +103,7 @@ RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
     out.Number(v);
     out.Literal("),2,1)");
     out.LineEnd();
-    if (p < 5 && v == 1.0f) pass.hasValueOne = true;
+    if (v == 1.0f) hasValueOne = true;
   }
 
   out.listing.WriteLiteral("CASE ELSE: GOSUB 1999:");
@@ -114,7 +115,7 @@ RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
 
   // A scale without its middle value is only a dichotomy; passes 1 to 4 end
   // here, passes 5 and 6 are judged by the structure test alone.
-  if (p < 5 && !pass.hasValueOne) {
+  if (p < 5 && !hasValueOne) {
     run.passResult = -1.0f;
     out.console.WriteLiteral("Abbruch, Dichotomie");
     out.console.EndLine();

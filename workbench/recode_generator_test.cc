@@ -33,7 +33,7 @@ void Prepare(StageFixture& f, PassState& pass, const Fragment& g) {
   RunState& run = f.run;
   const int K = static_cast<int>(g.codes.size());
   run.passIndex = g.pass;
-  run.variables.assign(3, VariableSpec{});
+  run.variables.assign(3, Variable{});
   run.scaledVar = 2;
   run.referenceVar = 1;
   run.variables[2].name = g.name;
@@ -85,7 +85,6 @@ TEST(RecodeGeneratorTest, FragmentWithChainedCombinations) {
   EXPECT_EQ(map[4], 2.0f);
   EXPECT_EQ(map[6], 9.0f);
   EXPECT_EQ(f.run.passResult, 0.0f);
-  EXPECT_TRUE(pass.hasValueOne);
 }
 
 struct CaseLine {

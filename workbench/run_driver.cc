@@ -132,7 +132,7 @@ void AskQuestions(RunState& run) {
       text::AskReal(console, kAskCount, [](float v) { return v >= 0.0f && v <= 32767.0f; });
   run.sampleSize = text::AskReal(console, kAskSample);
   run.variableCountM = RoundToInt(run.variableCount);
-  run.variables.assign(static_cast<std::size_t>(run.variableCountM) + 1, VariableSpec{});
+  run.variables.assign(static_cast<std::size_t>(run.variableCountM) + 1, Variable{});
   run.firstVariable =
       text::AskReal(console, kAskFirst, [](float v) { return v >= 1.0f && v <= 32767.0f; });
 }

@@ -23,124 +23,125 @@ float Ln(float x) { return static_cast<float>(std::log(static_cast<double>(x)));
 
 std::size_t Index(float real) { return static_cast<std::size_t>(RoundToInt(real)); }
 
+std::size_t At(int i) { return static_cast<std::size_t>(i); }
+
 struct ScaleView {
   const RunState& run;
   const PassState& pass;
   std::size_t p;
 
   // Code of the category at scale position k.
-  float Code(int k) const {
-    return run.PresentCode[p][Index(pass.ScaleOrder[static_cast<std::size_t>(k)])];
-  }
+  float Code(int k) const { return run.PresentCode[p][Index(pass.ScaleOrder[At(k)])]; }
   // Correlation of the categories at scale positions a and b.
   float R(int a, int b) const {
-    return pass.ProfileCorrelation(RoundToInt(pass.ScaleOrder[static_cast<std::size_t>(a)]),
-                                   RoundToInt(pass.ScaleOrder[static_cast<std::size_t>(b)]));
+    return pass.ProfileCorrelation(RoundToInt(pass.ScaleOrder[At(a)]),
+                                   RoundToInt(pass.ScaleOrder[At(b)]));
   }
   // The argument of the logarithm between positions a and b.
   float Arg(int a, int b) const { return R(a, b) * 0.5f + 0.5f; }
 };
 
-ScaleExit Reject(PassState& pass) {
-  pass.scaleRejected = true;
-  return ScaleExit::kRejected;
-}
-
-}  // namespace
-
-ScaleExit ScaleReport(RunState& run, PassState& pass) {
-  pass.showCombinationLine = true;
-
-  const int p = run.passIndex;
-  const std::size_t row = static_cast<std::size_t>(p);
-  const float K = pass.categoryCountReal;
-  const int last = RoundToInt(K);
-  const ScaleView view{run, pass, row};
-  text::TextWriter& listing = ListingOut(run);
-
-  // Code line: one code every six columns, in scale order.
+// One code every six columns, in scale order.
+void WriteCodeLine(text::TextWriter& listing, const ScaleView& view, int last) {
   for (int k = 1; k <= last; ++k) {
     listing.TabTo(6 * k);
     listing.WriteItem(text::NumberPrintText(view.Code(k)));
   }
   listing.EndLine();
+}
 
-  // The triangle of correlations is shown only for three categories; for
-  // any other count not even its line ends are written.
-  if (K == 3.0f) {
-    for (int a = 1; a <= last - 1; ++a) {
-      for (int b = a + 1; b <= last; ++b) {
-        listing.TabTo(6 * b);
-        listing.WriteItem(text::FieldText("+.####", view.R(b, a)));
-      }
-      listing.EndLine();
+// The triangle of correlations is shown only for three categories; for any
+// other count not even its line ends are written.
+void WriteCorrelationTriangle(text::TextWriter& listing, const ScaleView& view, float K,
+                              int last) {
+  if (K != 3.0f) return;
+  for (int a = 1; a <= last - 1; ++a) {
+    for (int b = a + 1; b <= last; ++b) {
+      listing.TabTo(6 * b);
+      listing.WriteItem(text::FieldText("+.####", view.R(b, a)));
     }
+    listing.EndLine();
   }
+}
 
-  if (K < 3.0f) {
-    pass.noStructure = true;
-    return ScaleExit::kFewCategories;
-  }
+// The sum of the neighbours' logarithms, which scales the values. A
+// correlation of -1 (or NaN) has no logarithm, and a total of 0 gives no
+// scale factor: either makes the scale unusable.
+struct LogTotal {
+  float value = 0.0f;
+  bool usable = false;
+};
 
-  // A correlation of -1 (or NaN) has no logarithm, and a total of 0 gives no
-  // scale factor: such a scale is rejected before either is used.
-  float logTotal = 0.0f;
-  bool undefined = false;
+LogTotal SumNeighbourLogs(const ScaleView& view, int last) {
+  LogTotal total;
   for (int k = 1; k <= last - 1; ++k) {
-    float arg = view.Arg(k + 1, k);
-    if (!(arg > 0.0f)) {
-      undefined = true;
-      break;
-    }
-    logTotal = logTotal + Ln(arg);
+    const float arg = view.Arg(k + 1, k);
+    if (!(arg > 0.0f)) return total;
+    total.value = total.value + Ln(arg);
   }
-  if (undefined || logTotal == 0.0f) return Reject(pass);
+  total.usable = total.value != 0.0f;
+  return total;
+}
 
+// The top value of the scale: the scatter maximum of the pass's axis, which
+// passes 1 and 2 fix at 2 for the correlation check.
+float ScaleMaximum(RunState& run, int p) {
   if (p == 1) run.scatterRowMax = 2.0f;
   if (p == 2) run.scatterColMax = 2.0f;
-  const float scaleMax = (p % 2 == 1) ? run.scatterRowMax : run.scatterColMax;
-  const float scaleFactor = scaleMax / logTotal;
+  return (p % 2 == 1) ? run.scatterRowMax : run.scatterColMax;
+}
 
-  // Forward pass: the stored values, 0 at position 1 up to scaleMax at K.
-  float logCum = 0.0f;
-  bool middleSeen = false;
-  bool specialCodeFound = false;
-  bool outOfRange = false;
-  int keptPosition = 0;
-  const VariableSpec& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
+// What the forward values show about the scale.
+struct ForwardValues {
+  bool outOfRange = false;        // rounding pushed a value past the scale
+  bool middleSeen = false;        // some value is 1
+  bool specialCodeFound = false;  // no combination, or a code above the top or special
+  int keptPosition = 0;           // position of the last combination's kept code
+};
+
+// Stores the scale values, 0 at position 1 up to the maximum at K.
+ForwardValues StoreForwardValues(RunState& run, const ScaleView& view, int last,
+                                 float scaleFactor, float scaleMax) {
+  ForwardValues forward;
+  const PassState& pass = view.pass;
+  const Variable& scaled = run.variables[At(run.scaledVar)];
   const int entries = pass.combinationCount;
+  float logCum = 0.0f;
   for (int k = 1; k <= last - 1; ++k) {
     logCum = logCum + Ln(view.Arg(k + 1, k));
-    float product = logCum * scaleFactor;
-    std::int32_t v = RoundToInt(product);
-    run.ScaleValue[row][static_cast<std::size_t>(k + 1)] = static_cast<float>(v);
+    const float product = logCum * scaleFactor;
+    const std::int32_t v = RoundToInt(product);
+    run.ScaleValue[view.p][At(k + 1)] = static_cast<float>(v);
     // Rounding can push a correlation past 1 and a value past the scale.
-    if (v < 0 || static_cast<float>(v) > scaleMax) outOfRange = true;
-    if (v == 1) middleSeen = true;
+    if (v < 0 || static_cast<float>(v) > scaleMax) forward.outOfRange = true;
+    if (v == 1) forward.middleSeen = true;
     const float code = view.Code(k);
-    if (entries >= 1 &&
-        static_cast<float>(pass.keptCode[static_cast<std::size_t>(entries)]) == code) {
-      keptPosition = k;
+    if (entries >= 1 && static_cast<float>(pass.keptCode[At(entries)]) == code) {
+      forward.keptPosition = k;
     }
     if (entries == 0 || code > scaled.topCode ||
         code == static_cast<float>(text::WholeNumberValue(scaled.specialCode))) {
-      specialCodeFound = true;
+      forward.specialCodeFound = true;
     }
   }
-  if (outOfRange) return Reject(pass);
+  return forward;
+}
 
-  // Passes 3 and 4 recode the other variable by an earlier scale; their scale
-  // must use the middle value, and without a special code the kept category
-  // of the last combination must carry it.
-  if (p == 3 || p == 4) {
-    if (!middleSeen) return Reject(pass);
-    if (!specialCodeFound &&
-        run.ScaleValue[row][static_cast<std::size_t>(keptPosition)] != 1.0f) {
-      return Reject(pass);
-    }
-  }
+// Passes 3 and 4 recode the other variable by an earlier scale; their scale
+// must use the middle value, and without a special code the kept category
+// of the last combination must carry it.
+bool UsableForRecoding(const RunState& run, std::size_t row, const ForwardValues& forward) {
+  if (!forward.middleSeen) return false;
+  return forward.specialCodeFound || run.ScaleValue[row][At(forward.keptPosition)] == 1.0f;
+}
 
-  // The table counts from the back, the mirror image of the stored values.
+// Writes the table counted from the back, the mirror image of the stored
+// values. Passes 5 and 6 tabulate earlier scales, so their codes themselves
+// are values 0..scaleMax and must reproduce the new scale, read either way
+// while no code 0 has been met from the back; returns whether they do
+// (always true for the other passes).
+bool WriteBackwardTable(text::TextWriter& listing, const ScaleView& view, int last,
+                        float scaleFactor, float scaleMax, bool reproduce) {
   listing.WriteLiteral("Skalierung von hinten:");
   listing.EndLine();
   listing.WriteLiteral("Kateg.");
@@ -149,9 +150,9 @@ ScaleExit ScaleReport(RunState& run, PassState& pass) {
   listing.WriteLiteral("  LN Kum.");
   listing.WriteLiteral("  Wert");
   listing.EndLine();
-  logCum = 0.0f;
+  float logCum = 0.0f;
   bool zeroSeen = false;
-  const bool reproduce = (p == 5 || p == 6);
+  bool reproduced = true;
   for (int k = last; k >= 2; --k) {
     if (k == last) {
       listing.WriteItem(text::NumberPrintText(view.Code(last)));
@@ -167,15 +168,12 @@ ScaleExit ScaleReport(RunState& run, PassState& pass) {
     const float product = logCum * scaleFactor;
     const std::int32_t w = RoundToInt(product);
     const float before = view.Code(k - 1);
-    // Passes 5 and 6 tabulate earlier scales, so the codes themselves are
-    // values 0..scaleMax and must reproduce the new scale, read either way
-    // while no code 0 has been met from the back.
     if (reproduce) {
       if (view.Code(k) == 0.0f) zeroSeen = true;
       const float wReal = static_cast<float>(w);
       const bool direct = before == wReal;
       const bool mirrored = before == scaleMax - wReal && !zeroSeen;
-      if (!direct && !mirrored) pass.scaleRejected = true;
+      if (!direct && !mirrored) reproduced = false;
     }
     listing.WriteItem(text::NumberPrintText(before));
     listing.WriteItem(text::FieldText("+#.####", r));
@@ -185,31 +183,63 @@ ScaleExit ScaleReport(RunState& run, PassState& pass) {
     listing.EndLine();
   }
   listing.EndLine();
+  return reproduced;
+}
 
-  // The change count runs over the whole run for each pass index: once the
-  // earlier pairs have reached two changes, a 0-to-2 scale is let through.
+// The change count runs over the whole run for each pass index: once the
+// earlier pairs have reached two changes, a 0-to-2 scale is let through.
+bool EnoughValueChanges(RunState& run, std::size_t row, int last) {
   float& changes = run.ValueChangeCount[row];
   for (int k = 1; k <= last; ++k) {
-    if (run.ScaleValue[row][static_cast<std::size_t>(k)] !=
-        run.ScaleValue[row][static_cast<std::size_t>(k - 1)]) {
+    if (run.ScaleValue[row][At(k)] != run.ScaleValue[row][At(k - 1)]) {
       changes = changes + 1.0f;
     }
   }
-  if (changes < 2.0f) return Reject(pass);
+  return changes >= 2.0f;
+}
 
-  // Passes 5 and 6: the earlier values must run one way along the scale.
-  if (reproduce) {
-    bool rises = false;
-    for (int k = 2; k <= last; ++k) {
-      if (view.Code(k) > view.Code(k - 1)) rises = true;
-    }
-    if (rises) {
-      for (int k = 2; k <= last; ++k) {
-        if (view.Code(k) < view.Code(k - 1)) pass.scaleRejected = true;
-      }
-    }
+// Passes 5 and 6: the earlier values must run one way along the scale.
+bool RunsOneWay(const ScaleView& view, int last) {
+  bool rises = false;
+  bool falls = false;
+  for (int k = 2; k <= last; ++k) {
+    if (view.Code(k) > view.Code(k - 1)) rises = true;
+    if (view.Code(k) < view.Code(k - 1)) falls = true;
+  }
+  return !(rises && falls);
+}
+
+}  // namespace
+
+ScaleExit ScaleReport(RunState& run, PassState& pass) {
+  const int p = run.passIndex;
+  const std::size_t row = At(p);
+  const float K = pass.categoryCountReal;
+  const int last = RoundToInt(K);
+  const ScaleView view{run, pass, row};
+  text::TextWriter& listing = ListingOut(run);
+
+  WriteCodeLine(listing, view, last);
+  WriteCorrelationTriangle(listing, view, K, last);
+  if (K < 3.0f) return ScaleExit::kFewCategories;
+
+  const LogTotal total = SumNeighbourLogs(view, last);
+  if (!total.usable) return ScaleExit::kRejectedAtOnce;
+  const float scaleMax = ScaleMaximum(run, p);
+  const float scaleFactor = scaleMax / total.value;
+
+  const ForwardValues forward = StoreForwardValues(run, view, last, scaleFactor, scaleMax);
+  if (forward.outOfRange) return ScaleExit::kRejectedAtOnce;
+  if ((p == 3 || p == 4) && !UsableForRecoding(run, row, forward)) {
+    return ScaleExit::kRejectedAtOnce;
   }
 
+  const bool reproduce = (p == 5 || p == 6);
+  const bool reproduced = WriteBackwardTable(listing, view, last, scaleFactor, scaleMax, reproduce);
+  if (!EnoughValueChanges(run, row, last)) return ScaleExit::kRejectedAtOnce;
+  if (reproduce && !(reproduced && RunsOneWay(view, last))) {
+    return ScaleExit::kRejectedAfterRecode;
+  }
   return ScaleExit::kToRecode;
 }
 

@@ -38,7 +38,7 @@ void Prepare(StageFixture& f, PassState& pass, const Scale& s) {
   const int K = static_cast<int>(s.codes.size());
   RunState& run = f.run;
   run.passIndex = s.pass;
-  run.variables.assign(3, VariableSpec{});
+  run.variables.assign(3, Variable{});
   run.referenceVar = 1;
   run.scaledVar = 2;
   run.variables[2].name = "V07";
@@ -108,9 +108,6 @@ TEST(ScaleReportTest, ThreeCategoriesReportInFull) {
   EXPECT_EQ(f.run.ValueChangeCount[1], 2.0f);
   EXPECT_EQ(f.run.scatterRowMax, 2.0f);
   EXPECT_EQ(f.run.scatterColMax, 0.0f);
-  EXPECT_TRUE(pass.showCombinationLine);
-  EXPECT_FALSE(pass.scaleRejected);
-  EXPECT_FALSE(pass.noStructure);
   EXPECT_EQ(f.Console(), "");  // the report writes to the listing only
 }
 
@@ -159,9 +156,6 @@ TEST(ScaleReportTest, TwoCategoriesShowOnlyTheCodeLine) {
   Prepare(f, pass, s);
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kFewCategories);
   EXPECT_EQ(f.listing.bytes(), "      4     12 \r\n");
-  EXPECT_TRUE(pass.noStructure);
-  EXPECT_FALSE(pass.scaleRejected);
-  EXPECT_TRUE(pass.showCombinationLine);
   EXPECT_EQ(f.run.ScaleValue[1][2], 0.0f);
   EXPECT_EQ(f.run.ValueChangeCount[1], 0.0f);
 }
@@ -180,8 +174,7 @@ TEST(ScaleReportTest, ChangeCountRunsOverThePairsOfTheRun) {
   {
     PassState pass;
     Prepare(f, pass, WithoutMiddle(1));
-    EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejected);
-    EXPECT_TRUE(pass.scaleRejected);
+    EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce);
     EXPECT_EQ(f.run.ScaleValue[1][2], 2.0f);
     EXPECT_EQ(f.run.ScaleValue[1][3], 2.0f);
     EXPECT_EQ(f.run.ValueChangeCount[1], 1.0f);
@@ -197,7 +190,6 @@ TEST(ScaleReportTest, ChangeCountRunsOverThePairsOfTheRun) {
     PassState pass;
     Prepare(f, pass, WithoutMiddle(1));
     EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
-    EXPECT_FALSE(pass.scaleRejected);
     EXPECT_EQ(f.run.ValueChangeCount[1], 2.0f);
     EXPECT_EQ(GenerateRecodeFragment(f.run, pass), RecodeExit::kDichotomy);
     EXPECT_EQ(f.run.passResult, -1.0f);
@@ -234,8 +226,7 @@ TEST_P(UndefinedLogarithmTest, RejectsBeforeAnyValue) {
   f.run.ScaleValue[1][2] = 7.0f;
   f.run.ScaleValue[1][3] = 7.0f;
 
-  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejected) << c.what;
-  EXPECT_TRUE(pass.scaleRejected) << c.what;
+  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
   EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
   EXPECT_EQ(f.run.ScaleValue[1][2], 7.0f) << c.what;
   EXPECT_EQ(f.run.ScaleValue[1][3], 7.0f) << c.what;
@@ -269,8 +260,7 @@ TEST_P(OutOfRangeTest, RejectsBeforeTheTable) {
   Scale s = ThreeCodes();
   s.neighbours = c.neighbours;
   Prepare(f, pass, s);
-  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejected) << c.what;
-  EXPECT_TRUE(pass.scaleRejected) << c.what;
+  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
   EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
   EXPECT_EQ(f.run.ValueChangeCount[1], 0.0f) << c.what;
 }
@@ -311,13 +301,11 @@ TEST_P(EarlyTestsTest, DecidesBeforeTheTable) {
   const ScaleExit exit = ScaleReport(f.run, pass);
   const bool tableWritten = f.listing.bytes().find(kTableHead) != std::string::npos;
   if (c.rejected) {
-    EXPECT_EQ(exit, ScaleExit::kRejected) << c.what;
-    EXPECT_TRUE(pass.scaleRejected) << c.what;
+    EXPECT_EQ(exit, ScaleExit::kRejectedAtOnce) << c.what;
     EXPECT_FALSE(tableWritten) << c.what;
     EXPECT_EQ(f.run.ValueChangeCount[At(c.pass)], 0.0f) << c.what;
   } else {
     EXPECT_EQ(exit, ScaleExit::kToRecode) << c.what;
-    EXPECT_FALSE(pass.scaleRejected) << c.what;
     EXPECT_TRUE(tableWritten) << c.what;
   }
 }
@@ -401,8 +389,9 @@ TEST_P(ReproductionTest, JudgesTheCodesAgainstThePrintedValues) {
   s.neighbours = c.neighbours;
   Prepare(f, pass, s);
 
-  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode) << c.what;
-  EXPECT_EQ(pass.scaleRejected, c.rejected) << c.what;
+  EXPECT_EQ(ScaleReport(f.run, pass),
+            c.rejected ? ScaleExit::kRejectedAfterRecode : ScaleExit::kToRecode)
+      << c.what;
   const std::string& listing = f.listing.bytes();
   EXPECT_NE(listing.find(kTableHead), std::string::npos) << c.what;
   EXPECT_EQ(listing.substr(listing.size() - 4), "\r\n\r\n") << c.what;

@@ -27,19 +27,37 @@ bool OrderCategories(RunState& run, PassState& pass);
 // left to combine.
 bool FindCombinations(RunState& run, PassState& pass);
 
-// Merges the whole log into CrossCounts, writes the (combination) line and
-// removes merged categories. Resets the per-cycle counters when a new cycle
-// follows (structureTestNext clear).
-void ApplyCombinations(RunState& run, PassState& pass);
+// Merges the whole log into CrossCounts, writes the combination line and
+// removes merged categories. Between cycles the line stays empty and the
+// per-cycle counters are reset for the next cycle; the final application,
+// made by the structure test, lists the log and leaves the counters to it.
+enum class Relisting { kBeforeNextCycle, kFinal };
+void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting);
 
-enum class ScaleExit { kToRecode, kFewCategories, kRejected };
+// A scale is rejected in one of two ways: at once, before its table is
+// printed, or only after it has been printed and recoded, when passes 5 and
+// 6 find that it does not reproduce the earlier scales; the pass then fails
+// at its structure test.
+enum class ScaleExit {
+  kToRecode,             // the scale stands
+  kRejectedAfterRecode,  // recode fragment still written, then the pass fails
+  kFewCategories,        // fewer than three categories: no structure
+  kRejectedAtOnce,       // no table, no recode fragment
+};
 ScaleExit ScaleReport(RunState& run, PassState& pass);
 
 enum class RecodeExit { kNormal, kDichotomy };
 RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass);
 
 // The points at which a pass enters its closing step.
-enum class StructureEntry { kNormal, kFewCategories, kDichotomy, kRejectedScale, kEarlyAbort };
+enum class StructureEntry {
+  kNormal,
+  kRejectedAfterRecode,  // the normal closing, but the pass fails
+  kFewCategories,
+  kDichotomy,
+  kRejectedAtOnce,
+  kEarlyAbort,
+};
 void StructureTest(RunState& run, PassState& pass, StructureEntry entry);
 
 // One whole pass: the stages above in order.

@@ -13,7 +13,7 @@ namespace {
 // A width other than 1..3 or a start column outside 1..32767 would leave a
 // variable without a place in the pass tables; such a list is refused
 // before any pair is examined.
-void CheckRecord(const text::InputTextFile& file, int record, const VariableSpec& variable) {
+void CheckRecord(const text::InputTextFile& file, int record, const Variable& variable) {
   std::string field;
   if (!(variable.startColumn >= 1.0f && variable.startColumn <= 32767.0f)) {
     field = "startColumn";
@@ -33,7 +33,7 @@ void LoadVariableList(text::FileTable& files, const std::string& path, int count
   files.OpenInput(kVariableListFile, path);
   text::InputTextFile& file = files.Input(kVariableListFile);
   for (int k = 1; k <= count; ++k) {
-    VariableSpec& variable = (*list)[static_cast<std::size_t>(k)];
+    Variable& variable = (*list)[static_cast<std::size_t>(k)];
     variable.name = file.ReadTextItem();
     variable.startColumn = static_cast<float>(file.ReadNumberItem());
     variable.width = static_cast<float>(file.ReadNumberItem());

@@ -11,7 +11,8 @@ class FileTable;
 
 namespace workbench {
 
-struct VariableSpec {
+// One entry of the variable list.
+struct Variable {
   std::string name;
   float startColumn = 0.0f;
   float width = 0.0f;
@@ -21,7 +22,7 @@ struct VariableSpec {
 };
 
 // Entries 0 to count; entry 0 is never filled.
-using VariableList = std::vector<VariableSpec>;
+using VariableList = std::vector<Variable>;
 
 // Reads `count` records from the list file into entries 1 to count, checking
 // each record as it is read; the file is closed afterwards.

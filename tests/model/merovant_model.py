@@ -421,7 +421,7 @@ class ItemReader:
         return v
 
 
-class VarSpec:
+class Variable:
     def __init__(self):
         self.name = b''
         self.startColumn = 0.0
@@ -601,7 +601,7 @@ class Model:
         self.sampleSize = self.ask('Stichprobengr\u00f6\u00dfe N', 'num')
         M = rint(self.variableCount)
         self.M = M
-        self.vars = [VarSpec() for _ in range(M + 1)]
+        self.vars = [Variable() for _ in range(M + 1)]
         self.firstVariable = self.ask('ANFANG DER SKALIERUNG MIT WIEVIELTER VARIABLE \u00dcBER', 'num', 1, 32767)
         self.load_variable_list()
         first = rint(self.firstVariable)
