@@ -28,41 +28,93 @@ class Table2 {
   std::vector<T> cells_;
 };
 
+// Every field names the stages that write it and those that read it (units
+// by file name: cross_tabulation, table_preparation, category_ordering,
+// combination_rules, category_combination, scale_report, recode_generator,
+// pass_result). "Sized" means the stage only gives the table its shape.
 struct PassState {
   // Cross tabulation: rows are scaled codes, columns reference codes.
+  // Written by cross_tabulation; read by table_preparation,
+  // category_combination, pass_result.
   int scaledCodeMax = 0;
+  // Written by cross_tabulation; read by table_preparation,
+  // category_combination, pass_result.
   int referenceCodeMax = 0;
-  Table2<std::int32_t> CrossCounts;   // [scaled code][reference code]
-  std::vector<float> ScaledSeen;       // by scaled code
-  std::vector<std::int32_t> ReferenceSeen;  // by reference code
-  std::vector<float> CyclesPresent;    // by scaled code
+  // [scaled code][reference code]. Written by cross_tabulation (counts) and
+  // category_combination (merges); read by table_preparation, pass_result.
+  Table2<std::int32_t> CrossCounts;
+  // By scaled code. Written by cross_tabulation, category_combination (merged
+  // codes leave); read by table_preparation, pass_result.
+  std::vector<float> ScaledSeen;
+  // By reference code. Written by cross_tabulation; read by
+  // table_preparation, category_combination, pass_result.
+  std::vector<std::int32_t> ReferenceSeen;
+  // By scaled code. Sized by cross_tabulation; written by table_preparation;
+  // read by category_combination.
+  std::vector<float> CyclesPresent;
 
   // Table preparation.
-  int categoryCount = 0;               // K of the current cycle
-  float categoryCountReal = 0.0f;      // the copy the later steps use
+  // K of the current cycle. Written by table_preparation,
+  // category_combination (reset between cycles); read by category_ordering,
+  // category_combination.
+  int categoryCount = 0;
+  // The copy of K the later steps use. Written by category_ordering; read by
+  // combination_rules, scale_report, recode_generator, pass_result.
+  float categoryCountReal = 0.0f;
+  // Written by table_preparation, category_combination (reset between
+  // cycles); read by category_ordering, category_combination, pass_result.
   int referenceCategoryCount = 0;
+  // Written and read by table_preparation.
   bool tablesCreated = false;
-  std::vector<std::int32_t> ScaledTotal;   // 0..cc
-  std::vector<float> ReferenceTotal;       // 0..rc
-  Table2<float> CategoryCounts;            // 0..cc by 0..rc
-  Table2<float> ChiSquareTerms;            // 0..cc by 0..rc
+  // 0..cc. Written and read by table_preparation.
+  std::vector<std::int32_t> ScaledTotal;
+  // 0..rc. Written and read by table_preparation.
+  std::vector<float> ReferenceTotal;
+  // 0..cc by 0..rc. Written by table_preparation, category_combination
+  // (cleared); read by category_ordering.
+  Table2<float> CategoryCounts;
+  // 0..cc by 0..rc. Written by table_preparation; read by pass_result.
+  Table2<float> ChiSquareTerms;
 
   // Ordering.
-  Table2<float> ProfileCorrelation;        // 0..cc by 0..cc
-  std::vector<float> CorrelationSum;       // 0..cc
-  std::vector<float> ChainScore;           // 0..cc
-  std::vector<float> ScaleOrder;           // 0..cc, category indices
-  std::vector<float> BestEarlierCorrelation;  // 0..cc
-  std::vector<float> StartRotation;        // 0..cc
+  // 0..cc by 0..cc. Sized by table_preparation; written by category_ordering;
+  // read by combination_rules, scale_report.
+  Table2<float> ProfileCorrelation;
+  // 0..cc. Sized by table_preparation; written by category_ordering,
+  // combination_rules (cleared); read by category_ordering.
+  std::vector<float> CorrelationSum;
+  // 0..cc. Sized by table_preparation; written and read by category_ordering.
+  std::vector<float> ChainScore;
+  // 0..cc, category indices. Sized by table_preparation; written by
+  // category_ordering, combination_rules (cleared); read by
+  // combination_rules, scale_report, recode_generator.
+  std::vector<float> ScaleOrder;
+  // 0..cc. Sized by table_preparation; written by category_ordering,
+  // combination_rules (cleared); read by combination_rules.
+  std::vector<float> BestEarlierCorrelation;
+  // 0..cc. Sized by table_preparation; written and read by category_ordering.
+  std::vector<float> StartRotation;
+  // Written by category_ordering; read by combination_rules.
   float anchorPosition = 0.0f;
+  // Written by category_ordering; read by category_ordering,
+  // combination_rules.
   float firstAnchorPosition = 0.0f;
+  // Written and read by category_ordering.
   float bestStart = 0.0f;
 
   // Combination log, entries 1..combinationCount (index 0 unused).
+  // Sized by table_preparation; written by combination_rules; read by
+  // category_combination, recode_generator.
   std::vector<std::int32_t> mergedCode;
+  // Sized by table_preparation; written by combination_rules; read by
+  // category_combination, recode_generator, scale_report.
   std::vector<std::int32_t> keptCode;
+  // Written by combination_rules; read by category_combination,
+  // recode_generator, scale_report.
   int combinationCount = 0;
+  // Written by combination_rules; read by pass_result.
   int tieCount = 0;
+  // Written by combination_rules; read by pass_result.
   float breakCount = 0.0f;
 };
 

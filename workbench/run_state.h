@@ -31,43 +31,78 @@ inline constexpr int kPassCount = 6;
 using CodeRow = std::array<float, kMaxCode + 1>;
 using PositionRow = std::array<float, kMaxPosition + 1>;
 
+// Every field names the units that write it and those that read it (by
+// file name; "the stages" are the units of stages.h).
 struct RunState {
-  // Where the run reads and writes. Not owned.
+  // Where the run reads and writes. Not owned. Set by run_driver (and the
+  // test fixtures); used by every stage.
   text::Console* console = nullptr;
   text::FileTable* files = nullptr;
 
   // Answers.
+  // Written and read by run_driver.
   std::string variableListPath;
+  // Written and read by run_driver.
   float variableCount = 0.0f;
+  // Written by run_driver; read by case_file, table_preparation,
+  // correlation_check.
   float sampleSize = 0.0f;
+  // Written and read by run_driver.
   float firstVariable = 0.0f;
-  int variableCountM = 0;  // variableCount as an integer
+  // variableCount as an integer. Written and read by run_driver.
+  int variableCountM = 0;
 
-  VariableList variables;  // entries 0..M
-  CaseStore cases;         // parsed case files, read once per run
+  // Entries 0..M. Written by run_driver (the loaded list); read by the stages.
+  VariableList variables;
+  // Parsed case files, read once per run. Filled by case_file on first use,
+  // through cross_tabulation and correlation_check.
+  CaseStore cases;
 
   // Roles and outcome of the current pass.
+  // Written by run_driver (per pair and pass); read by the stages.
   int referenceVar = 0;
+  // Written by run_driver (per pair and pass); read by the stages.
   int scaledVar = 0;
+  // Written by run_driver; read by the stages.
   int passIndex = 0;
+  // Written by run_driver (0 at the start of a pass), pass_result (the
+  // chi-square sum, -1 for a failed pass) and recode_generator (-1 for a
+  // dichotomy); read by pass_result, run_driver.
   float passResult = 0.0f;
+  // Written by table_preparation; read by pass_result, run_driver.
   float passThreshold = 0.0f;
+  // Written by run_driver; read by cross_tabulation (creates the listing),
+  // pass_result (deletes it), correlation_check.
   std::string pairListingName;
 
   // Static per-pass tables, rows for pass index 0..6.
+  // Written by recode_generator; read by cross_tabulation (passes 3 to 6),
+  // correlation_check.
   std::array<CodeRow, kPassCount + 1> RecodeMap{};
+  // Written by table_preparation, category_combination (merged codes
+  // zeroed); read by combination_rules, scale_report, recode_generator.
   std::array<PositionRow, kPassCount + 1> PresentCode{};
+  // Written by scale_report; read by scale_report, recode_generator.
   std::array<PositionRow, kPassCount + 1> ScaleValue{};
+  // Written and read by scale_report.
   std::array<float, kPassCount + 1> ValueChangeCount{};
 
+  // Written by scale_report (passes 1 and 2); read by scale_report,
+  // correlation_check.
   float scatterRowMax = 0.0f;
+  // Written by scale_report (passes 1 and 2); read by scale_report,
+  // correlation_check.
   float scatterColMax = 0.0f;
 
   // The summary file holds the pass-1 half of the current pair's header
-  // line, waiting for its pass-2 field.
+  // line, waiting for its pass-2 field. Written by pass_result (passes 1
+  // and 2) and run_driver (a new pair; completed at an early end); read by
+  // pass_result, run_driver.
   bool summaryHalfStanding = false;
   // The same, for the bytes that have reached the file: what a signal
-  // handler, which cannot flush the buffers, has to complete.
+  // handler, which cannot flush the buffers, has to complete. Written by
+  // pass_result (at the close of the summary file) and run_driver; read by
+  // run_driver's signal handler.
   bool summaryHalfOnDisk = false;
 };
 
