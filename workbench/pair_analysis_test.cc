@@ -43,7 +43,7 @@ TEST_P(PairAnalysisTest, FirstPassEndsByItsExit) {
   run.files = &files;
   run.variableCountM = 3;
   run.sampleSize = 200.0f;
-  run.variables.assign(4, VariableSpec{});
+  run.variables.assign(4, Variable{});
   LoadVariableList(files, "d:VARS.TXT", 3, &run.variables);
   run.referenceVar = c.reference;
   run.scaledVar = c.scaled;
