@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds merovant and runs it on the bundled example survey; the results go
-# into a fresh folder, out/example/.
+# into a fresh folder, out/example/. The configure output stays visible, so
+# a note that a program is skipped for missing libraries is seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target merovant
 rm -rf out/example && mkdir -p out/example
 ./build/workbench/merovant --data-dir examples/survey --out-dir out/example \
@@ -11,3 +12,4 @@ rm -rf out/example && mkdir -p out/example
 echo
 echo "Results in out/example/: velk3.txt (retained pairs, sorted), summe.txt, *.LST"
 ls out/example
+echo "The guide to these files: docs/guide.md"
