@@ -232,18 +232,6 @@ void FileTable::DeleteFile(std::string_view name) {
   }
 }
 
-std::int64_t FileTable::FileLength(int number) {
-  Slot& slot = At(number);
-  if (slot.record) return slot.record->Length();
-  if (slot.kind == Slot::Kind::kWriter && slot.sink) {
-    slot.sink->Flush();
-    std::int64_t length = 0;
-    platform_->Length(slot.sink->fd(), &length);
-    return length;
-  }
-  return 0;
-}
-
 void FileTable::AttachWriter(int number, ByteSink* sink, std::string name) {
   CloseFile(number);
   auto slot = std::make_unique<Slot>();

@@ -85,7 +85,6 @@ class FileTable {
   void CloseAll();
   // A failed deletion is error 53.
   void DeleteFile(std::string_view name);
-  std::int64_t FileLength(int number);
 
   // The host path a name maps to (for reports and same-file tests).
   std::string HostPath(std::string_view name) const { return drives_.HostPath(name); }

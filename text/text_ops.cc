@@ -14,11 +14,6 @@ std::string Mid(std::string_view text, int start, int length) {
   return std::string(text.substr(from, static_cast<std::size_t>(length)));
 }
 
-std::string Left(std::string_view text, int count) {
-  if (count < 0) RunTimeError(kErrIllegalFunctionCall);
-  return std::string(text.substr(0, static_cast<std::size_t>(count)));
-}
-
 int Find(int start, std::string_view text, std::string_view pattern) {
   if (start < 1) RunTimeError(kErrIllegalFunctionCall);
   auto from = static_cast<std::size_t>(start - 1);

@@ -1,4 +1,4 @@
-// Text operations: Mid, Left, Find, FitToWidth. Bad arguments are error 5.
+// Text operations: Mid, Find, FitToWidth. Bad arguments are error 5.
 #ifndef TEXT_TEXT_OPS_H_
 #define TEXT_TEXT_OPS_H_
 
@@ -11,7 +11,6 @@ inline constexpr int kToEnd = -1;
 
 // From `start` (counted from 1), at most `length` characters (kToEnd: all).
 std::string Mid(std::string_view text, int start, int length = kToEnd);
-std::string Left(std::string_view text, int count);
 // Position (from 1) of `pattern` at or after `start`; 0 when absent.
 int Find(int start, std::string_view text, std::string_view pattern);
 // Exactly `width` characters: cut, or filled with blanks.

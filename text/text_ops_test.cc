@@ -74,30 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCall{"MidStartZeroEmptyText", [] { Mid("", 0, 1); }},
                       BadCall{"MidNegativeLength", [] { Mid("abcde", 1, -2); }},
                       BadCall{"MidNegativeLengthBeyondEnd", [] { Mid("abcde", 9, -5); }},
-                      BadCall{"LeftNegative", [] { Left("abc", -1); }},
-                      BadCall{"LeftNegativeEmpty", [] { Left("", -1); }},
                       BadCall{"FindStartZero", [] { Find(0, "abc", "a"); }},
                       BadCall{"FindStartNegative", [] { Find(-1, "abc", "a"); }},
                       BadCall{"FitNegativeWidth", [] { FitToWidth("abc", -1); }}));
-
-struct LeftCase {
-  const char* label;
-  std::string text;
-  int count;
-  std::string result;
-};
-void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.label; }
-
-class LeftTest : public ::testing::TestWithParam<LeftCase> {};
-
-TEST_P(LeftTest, Cuts) { EXPECT_EQ(Left(GetParam().text, GetParam().count), GetParam().result); }
-
-INSTANTIATE_TEST_SUITE_P(Table, LeftTest,
-                         ::testing::Values(LeftCase{"Some", "abcde", 2, "ab"},
-                                           LeftCase{"All", "abcde", 5, "abcde"},
-                                           LeftCase{"MoreThanText", "abcde", 36, "abcde"},
-                                           LeftCase{"Zero", "abcde", 0, ""},
-                                           LeftCase{"EmptyText", "", 3, ""}));
 
 struct FindCase {
   const char* label;

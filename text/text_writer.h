@@ -54,7 +54,6 @@ class TextWriter {
   int column() const { return column_; }
   int width() const { return width_; }
   void Flush() { sink_->Flush(); }
-  ByteSink* sink() const { return sink_; }
 
  private:
   void Put(std::string_view text, bool literal);

@@ -2,7 +2,7 @@
 
 #include "text/answers.h"
 #include "text/file_table.h"
-#include "workbench/case_pairs.h"
+#include "workbench/rounding.h"
 #include "workbench/variable_list.h"
 
 namespace workbench {
@@ -55,27 +55,6 @@ bool CaseStore::NegativesSettled(int index, const CaseColumn& column) const {
   if (!column.hasNegative) return true;
   auto slot = static_cast<std::size_t>(index < 0 ? 0 : index);
   return slot < warned_.size() && warned_[slot];
-}
-
-void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t caseNumber) {
-  if (!run.cases.TakeNegativeWarning(index)) return;
-  const std::string& name = run.variables[static_cast<std::size_t>(index)].name;
-  std::string message = "merovant: variable " + name + ": negative code" +
-                        text::NumberText(code) + " in case" +
-                        text::NumberText(static_cast<std::int32_t>(caseNumber)) +
-                        " left out\n";
-  run.console->platform().ErrorWrite(message);
-}
-
-CasePair OpenCasePair(RunState& run, int referenceIndex, int scaledIndex) {
-  std::int32_t maxLines = RoundToInt(run.sampleSize);
-  const auto& variables = run.variables;
-  CasePair pair;
-  pair.reference = &run.cases.Column(*run.files, variables[static_cast<std::size_t>(referenceIndex)],
-                                     referenceIndex, maxLines);
-  pair.scaled = &run.cases.Column(*run.files, variables[static_cast<std::size_t>(scaledIndex)],
-                                  scaledIndex, maxLines);
-  return pair;
 }
 
 }  // namespace workbench

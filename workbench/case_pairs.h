@@ -6,10 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "text/console.h"
-#include "text/number_text.h"
 #include "workbench/case_file.h"
 #include "workbench/run_state.h"
 

@@ -3,13 +3,13 @@
 
 #include "text/number_text.h"
 #include "text/text_writer.h"
+#include "workbench/rounding.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 
 namespace {
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 bool IsScaledCode(const PassState& pass, std::int32_t code) {
   return code >= 0 && code <= pass.scaledCodeMax;

@@ -6,20 +6,19 @@
 #include "text/text_writer.h"
 #include "workbench/category_ordering_internal.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 
 namespace {
 
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
-
 // Category indices are held as reals, but only ever hold the whole numbers
 // 1..cc, so converting them needs no rounding; the chain loops use this in
 // their innermost scans.
-int Index(float value) { return static_cast<int>(value); }
+int WholeIndex(float value) { return static_cast<int>(value); }
 
 float Correlation(const PassState& pass, float a, float b) {
-  return pass.ProfileCorrelation(Index(a), Index(b));
+  return pass.ProfileCorrelation(WholeIndex(a), WholeIndex(b));
 }
 
 // Places at every position the not yet placed category most correlated with
@@ -33,10 +32,10 @@ void GreedyChain(PassState& pass, int cc) {
     // The exchanges only touch positions p + 1 and beyond, so the row of the
     // category at p stays put for the whole scan. This loop is where a pass
     // with many categories spends its time.
-    const float* row = &pass.ProfileCorrelation(Index(order[At(p)]), 0);
+    const float* row = &pass.ProfileCorrelation(WholeIndex(order[At(p)]), 0);
     float best = -1.0f;
     for (int q = p + 1; q <= cc; ++q) {
-      const float r = row[Index(order[At(q)])];
+      const float r = row[WholeIndex(order[At(q)])];
       if (r > best) {
         best = r;
         std::swap(order[At(p + 1)], order[At(q)]);
@@ -116,7 +115,7 @@ void ScoreEveryStart(PassState& pass, int cc) {
       if (order[At(q)] == start[1]) std::swap(order[1], order[At(q)]);
     }
     GreedyChain(pass, cc);
-    const int first = Index(order[1]);
+    const int first = WholeIndex(order[1]);
     for (int p = 1; p <= cc - 1; ++p) {
       pass.ChainScore[At(first)] =
           pass.ChainScore[At(first)] + Correlation(pass, order[At(p)], order[At(p + 1)]);
@@ -132,8 +131,8 @@ void ChainFromBestStart(PassState& pass, int cc) {
   float bestScore = -10.0f;
   for (int q = 1; q <= cc; ++q) {
     const float c = order[At(q)];
-    if (pass.ChainScore[At(Index(c))] > bestScore) {
-      bestScore = pass.ChainScore[At(Index(c))];
+    if (pass.ChainScore[At(WholeIndex(c))] > bestScore) {
+      bestScore = pass.ChainScore[At(WholeIndex(c))];
       pass.bestStart = c;
     }
   }

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "text/answers.h"
+#include "workbench/rounding.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 
 namespace {
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 // 0.9999999 as a float (0.99999988...): only 0.99999994 and 1 lie above it.
 constexpr float kTieThreshold = std::bit_cast<float>(std::uint32_t{0x3F7FFFFEu});

@@ -9,6 +9,7 @@
 #include "workbench/case_pairs.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pass_state.h"
+#include "workbench/rounding.h"
 #include "workbench/stages.h"
 
 namespace workbench {

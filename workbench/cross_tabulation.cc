@@ -7,6 +7,7 @@
 #include "text/number_text.h"
 #include "workbench/case_pairs.h"
 #include "workbench/file_numbers.h"
+#include "workbench/rounding.h"
 #include "workbench/stages.h"
 
 namespace workbench {

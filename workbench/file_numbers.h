@@ -5,8 +5,6 @@
 namespace workbench {
 
 inline constexpr int kVariableListFile = 1;
-inline constexpr int kReferenceCaseFile = 1;
-inline constexpr int kScaledCaseFile = 2;
 inline constexpr int kListingFile = 3;
 inline constexpr int kSummaryFile = 4;
 inline constexpr int kCollationInputFile = 1;

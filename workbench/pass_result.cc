@@ -11,6 +11,7 @@
 #include "text/number_text.h"
 #include "text/text_writer.h"
 #include "workbench/file_numbers.h"
+#include "workbench/rounding.h"
 #include "workbench/signal_hold.h"
 #include "workbench/stages.h"
 
@@ -109,8 +110,6 @@ void SummaryHalves(RunState& run) {
 
 void Closing(RunState& run) {
   text::FileTable& files = *run.files;
-  files.CloseFile(kReferenceCaseFile);
-  files.CloseFile(kScaledCaseFile);
   {
     SignalHold hold;
     files.CloseFile(kSummaryFile);

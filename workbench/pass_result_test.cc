@@ -8,13 +8,12 @@
 #include "testing/stage_fixture.h"
 #include "workbench/file_numbers.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 namespace {
 
 using testing_support::StageFixture;
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 constexpr const char* kListingName = "2-1.LST";
 

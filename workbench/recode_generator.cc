@@ -7,6 +7,7 @@
 
 #include "text/number_text.h"
 #include "text/text_writer.h"
+#include "workbench/rounding.h"
 #include "workbench/stages.h"
 
 namespace workbench {

@@ -7,13 +7,12 @@
 
 #include "testing/stage_fixture.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 namespace {
 
 using testing_support::StageFixture;
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 constexpr const char* kTail = "CASE ELSE: GOSUB 1999:\r\nEND SELECT\r\nRETURN 260\r\n";
 

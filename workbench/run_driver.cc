@@ -11,6 +11,7 @@
 #include "text/number_text.h"
 #include "text/run_time_error.h"
 #include "workbench/file_numbers.h"
+#include "workbench/rounding.h"
 #include "workbench/run_state.h"
 #include "workbench/signal_hold.h"
 #include "workbench/stages.h"

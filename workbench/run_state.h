@@ -5,8 +5,6 @@
 #define WORKBENCH_RUN_STATE_H_
 
 #include <array>
-#include <cmath>
-#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -110,16 +108,6 @@ struct RunState {
 text::TextWriter& ConsoleOut(RunState& run);
 text::TextWriter& ListingOut(RunState& run);
 text::TextWriter& SummaryOut(RunState& run);
-
-// Real-to-integer conversion: to the nearest integer, ties to the even
-// neighbour (the default rounding mode). Values outside 32 bits saturate,
-// NaN gives the lowest value.
-inline std::int32_t RoundToInt(float value) {
-  float r = std::nearbyint(value);
-  if (!(r > -2147483648.0f)) return std::numeric_limits<std::int32_t>::min();
-  if (r >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(r);
-}
 
 }  // namespace workbench
 

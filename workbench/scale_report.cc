@@ -11,7 +11,9 @@
 #include "text/field_text.h"
 #include "text/number_text.h"
 #include "text/text_writer.h"
+#include "workbench/rounding.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 
@@ -21,9 +23,8 @@ namespace {
 // once, so the scale does not depend on the C library's single-precision log.
 float Ln(float x) { return static_cast<float>(std::log(static_cast<double>(x))); }
 
-std::size_t Index(float real) { return static_cast<std::size_t>(RoundToInt(real)); }
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
+// A category index held as a real, rounded to its slot.
+std::size_t RoundedIndex(float real) { return static_cast<std::size_t>(RoundToInt(real)); }
 
 struct ScaleView {
   const RunState& run;
@@ -31,7 +32,7 @@ struct ScaleView {
   std::size_t p;
 
   // Code of the category at scale position k.
-  float Code(int k) const { return run.PresentCode[p][Index(pass.ScaleOrder[At(k)])]; }
+  float Code(int k) const { return run.PresentCode[p][RoundedIndex(pass.ScaleOrder[At(k)])]; }
   // Correlation of the categories at scale positions a and b.
   float R(int a, int b) const {
     return pass.ProfileCorrelation(RoundToInt(pass.ScaleOrder[At(a)]),

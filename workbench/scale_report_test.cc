@@ -9,6 +9,7 @@
 
 #include "testing/stage_fixture.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 namespace {
@@ -31,8 +32,6 @@ struct Scale {
   float topCode = 97.0f;
   std::string specialCode = "98";
 };
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 void Prepare(StageFixture& f, PassState& pass, const Scale& s) {
   const int K = static_cast<int>(s.codes.size());

@@ -2,6 +2,7 @@
 # listed once for the build and the fuzz targets.
 set(WORKBENCH_SOURCES
     case_file.cc
+    case_pairs.cc
     category_combination.cc
     category_ordering.cc
     combination_rules.cc

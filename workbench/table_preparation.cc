@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 
 namespace {
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 // The working tables of a pass are sized once, by the first cycle's counts:
 // later cycles only ever lose scaled categories, never gain any.

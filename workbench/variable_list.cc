@@ -4,7 +4,6 @@
 #include "text/number_text.h"
 #include "text/run_time_error.h"
 #include "workbench/file_numbers.h"
-#include "workbench/run_state.h"
 
 namespace workbench {
 
