@@ -1,0 +1,31 @@
+// CODEBOOK.csv of merovant-import: per variable its case-file name, its
+// original name and label, and per code the original value and its value
+// label. Columns are found by their header names, so codebooks with more
+// columns or in another order read the same; the spreadsheet flavour (a
+// byte order mark and ";" between fields) reads as well.
+#ifndef REPORT_CODEBOOK_H_
+#define REPORT_CODEBOOK_H_
+
+#include <string>
+#include <string_view>
+
+#include "report/results_model.h"
+
+namespace report {
+
+// Throws ReportError naming the file and line.
+Codebook ParseCodebook(std::string_view bytes, const std::string& path);
+Codebook ReadCodebook(const std::string& path);
+
+// Throws ReportError unless every variable of the run is an imported
+// variable of `codebook` whose codes cover those the run's passes met.
+void CheckCodebookFits(const Codebook& codebook, const Results& results);
+
+// A quillon label text: one "V <name> <label>" per line (from the first
+// capital V). Throws ReportError naming the file and line.
+LabelTexts ParseLabelTexts(std::string_view bytes, const std::string& path);
+LabelTexts ReadLabelTexts(const std::string& path);
+
+}  // namespace report
+
+#endif  // REPORT_CODEBOOK_H_

@@ -1,0 +1,37 @@
+// The merovant-report command line.
+#ifndef REPORT_OPTIONS_H_
+#define REPORT_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+namespace report {
+
+struct ReportOptions {
+  std::string resultsPath;
+  std::string outDir;
+  std::string codebookPath;  // empty: no codebook
+  std::string labelsPath;    // empty: no label text
+  // Tables for spreadsheets in comma-decimal locales: a byte order mark,
+  // ";" between fields and "," in decimal numbers.
+  bool excel = false;
+};
+
+enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
+
+struct CommandLine {
+  CommandAction action = CommandAction::kRun;
+  ReportOptions options;
+  std::string error;  // for kUsageError
+};
+
+// Options may stand before, between or after the two operands; "--" ends
+// the options; "--opt VALUE" and "--opt=VALUE" are the same. --help and
+// --version act when they are read.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+}  // namespace report
+
+#endif  // REPORT_OPTIONS_H_

@@ -1,0 +1,51 @@
+#include "report/report_run.h"
+
+#include <exception>
+
+#include "report/codebook.h"
+#include "report/output_stage.h"
+#include "report/report_error.h"
+#include "report/results_reader.h"
+
+namespace report {
+
+ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes) {
+  ReportModel model;
+  model.results = ReadResults(options.resultsPath, notes);
+  if (!model.results.run.variablesRead) {
+    throw ReportError(options.resultsPath, 1,
+                      "the run ended before its variable list was read; there is nothing to report");
+  }
+  if (!options.codebookPath.empty()) {
+    model.codebook = ReadCodebook(options.codebookPath);
+    CheckCodebookFits(*model.codebook, model.results);
+  }
+  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath);
+  return model;
+}
+
+void WriteOutputs(const ReportModel& model, const ReportOptions& options,
+                  const std::vector<OutputWriter>& writers, OutputStage& out) {
+  for (const OutputWriter& writer : writers) writer.write(model, options, out);
+}
+
+int RunReport(const ReportOptions& options, std::ostream& err) {
+  try {
+    CheckOutputDir(options.outDir);
+    std::vector<std::string> notes;
+    ReportModel model = LoadModel(options, &notes);
+    for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
+    StagingDir stage(options.outDir);
+    WriteOutputs(model, options, OutputWriters(), stage);
+    stage.Commit();
+    return 0;
+  } catch (const ReportError& error) {
+    err << "merovant-report: " << error.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    err << "merovant-report: out of memory; nothing was written\n";
+    return 1;
+  }
+}
+
+}  // namespace report

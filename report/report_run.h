@@ -1,0 +1,30 @@
+// One merovant-report run: read the inputs, check that they fit together,
+// run every output writer into a staging directory, put it in place.
+#ifndef REPORT_REPORT_RUN_H_
+#define REPORT_REPORT_RUN_H_
+
+#include <ostream>
+#include <vector>
+
+#include "report/options.h"
+#include "report/output_writers.h"
+#include "report/results_model.h"
+
+namespace report {
+
+// Reads the results file and the optional codebook and label text, and
+// checks that the codebook knows every variable of the run. Throws
+// ReportError.
+ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes);
+
+// Runs `writers` over `model` into `out`.
+void WriteOutputs(const ReportModel& model, const ReportOptions& options,
+                  const std::vector<OutputWriter>& writers, OutputStage& out);
+
+// The whole run; messages go to `err`. Returns the exit code: 0, or 1 for
+// bad input or a failed write (OUTDIR then stays as it was).
+int RunReport(const ReportOptions& options, std::ostream& err);
+
+}  // namespace report
+
+#endif  // REPORT_REPORT_RUN_H_

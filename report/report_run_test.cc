@@ -1,0 +1,126 @@
+// The program as a user runs it: exit codes, messages, and OUTDIR written
+// whole or not at all.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "report/options.h"
+#include "report/output_writers.h"
+#include "report/report_error.h"
+#include "report/report_run.h"
+#include "report/test_support.h"
+
+namespace report {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadText;
+using testing::ScratchDir;
+using testing::TestData;
+using testing::WriteText;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string err;
+};
+
+Outcome RunProgram(const std::string& args, const ScratchDir& dir) {
+  std::string errPath = dir / "stderr.txt";
+  std::string command = std::string(REPORT_BINARY) + " " + args + " >/dev/null 2>" + errPath;
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(errPath)};
+}
+
+TEST(ReportRun, WritesEveryOutputIntoANewDirectory) {
+  ScratchDir dir;
+  Outcome run = RunProgram(TestData("two_pairs.jsonl") + " " + (dir / "out"), dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const OutputWriter& writer : OutputWriters()) {
+    EXPECT_TRUE(fs::exists(dir / ("out/" + writer.name))) << writer.name;
+  }
+  // Nothing of the staging is left beside it.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2);  // out and stderr.txt
+}
+
+TEST(ReportRun, BadInputWritesNothing) {
+  ScratchDir dir;
+  WriteText(dir / "bad.jsonl", "{\"record\": \"pair\"}\n");
+  WriteText(dir / "labels.txt", "V A x\nnot a label\n");
+  fs::create_directory(dir / "full");
+  WriteText(dir / "full/x", "x");
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {dir / "bad.jsonl", "bad.jsonl:1: not a merovant results file"},
+      {dir / "missing.jsonl", "missing.jsonl: cannot be read: no such file"},
+      {TestData("two_pairs.jsonl") + " --labels " + (dir / "none.txt"), "none.txt: cannot be read"},
+      {TestData("two_pairs.jsonl") + " --labels " + (dir / "labels.txt"), "labels.txt:2: not a label line"},
+      {TestData("two_pairs.jsonl") + " --codebook " + TestData("two_pairs.jsonl"),
+       "two_pairs.jsonl:1: not a merovant-import codebook"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = RunProgram(c.args + " " + (dir / "out"), dir);
+    EXPECT_EQ(run.exitCode, 1) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out")) << c.args;
+  }
+  Outcome full = RunProgram(TestData("two_pairs.jsonl") + " " + (dir / "full"), dir);
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_NE(full.err.find("exists and is not empty"), std::string::npos) << full.err;
+}
+
+TEST(ReportRun, AFailingWriterLeavesNoOutput) {
+  ScratchDir dir;
+  ReportOptions options;
+  options.resultsPath = TestData("two_pairs.jsonl");
+  options.outDir = dir / "out";
+  std::vector<std::string> notes;
+  ReportModel model = LoadModel(options, &notes);
+  {
+    StagingDir stage(options.outDir);
+    std::vector<OutputWriter> writers = OutputWriters();
+    writers.push_back({"broken", [](const ReportModel&, const ReportOptions&, OutputStage&) {
+                         throw ReportError("broken", 0, "disk full");
+                       }});
+    EXPECT_THROW(WriteOutputs(model, options, writers, stage), ReportError);
+  }
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_EQ(fs::directory_iterator(dir.path()), fs::directory_iterator());
+}
+
+TEST(ReportRun, UsageErrorsExitTwo) {
+  ScratchDir dir;
+  for (const char* args : {"", "only-one", "a b c", "a b --codebook", "a b --frobnicate"}) {
+    Outcome run = RunProgram(args, dir);
+    EXPECT_EQ(run.exitCode, 2) << args;
+    EXPECT_NE(run.err.find("usage: merovant-report"), std::string::npos) << args;
+  }
+  EXPECT_EQ(RunProgram("--help x", dir).exitCode, 0);
+}
+
+TEST(ReportOptions, ReadsOperandsAndOptionsInAnyOrder) {
+  CommandLine a = ParseCommandLine({"--codebook=c.csv", "r.jsonl", "--excel", "out", "--labels", "l.txt"});
+  ASSERT_EQ(a.action, CommandAction::kRun) << a.error;
+  EXPECT_EQ(a.options.resultsPath, "r.jsonl");
+  EXPECT_EQ(a.options.outDir, "out");
+  EXPECT_EQ(a.options.codebookPath, "c.csv");
+  EXPECT_EQ(a.options.labelsPath, "l.txt");
+  EXPECT_TRUE(a.options.excel);
+  CommandLine b = ParseCommandLine({"--", "--r.jsonl", "out"});
+  EXPECT_EQ(b.options.resultsPath, "--r.jsonl");
+  EXPECT_EQ(ParseCommandLine({"x", "y", "--excel=1"}).action, CommandAction::kUsageError);
+  EXPECT_EQ(ParseCommandLine({"x", "y", "--codebook="}).action, CommandAction::kUsageError);
+}
+
+}  // namespace
+}  // namespace report

@@ -1,0 +1,248 @@
+// What merovant-report knows about a run: plain records mirroring the
+// results file (one run record, one record per pair examined, one end
+// record), and the codebook of an import. The results reader and the
+// codebook reader fill them; every output writer only reads them.
+//
+// Field names follow the results file where it has the same item. Values
+// the run stored as 32-bit floats stay floats here, so a writer can print
+// them exactly as the run did.
+#ifndef REPORT_RESULTS_MODEL_H_
+#define REPORT_RESULTS_MODEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// ---- results file -------------------------------------------------------
+// Texts from the data hold the original bytes (the file's "_raw" form
+// already decoded).
+
+// One entry of the variable list as the run read it.
+struct VariableRecord {
+  int index = 0;  // 1..M, list order
+  std::string name;
+  float startColumn = 0.0f;
+  float width = 0.0f;
+  std::string specialCode;  // the list's text item, as written
+  float topCode = 0.0f;
+  std::string remark;
+};
+
+struct RunRecord {
+  int version = 0;
+  std::string programVersion;
+  std::string started;  // "YYYY-MM-DDTHH:MM:SS", local time
+  std::string dataDir;
+  std::string outDir;
+  // The four answers; empty when the run ended before one was given.
+  std::optional<std::string> variableListPath;
+  std::optional<float> variableCount;
+  std::optional<float> sampleSize;
+  std::optional<float> firstVariable;
+  // Entry k-1 is list index k; empty when the list was never read.
+  std::vector<VariableRecord> variables;
+  bool variablesRead = false;
+
+  const VariableRecord* Variable(int index) const {
+    if (index < 1 || static_cast<std::size_t>(index) > variables.size()) return nullptr;
+    return &variables[static_cast<std::size_t>(index - 1)];
+  }
+};
+
+// One combination of a pass, in the order it was made.
+struct CombinationRecord {
+  int kept = 0;
+  int merged = 0;
+};
+
+// One CASE line of a pass's recode fragment.
+struct CaseLine {
+  int position = 0;         // scale position, 1 first
+  std::vector<int> codes;   // as listed: own code, then those combined into it
+  int value = 0;            // the new value of all of them
+  // The cumulated log-correlation distance after this position (0 for
+  // position 1), when the file has it.
+  std::optional<float> logCum;
+};
+
+// The observed counts of a pass before any combination, when the file has
+// them: counts[r][c] for scaled code rows[r] and reference code columns[c].
+struct CrossTableRecord {
+  std::vector<int> rows;
+  std::vector<int> columns;
+  std::vector<std::vector<std::int64_t>> counts;
+};
+
+// A code of the pass that no CASE line lists. The run's in-memory table
+// still recodes it, by whatever value it held (possibly left from an
+// earlier pair); the fragment sends it to CASE ELSE.
+struct CaseElseCode {
+  int code = 0;
+  float mapValue = 0.0f;
+};
+
+struct PassRecord {
+  int pass = 0;         // 1..6
+  int scaled = 0;       // list indices
+  int over = 0;
+  std::string scaledName;
+  std::string overName;
+  bool codesAreScaleValues = false;  // passes 5 and 6
+  bool passed = false;               // outcome "passed"
+  std::string reason;                // a reason word, e.g. "below_threshold"
+  std::string reasonText;            // the same in words
+  std::string rejection;             // with "scale_rejected": which test; else empty
+  std::optional<float> chiSquare;
+  std::optional<std::int64_t> chiSquarePrinted;
+  std::optional<std::int64_t> df;
+  std::optional<float> threshold;
+  std::optional<std::int64_t> categoriesBefore;
+  std::optional<std::int64_t> categoriesAfter;
+  std::optional<std::int64_t> referenceCategories;
+  std::vector<int> codesBefore;
+  std::vector<int> codesAfter;
+  std::vector<CombinationRecord> combinations;
+  std::int64_t ties = 0;
+  std::int64_t chainBreaks = 0;
+  bool hasFragment = false;  // the pass wrote its recode fragment
+  std::vector<CaseLine> scale;
+  std::vector<CaseElseCode> caseElse;
+  std::optional<float> logTotal;         // when the file has it
+  std::optional<CrossTableRecord> table;  // when the file has it
+};
+
+// A coefficient as stored (32-bit) and as the correlation line prints it;
+// empty when undefined.
+struct CoefficientRecord {
+  std::optional<float> value;
+  std::optional<std::string> text;  // e.g. "-.5000", "%+1.0000"
+};
+
+struct CheckRecord {
+  CoefficientRecord r12, r34, r56;
+  bool defined = false;
+  bool retained = false;
+  std::optional<std::string> line;  // the correlation line, retained pairs only
+  // Counts of the second scales: scatter[r][c], r = j's value, c = i's.
+  std::vector<std::vector<std::int64_t>> scatter;
+};
+
+struct PairRecord {
+  int i = 0;  // list indices, i < j
+  int j = 0;
+  std::string nameI;
+  std::string nameJ;
+  std::string listing;  // e.g. "12-3.LST"
+  bool listingKept = false;
+  std::vector<PassRecord> passes;  // the passes that ran, in order
+  int deepestPass = 0;
+  bool retained = false;  // decision "retained"
+  std::string reason;     // "retained", "pass_failed", "correlations_differ", ...
+  std::optional<CheckRecord> check;
+
+  const PassRecord* Pass(int index) const {
+    for (const PassRecord& pass : passes) {
+      if (pass.pass == index) return &pass;
+    }
+    return nullptr;
+  }
+};
+
+enum class EndKind { kCompleted, kKey, kError, kSignal, kEndOfInput };
+
+struct PairPlace {
+  int i = 0;
+  int j = 0;
+  int pass = 0;  // during_pair only
+};
+
+struct EndRecord {
+  EndKind kind = EndKind::kCompleted;
+  std::string ended;  // the word as written
+  std::optional<std::int64_t> exitCode;
+  std::optional<PairPlace> beforePair;  // kKey
+  std::optional<PairPlace> duringPair;  // kError, kSignal
+  std::optional<std::int64_t> error;
+  std::optional<std::string> report;
+  std::optional<std::int64_t> signal;
+  std::optional<std::string> signalName;
+  std::int64_t pairsExamined = 0;
+  std::int64_t pairsRetained = 0;
+  std::vector<std::string> collated;  // kCompleted: the lines of velk3.txt
+};
+
+struct Results {
+  std::string path;  // the file read, for messages
+  RunRecord run;
+  std::vector<PairRecord> pairs;  // in the order examined
+  // Missing when the run was killed before its end record; the finished
+  // pairs are still there.
+  std::optional<EndRecord> end;
+};
+
+// ---- codebook of merovant-import ---------------------------------------
+
+enum class CodeStatus {
+  kCode,     // a category
+  kSpecial,  // a user-missing value, coded above the top code
+  kDropped,  // a user-missing value written as no answer
+  kMissing,  // cases with no value at all
+};
+
+struct CodebookCode {
+  CodeStatus status = CodeStatus::kCode;
+  std::optional<int> code;  // the case-file code; none for dropped/missing
+  std::string value;        // the original value as text, "lo..hi" for a band
+  std::string valueLabel;
+  std::int64_t cases = 0;
+};
+
+struct CodebookVariable {
+  std::string name;          // the case-file suffix merovant sees
+  std::string originalName;  // in the imported file
+  std::string label;         // variable label
+  std::string status;        // "imported", "skipped", ...
+  std::string reason;
+  std::vector<CodebookCode> codes;  // in file order
+
+  const CodebookCode* FindCode(int code) const {
+    for (const CodebookCode& entry : codes) {
+      if (entry.code && *entry.code == code) return &entry;
+    }
+    return nullptr;
+  }
+};
+
+struct Codebook {
+  std::string path;
+  std::vector<CodebookVariable> variables;
+  std::map<std::string, std::size_t> byName;  // name -> index into variables
+
+  const CodebookVariable* Find(const std::string& name) const {
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : &variables[it->second];
+  }
+};
+
+// Variable labels of a quillon label text ("V <name> <label>" per line),
+// for runs without a codebook.
+struct LabelTexts {
+  std::string path;
+  std::map<std::string, std::string> byName;
+};
+
+// Everything a writer is given.
+struct ReportModel {
+  Results results;
+  std::optional<Codebook> codebook;
+  std::optional<LabelTexts> labels;
+};
+
+}  // namespace report
+
+#endif  // REPORT_RESULTS_MODEL_H_

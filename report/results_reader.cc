@@ -1,0 +1,482 @@
+#include "report/results_reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "report/input_file.h"
+#include "report/report_error.h"
+
+namespace report {
+
+namespace {
+
+// Reals are the run's 32-bit values written as their shortest decimal;
+// parsing them straight into float gives the stored value back exactly
+// (going through double could round twice).
+using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                  std::uint64_t, float>;
+
+// Codes and values beyond this have no place in the run's tables.
+constexpr std::int64_t kLargestCode = 999;
+
+class Record {
+ public:
+  Record(const Json& object, const std::string& path, std::int64_t line, std::string what)
+      : object_(object), path_(path), line_(line), what_(std::move(what)) {}
+
+  [[noreturn]] void Fail(const std::string& reason) const {
+    throw ReportError(path_, line_, what_ + ": " + reason);
+  }
+
+  const Json* Find(const char* key) const {
+    auto it = object_.find(key);
+    return it == object_.end() ? nullptr : &*it;
+  }
+  const Json& Need(const char* key) const {
+    const Json* value = Find(key);
+    if (value == nullptr) Fail(std::string("no \"") + key + "\"");
+    return *value;
+  }
+  bool IsNull(const char* key) const {
+    const Json* value = Find(key);
+    return value == nullptr || value->is_null();
+  }
+
+  std::int64_t Int(const char* key, std::int64_t low, std::int64_t high) const {
+    return IntOf(Need(key), key, low, high);
+  }
+  std::optional<std::int64_t> OptInt(const char* key, std::int64_t low, std::int64_t high) const {
+    if (IsNull(key)) return std::nullopt;
+    return Int(key, low, high);
+  }
+  std::int64_t IntOf(const Json& value, const std::string& key, std::int64_t low,
+                     std::int64_t high) const {
+    std::int64_t number = 0;
+    if (value.is_number_integer()) {
+      if (value.is_number_unsigned()) {
+        auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+          Fail("\"" + key + "\" is out of range");
+        }
+        number = static_cast<std::int64_t>(u);
+      } else {
+        number = value.get<std::int64_t>();
+      }
+    } else {
+      Fail("\"" + key + "\" is not a whole number");
+    }
+    if (number < low || number > high) {
+      Fail("\"" + key + "\" is " + std::to_string(number) + ", outside " + std::to_string(low) +
+           ".." + std::to_string(high));
+    }
+    return number;
+  }
+  int SmallInt(const char* key, std::int64_t low, std::int64_t high) const {
+    return static_cast<int>(Int(key, low, high));
+  }
+
+  float Real(const char* key) const { return RealOf(Need(key), key); }
+  std::optional<float> OptReal(const char* key) const {
+    if (IsNull(key)) return std::nullopt;
+    return Real(key);
+  }
+  float RealOf(const Json& value, const std::string& key) const {
+    if (value.is_number_float()) return value.get<float>();
+    if (value.is_number_integer()) {
+      // An integer converts to the nearest float, as its decimal would.
+      return value.is_number_unsigned() ? static_cast<float>(value.get<std::uint64_t>())
+                                        : static_cast<float>(value.get<std::int64_t>());
+    }
+    Fail("\"" + key + "\" is not a number");
+  }
+
+  bool Bool(const char* key) const {
+    const Json& value = Need(key);
+    if (!value.is_boolean()) Fail(std::string("\"") + key + "\" is not true or false");
+    return value.get<bool>();
+  }
+
+  // A text from the data: its bytes are in "<key>_raw" as hexadecimal
+  // when they were not valid UTF-8.
+  std::string Text(const char* key) const {
+    const Json& value = Need(key);
+    if (!value.is_string()) Fail(std::string("\"") + key + "\" is not a text");
+    std::string raw = std::string(key) + "_raw";
+    auto it = object_.find(raw);
+    if (it == object_.end() || it->is_null()) return value.get<std::string>();
+    if (!it->is_string()) Fail("\"" + raw + "\" is not a text");
+    return HexBytes(it->get<std::string>(), raw);
+  }
+  std::optional<std::string> OptText(const char* key) const {
+    if (IsNull(key)) return std::nullopt;
+    return Text(key);
+  }
+  // A program word (ASCII), no raw form.
+  std::string Word(const char* key) const {
+    const Json& value = Need(key);
+    if (!value.is_string()) Fail(std::string("\"") + key + "\" is not a text");
+    return value.get<std::string>();
+  }
+
+  std::string HexBytes(const std::string& hex, const std::string& key) const {
+    auto digit = [&](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      Fail("\"" + key + "\" is not hexadecimal");
+    };
+    if (hex.size() % 2 != 0) Fail("\"" + key + "\" is not hexadecimal");
+    std::string bytes;
+    for (std::size_t k = 0; k < hex.size(); k += 2) {
+      bytes.push_back(static_cast<char>(digit(hex[k]) * 16 + digit(hex[k + 1])));
+    }
+    return bytes;
+  }
+
+  const Json& Array(const char* key) const {
+    const Json& value = Need(key);
+    if (!value.is_array()) Fail(std::string("\"") + key + "\" is not a list");
+    return value;
+  }
+  std::vector<int> Codes(const char* key) const {
+    std::vector<int> codes;
+    for (const Json& code : Array(key)) {
+      codes.push_back(static_cast<int>(IntOf(code, key, 0, kLargestCode)));
+    }
+    return codes;
+  }
+
+  Record Sub(const Json& object, const std::string& what) const {
+    if (!object.is_object()) Fail(what + " is not an object");
+    return Record(object, path_, line_, what_ + ", " + what);
+  }
+
+ private:
+  const Json& object_;
+  const std::string& path_;
+  std::int64_t line_;
+  std::string what_;
+};
+
+RunRecord ReadRun(const Record& in) {
+  RunRecord run;
+  if (in.IsNull("format") || in.Word("format") != "merovant-results") {
+    in.Fail("not a merovant results file (its \"format\" is not \"merovant-results\")");
+  }
+  const Json& version = in.Need("version");
+  if (!version.is_number_integer() || version.get<std::int64_t>() != kResultsVersion) {
+    in.Fail("results format version " + version.dump() + "; this program reads version " +
+            std::to_string(kResultsVersion));
+  }
+  run.version = kResultsVersion;
+  run.programVersion = in.Word("program_version");
+  run.started = in.Word("started");
+  run.dataDir = in.Text("data_dir");
+  run.outDir = in.Text("out_dir");
+  Record answers = in.Sub(in.Need("answers"), "answers");
+  run.variableListPath = answers.OptText("variable_list");
+  run.variableCount = answers.OptReal("variable_count");
+  run.sampleSize = answers.OptReal("sample_size");
+  run.firstVariable = answers.OptReal("first_variable");
+  if (!in.IsNull("variables")) {
+    run.variablesRead = true;
+    const Json& list = in.Array("variables");
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      Record entry = in.Sub(list[k], "variable " + std::to_string(k + 1));
+      VariableRecord variable;
+      variable.index = entry.SmallInt("index", 1, 32767);
+      if (variable.index != static_cast<int>(k + 1)) entry.Fail("\"index\" is out of order");
+      variable.name = entry.Text("name");
+      variable.startColumn = entry.Real("start_column");
+      variable.width = entry.Real("width");
+      variable.specialCode = entry.Text("special_code");
+      variable.topCode = entry.Real("top_code");
+      variable.remark = entry.Text("remark");
+      run.variables.push_back(std::move(variable));
+    }
+  }
+  return run;
+}
+
+std::vector<std::vector<std::int64_t>> ReadCounts(const Record& in, const char* key) {
+  std::vector<std::vector<std::int64_t>> table;
+  for (const Json& row : in.Array(key)) {
+    if (!row.is_array()) in.Fail(std::string("\"") + key + "\" is not a table");
+    std::vector<std::int64_t> counts;
+    for (const Json& count : row) {
+      counts.push_back(in.IntOf(count, key, 0, std::numeric_limits<std::int64_t>::max()));
+    }
+    if (!table.empty() && counts.size() != table.front().size()) {
+      in.Fail(std::string("\"") + key + "\" rows differ in length");
+    }
+    table.push_back(std::move(counts));
+  }
+  return table;
+}
+
+CrossTableRecord ReadCrossTable(const Record& in) {
+  CrossTableRecord table;
+  table.rows = in.Codes("rows");
+  table.columns = in.Codes("columns");
+  table.counts = ReadCounts(in, "counts");
+  if (table.counts.size() != table.rows.size() ||
+      (!table.counts.empty() && table.counts.front().size() != table.columns.size())) {
+    in.Fail("\"counts\" does not match \"rows\" and \"columns\"");
+  }
+  return table;
+}
+
+PassRecord ReadPass(const Record& in, const PairRecord& pair) {
+  PassRecord pass;
+  pass.pass = in.SmallInt("pass", 1, 6);
+  pass.scaled = in.SmallInt("scaled", 1, 32767);
+  pass.over = in.SmallInt("over", 1, 32767);
+  // Odd passes scale j over i, even ones i over j.
+  const bool odd = pass.pass % 2 == 1;
+  if (pass.scaled != (odd ? pair.j : pair.i) || pass.over != (odd ? pair.i : pair.j)) {
+    in.Fail("\"scaled\" and \"over\" do not fit the pair and the pass");
+  }
+  pass.scaledName = in.Text("scaled_name");
+  pass.overName = in.Text("over_name");
+  const std::string codesAre = in.Word("codes_are");
+  if (codesAre != "codes" && codesAre != "scale values") {
+    in.Fail("\"codes_are\" is neither \"codes\" nor \"scale values\"");
+  }
+  pass.codesAreScaleValues = codesAre == "scale values";
+  const std::string outcome = in.Word("outcome");
+  if (outcome != "passed" && outcome != "failed") in.Fail("\"outcome\" is neither passed nor failed");
+  pass.passed = outcome == "passed";
+  pass.reason = in.Word("reason");
+  pass.reasonText = in.IsNull("reason_text") ? std::string() : in.Word("reason_text");
+  pass.rejection = in.IsNull("rejection") ? std::string() : in.Word("rejection");
+  pass.chiSquare = in.OptReal("chi_square");
+  pass.chiSquarePrinted = in.OptInt("chi_square_printed", std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::max());
+  pass.df = in.OptInt("df", 0, std::numeric_limits<std::int64_t>::max());
+  pass.threshold = in.OptReal("threshold");
+  pass.categoriesBefore = in.OptInt("categories_before", 0, kLargestCode + 1);
+  pass.categoriesAfter = in.OptInt("categories_after", 0, kLargestCode + 1);
+  pass.referenceCategories = in.OptInt("reference_categories", 0, kLargestCode + 1);
+  if (!in.IsNull("codes_before")) pass.codesBefore = in.Codes("codes_before");
+  if (!in.IsNull("codes_after")) pass.codesAfter = in.Codes("codes_after");
+  if (!in.IsNull("combinations")) {
+    for (const Json& entry : in.Array("combinations")) {
+      Record combination = in.Sub(entry, "combination");
+      pass.combinations.push_back(
+          {static_cast<int>(combination.Int("kept", -32768, 32767)),
+           static_cast<int>(combination.Int("merged", -32768, 32767))});
+    }
+  }
+  if (!in.IsNull("ties")) pass.ties = in.Int("ties", 0, std::numeric_limits<std::int64_t>::max());
+  if (!in.IsNull("chain_breaks")) {
+    pass.chainBreaks = in.Int("chain_breaks", 0, std::numeric_limits<std::int64_t>::max());
+  }
+  if (!in.IsNull("scale")) {
+    pass.hasFragment = true;
+    for (const Json& entry : in.Array("scale")) {
+      Record line = in.Sub(entry, "CASE line");
+      CaseLine caseLine;
+      caseLine.position = line.SmallInt("position", 1, kLargestCode + 1);
+      caseLine.codes = line.Codes("codes");
+      if (caseLine.codes.empty()) line.Fail("\"codes\" is empty");
+      caseLine.value = static_cast<int>(line.Int("value", -32768, 32767));
+      caseLine.logCum = line.OptReal("log_cum");
+      pass.scale.push_back(std::move(caseLine));
+    }
+    if (!in.IsNull("case_else")) {
+      for (const Json& entry : in.Array("case_else")) {
+        Record code = in.Sub(entry, "CASE ELSE code");
+        pass.caseElse.push_back(
+            {static_cast<int>(code.Int("code", 0, kLargestCode)), code.Real("map_value")});
+      }
+    }
+  }
+  pass.logTotal = in.OptReal("log_total");
+  if (!in.IsNull("table")) pass.table = ReadCrossTable(in.Sub(in.Need("table"), "table"));
+  return pass;
+}
+
+CheckRecord ReadCheck(const Record& in) {
+  CheckRecord check;
+  auto coefficient = [&](const char* key, const char* textKey) {
+    CoefficientRecord r;
+    r.value = in.OptReal(key);
+    if (!in.IsNull(textKey)) r.text = in.Word(textKey);
+    return r;
+  };
+  check.r12 = coefficient("r12", "r12_text");
+  check.r34 = coefficient("r34", "r34_text");
+  check.r56 = coefficient("r56", "r56_text");
+  check.defined = in.Bool("defined");
+  check.retained = in.Bool("retained");
+  check.line = in.OptText("line");
+  if (check.retained && !(check.r12.value && check.r34.value && check.r56.value)) {
+    in.Fail("a retained pair without its three coefficients");
+  }
+  check.scatter = ReadCounts(in, "scatter");
+  return check;
+}
+
+PairRecord ReadPair(const Record& in, const RunRecord& run) {
+  PairRecord pair;
+  const auto count = static_cast<std::int64_t>(run.variables.size());
+  if (!run.variablesRead) in.Fail("a pair, but the run record has no variable list");
+  pair.i = in.SmallInt("i", 1, count);
+  pair.j = in.SmallInt("j", 1, count);
+  if (pair.i >= pair.j) in.Fail("\"i\" is not below \"j\"");
+  pair.nameI = in.Text("name_i");
+  pair.nameJ = in.Text("name_j");
+  if (pair.nameI != run.Variable(pair.i)->name || pair.nameJ != run.Variable(pair.j)->name) {
+    in.Fail("the names do not match the run's variable list");
+  }
+  pair.listing = in.Word("listing");
+  pair.listingKept = in.Bool("listing_kept");
+  const Json& passes = in.Array("passes");
+  if (passes.empty() || passes.size() > 6) in.Fail("\"passes\" holds no passes or more than six");
+  for (std::size_t k = 0; k < passes.size(); ++k) {
+    Record passIn = in.Sub(passes[k], "pass " + std::to_string(k + 1));
+    PassRecord pass = ReadPass(passIn, pair);
+    if (pass.pass != static_cast<int>(k + 1)) passIn.Fail("passes out of order");
+    if (k + 1 < passes.size() && !pass.passed) passIn.Fail("a failed pass is followed by another");
+    pair.passes.push_back(std::move(pass));
+  }
+  pair.deepestPass = in.SmallInt("deepest_pass", 1, 6);
+  if (pair.deepestPass != static_cast<int>(passes.size())) {
+    in.Fail("\"deepest_pass\" is not the last pass listed");
+  }
+  const std::string decision = in.Word("decision");
+  if (decision != "retained" && decision != "dropped") {
+    in.Fail("\"decision\" is neither retained nor dropped");
+  }
+  pair.retained = decision == "retained";
+  pair.reason = in.Word("reason");
+  if (!in.IsNull("check")) {
+    pair.check = ReadCheck(in.Sub(in.Need("check"), "check"));
+    if (pair.passes.size() != 6 || !pair.passes.back().passed) {
+      in.Fail("a correlation check without six passed passes");
+    }
+  }
+  if (pair.retained) {
+    if (!pair.check || !pair.check->retained) in.Fail("retained without a passed correlation check");
+    for (const PassRecord& pass : pair.passes) {
+      if (!pass.hasFragment) in.Fail("a retained pair's pass " + std::to_string(pass.pass) +
+                                     " has no recode fragment");
+    }
+  } else if (pair.check && pair.check->retained) {
+    in.Fail("dropped, but its correlation check retained it");
+  }
+  return pair;
+}
+
+std::optional<PairPlace> ReadPlace(const Record& in, const char* key, bool withPass) {
+  if (in.IsNull(key)) return std::nullopt;
+  Record place = in.Sub(in.Need(key), key);
+  PairPlace at;
+  at.i = place.SmallInt("i", 1, 32767);
+  at.j = place.SmallInt("j", 1, 32767);
+  if (withPass && !place.IsNull("pass")) at.pass = place.SmallInt("pass", 0, 6);
+  return at;
+}
+
+EndRecord ReadEnd(const Record& in) {
+  EndRecord end;
+  end.ended = in.Word("ended");
+  static const std::map<std::string, EndKind> kinds = {
+      {"completed", EndKind::kCompleted}, {"key", EndKind::kKey},
+      {"error", EndKind::kError},         {"signal", EndKind::kSignal},
+      {"end_of_input", EndKind::kEndOfInput}};
+  auto kind = kinds.find(end.ended);
+  if (kind == kinds.end()) in.Fail("\"ended\" is not a known way to end: " + end.ended);
+  end.kind = kind->second;
+  end.exitCode = in.OptInt("exit_code", 0, 255);
+  end.beforePair = ReadPlace(in, "before_pair", false);
+  end.duringPair = ReadPlace(in, "during_pair", true);
+  end.error = in.OptInt("error", 0, 255);
+  end.report = in.OptText("report");
+  end.signal = in.OptInt("signal", 0, 255);
+  if (!in.IsNull("signal_name")) end.signalName = in.Word("signal_name");
+  end.pairsExamined = in.Int("pairs_examined", 0, std::numeric_limits<std::int64_t>::max());
+  end.pairsRetained = in.Int("pairs_retained", 0, end.pairsExamined);
+  if (!in.IsNull("collated")) {
+    const Json& lines = in.Array("collated");
+    const Json* raws = in.Find("collated_raw");
+    if (raws != nullptr && !raws->is_null() && (!raws->is_array() || raws->size() != lines.size())) {
+      in.Fail("\"collated_raw\" does not match \"collated\"");
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (!lines[k].is_string()) in.Fail("\"collated\" holds a line that is not a text");
+      if (raws != nullptr && !raws->is_null() && !(*raws)[k].is_null()) {
+        if (!(*raws)[k].is_string()) in.Fail("\"collated_raw\" holds an entry that is not a text");
+        end.collated.push_back(in.HexBytes((*raws)[k].get<std::string>(), "collated_raw"));
+      } else {
+        end.collated.push_back(lines[k].get<std::string>());
+      }
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+Results ParseResults(std::string_view bytes, const std::string& path,
+                     std::vector<std::string>* notes) {
+  Results results;
+  results.path = path;
+  if (bytes.empty()) throw ReportError(path, 0, "is empty, not a merovant results file");
+  bool haveRun = false;
+  std::int64_t line = 0;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    ++line;
+    std::size_t stop = bytes.find('\n', start);
+    if (stop == std::string_view::npos) {
+      throw ReportError(path, line, "the last record is cut short (the file is truncated)");
+    }
+    std::string_view text = bytes.substr(start, stop - start);
+    start = stop + 1;
+    if (results.end) throw ReportError(path, line, "a record after the end record");
+    Json object = Json::parse(text, nullptr, false);
+    if (object.is_discarded()) {
+      throw ReportError(path, line, haveRun ? "not a JSON record (the file is damaged)"
+                                            : "not a merovant results file (no JSON record)");
+    }
+    if (!object.is_object()) throw ReportError(path, line, "not a JSON object");
+    auto kind = object.find("record");
+    if (kind == object.end() || !kind->is_string()) {
+      throw ReportError(path, line,
+                        haveRun ? "a record without \"record\""
+                                : "not a merovant results file (no \"record\" key)");
+    }
+    const std::string what = kind->get<std::string>();
+    if (!haveRun) {
+      if (what != "run") {
+        throw ReportError(path, line, "not a merovant results file (it does not begin with a run record)");
+      }
+      results.run = ReadRun(Record(object, path, line, "run record"));
+      haveRun = true;
+    } else if (what == "pair") {
+      results.pairs.push_back(ReadPair(Record(object, path, line, "pair record"), results.run));
+    } else if (what == "end") {
+      results.end = ReadEnd(Record(object, path, line, "end record"));
+    } else if (what == "run") {
+      throw ReportError(path, line, "a second run record");
+    } else {
+      throw ReportError(path, line, "an unknown record \"" + what + "\"");
+    }
+  }
+  if (!results.end && notes != nullptr) {
+    notes->push_back(path + ": no end record: the run was cut off; the " +
+                     std::to_string(results.pairs.size()) + " pairs it finished are reported");
+  }
+  return results;
+}
+
+Results ReadResults(const std::string& path, std::vector<std::string>* notes) {
+  return ParseResults(ReadInputFile(path), path, notes);
+}
+
+}  // namespace report
