@@ -71,7 +71,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv] [--labels LABELS.TXT]\n"
+  return "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv] [--labels LABELS.TXT]\n"
          "                       [--excel]\n"
          "\n"
          "Reads the results file of a merovant run (merovant --results RESULTS) and writes\n"

@@ -103,7 +103,7 @@ TEST(ReportRun, UsageErrorsExitTwo) {
   for (const char* args : {"", "only-one", "a b c", "a b --codebook", "a b --frobnicate"}) {
     Outcome run = RunProgram(args, dir);
     EXPECT_EQ(run.exitCode, 2) << args;
-    EXPECT_NE(run.err.find("usage: merovant-report"), std::string::npos) << args;
+    EXPECT_NE(run.err.find("Usage: merovant-report"), std::string::npos) << args;
   }
   EXPECT_EQ(RunProgram("--help x", dir).exitCode, 0);
 }
