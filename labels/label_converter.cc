@@ -7,6 +7,7 @@
 #include "text/console.h"
 #include "text/drives.h"
 #include "text/file_table.h"
+#include "text/program_body.h"
 #include "text/run_time_error.h"
 #include "text/text_ops.h"
 #include "text/text_writer.h"
@@ -118,25 +119,14 @@ int RunLabelConverter(text::Platform& platform) {
   text::Console console(&platform);
   // Names are host paths exactly as typed; no drive letters are mapped.
   text::FileTable files(&platform, text::DriveMap(".", ".", /*map_drives=*/false));
-  try {
+  return text::RunProgramBody(console, files, [&] {
     float menuChoice = text::AskReal(console, kAskMenu);
     if (menuChoice == 1.0f) {
       CreateLabelFile(console, files);
     } else {
       PrintLabelFile(console, files);
     }
-    files.CloseAll();
-    console.Flush();
-    return 0;
-  } catch (const text::RunTimeFailure& failure) {
-    files.FlushAllQuietly();
-    console.WriteErrorReport(text::ErrorReportText(failure.number, failure.where));
-    return text::kExitError;
-  } catch (const text::ProgramEnd& end) {
-    files.FlushAllQuietly();
-    console.Flush();
-    return end.exit_code;
-  }
+  });
 }
 
 }  // namespace labels

@@ -5,7 +5,7 @@
 namespace text {
 
 // Explicitly this class's own flush: a derived sink is gone by now.
-ConsoleSink::~ConsoleSink() { ConsoleSink::Flush(); }
+ConsoleSink::~ConsoleSink() { ConsoleSink::FlushQuietly(); }
 
 void ConsoleSink::Put(std::string_view bytes) {
   buffer_.append(bytes);
@@ -15,8 +15,23 @@ void ConsoleSink::Put(std::string_view bytes) {
 
 void ConsoleSink::Flush() {
   if (buffer_.empty()) return;
-  (void)platform_->ConsoleWrite(buffer_);
-  buffer_.clear();
+  std::string bytes;
+  bytes.swap(buffer_);
+  if (broken_) return;
+  IoStatus s = platform_->ConsoleWrite(bytes);
+  if (!s.ok) {
+    // Reported once; what follows has nowhere to go.
+    broken_ = true;
+    RunTimeError(WriteErrorNumber(s.error),
+                 {FileAction::kWriting, "standard output", "stdout", ""});
+  }
+}
+
+void ConsoleSink::FlushQuietly() {
+  try {
+    Flush();
+  } catch (const RunTimeFailure&) {
+  }
 }
 
 Console::Console(Platform* platform)
@@ -41,9 +56,12 @@ std::string Console::ReadAnswer() {
 }
 
 void Console::WriteErrorReport(const std::string& report_text) {
-  writer_.WriteRaw("\r\n" + report_text + "\r\n", 0);
-  writer_.Flush();
-  if (!platform_->ConsoleIsTerminal()) platform_->ErrorWrite(report_text + "\n");
+  try {
+    writer_.WriteRaw("\r\n" + report_text + "\r\n", 0);
+  } catch (const RunTimeFailure&) {
+  }
+  sink_.FlushQuietly();
+  if (!platform_->ConsoleIsTerminal() || sink_.broken()) platform_->ErrorWrite(report_text + "\n");
 }
 
 }  // namespace text

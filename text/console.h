@@ -17,11 +17,16 @@ class ConsoleSink : public ByteSink {
   explicit ConsoleSink(Platform* platform) : platform_(platform) {}
   ~ConsoleSink() override;
   void Put(std::string_view bytes) override;
+  // A console that cannot be written is error 57 or 61 (standard output),
+  // raised once; later output is dropped.
   void Flush() override;
+  void FlushQuietly();
+  bool broken() const { return broken_; }
 
  private:
   Platform* platform_;
   std::string buffer_;
+  bool broken_ = false;
 };
 
 class Console {
@@ -33,7 +38,7 @@ class Console {
   // input ends the program.
   std::string ReadAnswer();
   // Ends the program with the error report on the screen (and on stderr when
-  // the screen is not a terminal).
+  // the screen is not a terminal or cannot be written). Never throws.
   void WriteErrorReport(const std::string& report_text);
   void Flush() { writer_.Flush(); }
 

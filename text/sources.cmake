@@ -10,6 +10,7 @@ set(TEXT_SOURCES
     file_table.cc
     number_text.cc
     posix_platform.cc
+    program_body.cc
     run_time_error.cc
     text_file.cc
     text_ops.cc

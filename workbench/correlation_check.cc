@@ -84,7 +84,7 @@ void CorrelationCheck(RunState& run) {
 
   CasePair cases = OpenCasePair(run, i, j);
   run.files->OpenAppend(kListingFile, listingName);
-  run.files->OpenAppend(kSummaryFile, kSummaryName);
+  run.summaryLine.OpenForAppend(*run.files);
 
   const int rows = RoundToInt(run.scatterRowMax) + 1;
   const int cols = RoundToInt(run.scatterColMax) + 1;

@@ -107,7 +107,7 @@ void CrossTabulate(RunState& run, PassState& pass) {
   }
 
   if (run.passIndex == 1) run.files->OpenOutput(kListingFile, "e:" + run.pairListingName);
-  if (run.passIndex == 1 || run.passIndex == 2) run.files->OpenAppend(kSummaryFile, kSummaryName);
+  if (run.passIndex == 1 || run.passIndex == 2) run.summaryLine.OpenForAppend(*run.files);
 
   text::TextWriter& listing = ListingOut(run);
   if (run.passIndex == 1) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "text/platform.h"
+#include "text/program_body.h"
 #include "workbench/command_line.h"
 #include "workbench/run_driver.h"
 
@@ -11,11 +12,9 @@ int main(int argc, char** argv) {
   text::Platform& platform = text::RealPlatform();
   switch (command.action) {
     case workbench::CommandAction::kHelp:
-      platform.ConsoleWrite(workbench::UsageText());
-      return 0;
+      return text::ShowText(platform, "merovant", workbench::UsageText(), 0);
     case workbench::CommandAction::kVersion:
-      platform.ConsoleWrite(std::string("merovant ") + MEROVANT_VERSION + "\n");
-      return 0;
+      return text::ShowText(platform, "merovant", std::string("merovant ") + MEROVANT_VERSION + "\n", 0);
     case workbench::CommandAction::kUsageError:
       platform.ErrorWrite(workbench::UsageText());
       return 2;

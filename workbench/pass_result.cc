@@ -12,7 +12,6 @@
 #include "text/text_writer.h"
 #include "workbench/file_numbers.h"
 #include "workbench/rounding.h"
-#include "workbench/signal_hold.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -95,8 +94,8 @@ void SummaryHalves(RunState& run) {
     summary.WriteItem(text::FieldText("#####", reference.startColumn));
     summary.WriteItem(text::FieldText("#####", reference.width));
     summary.WriteItem(text::FieldText("#####", RoundToInt(run.passResult)));
-    run.summaryHalfStanding = true;
-  } else if (run.passIndex == 2 && run.summaryHalfStanding) {
+    run.summaryLine.HalfWritten();
+  } else if (run.passIndex == 2 && run.summaryLine.standing()) {
     text::TextWriter& summary = SummaryOut(run);
     if (passing) {
       summary.WriteItem(text::FieldText("#####", run.passResult));
@@ -104,17 +103,13 @@ void SummaryHalves(RunState& run) {
       summary.WriteItem(text::FieldText("#####", std::int32_t{-1}));
     }
     summary.EndLine();
-    run.summaryHalfStanding = false;
+    run.summaryLine.LineEnded();
   }
 }
 
 void Closing(RunState& run) {
   text::FileTable& files = *run.files;
-  {
-    SignalHold hold;
-    files.CloseFile(kSummaryFile);
-    run.summaryHalfOnDisk = run.summaryHalfStanding;
-  }
+  run.summaryLine.Close(files);
   const bool failed = run.passResult < run.passThreshold;
   if (failed || run.passIndex == 6) files.CloseFile(kListingFile);
   // A failed pass takes the whole pair's listing with it.

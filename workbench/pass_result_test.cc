@@ -100,7 +100,7 @@ TEST(StructureTestTest, NormalPassRelistsShowsTheTablesAndPasses) {
   EXPECT_EQ(f.Console(), "CHI2  12 Komb Ties 1  2 \r\n");
   EXPECT_EQ(f.run.passResult, 12.5f);
   EXPECT_EQ(f.summary.bytes(), " A   12    2  BC   15    1   12");
-  EXPECT_TRUE(f.run.summaryHalfStanding);
+  EXPECT_TRUE(f.run.summaryLine.standing());
   EXPECT_FALSE(f.files.IsOpen(kSummaryFile));
   EXPECT_TRUE(f.files.IsOpen(kListingFile));
   EXPECT_TRUE(ListingExists(f));
@@ -123,7 +123,7 @@ TEST(StructureTestTest, HeaderLineOfAPairOverPassesOneAndTwo) {
   // The pass-2 field rounds 12.5 half away from zero.
   EXPECT_EQ(f.summary.bytes(), " A   12    2  BC   15    1   12   13\r\n");
   EXPECT_EQ(f.summary.bytes().size(), 36u + 2u);
-  EXPECT_FALSE(f.run.summaryHalfStanding);
+  EXPECT_FALSE(f.run.summaryLine.standing());
 }
 
 TEST(StructureTestTest, LongerNamesAreWrittenUnchanged) {
@@ -265,13 +265,13 @@ TEST_P(SummaryTest, WritesItsHalfOfTheHeaderLine) {
   PassState pass;
   Prepare(f, pass, c.pass, c.entry == StructureEntry::kFewCategories ? 2 : 3);
   f.run.passThreshold = c.threshold;
-  f.run.summaryHalfStanding = c.halfStanding;
+  if (c.halfStanding) f.run.summaryLine.HalfWritten();
   if (c.entry == StructureEntry::kDichotomy) f.run.passResult = -1.0f;
 
   StructureTest(f.run, pass, c.entry);
 
   EXPECT_EQ(f.summary.bytes(), c.summary) << c.what;
-  EXPECT_EQ(f.run.summaryHalfStanding, c.standingAfter) << c.what;
+  EXPECT_EQ(f.run.summaryLine.standing(), c.standingAfter) << c.what;
   EXPECT_EQ(f.run.passResult, c.result) << c.what;
   EXPECT_FALSE(f.files.IsOpen(kSummaryFile)) << c.what;
   EXPECT_EQ(ListingExists(f), !c.deleted) << c.what;

@@ -1,19 +1,18 @@
 #include "workbench/run_driver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <cerrno>
+#include <string>
 
 #include "text/answers.h"
 #include "text/console.h"
 #include "text/file_table.h"
 #include "text/number_text.h"
+#include "text/program_body.h"
 #include "text/run_time_error.h"
 #include "workbench/file_numbers.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
-#include "workbench/signal_hold.h"
+#include "workbench/run_guards.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -30,85 +29,6 @@ constexpr const char* kAskList = "Pfad und Name der zu skalierenden Variablenlis
 constexpr const char* kAskCount = "Anzahl der zu skalierenden Variablen";
 constexpr const char* kAskSample = "Stichprobengr\x94\xE1" "e N";
 constexpr const char* kAskFirst = "ANFANG DER SKALIERUNG MIT WIEVIELTER VARIABLE \x9A" "BER";
-
-const char* const kHalfLineEnd = "   -1\r\n";
-
-// What a signal handler needs to leave the files and the terminal in order.
-// Signals arrive asynchronously, so this is the one place that cannot live
-// in the run state proper.
-struct SignalContext {
-  RunState* run = nullptr;
-  text::Platform* platform = nullptr;
-  std::string summaryHostPath;
-};
-SignalContext* g_signal_context = nullptr;
-
-extern "C" void OnTerminatingSignal(int sig) {
-  SignalContext* context = g_signal_context;
-  if (context != nullptr) {
-    if (context->run != nullptr && context->run->summaryHalfOnDisk) {
-      int fd = open(context->summaryHostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (fd >= 0) {
-        ssize_t ignored = write(fd, kHalfLineEnd, 7);
-        (void)ignored;
-        close(fd);
-      }
-    }
-    if (context->platform != nullptr) context->platform->LeaveKeyMode();
-  }
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-class SignalGuard {
- public:
-  SignalGuard(RunState* run, text::Platform* platform, std::string summaryHostPath) {
-    context_.run = run;
-    context_.platform = platform;
-    context_.summaryHostPath = std::move(summaryHostPath);
-    g_signal_context = &context_;
-    previous_int_ = std::signal(SIGINT, OnTerminatingSignal);
-    previous_term_ = std::signal(SIGTERM, OnTerminatingSignal);
-  }
-  ~SignalGuard() {
-    std::signal(SIGINT, previous_int_);
-    std::signal(SIGTERM, previous_term_);
-    g_signal_context = nullptr;
-  }
-
- private:
-  SignalContext context_;
-  void (*previous_int_)(int);
-  void (*previous_term_)(int);
-};
-
-class KeyModeGuard {
- public:
-  explicit KeyModeGuard(text::Platform& platform) : platform_(platform) { platform_.EnterKeyMode(); }
-  ~KeyModeGuard() { platform_.LeaveKeyMode(); }
-
- private:
-  text::Platform& platform_;
-};
-
-// A run that ends abnormally while the summary file holds only the pass-1
-// half of a header line completes it as a failed pass 2 would, so the next
-// run's lines do not run into it.
-void CompleteHalfLine(RunState& run) {
-  if (!run.summaryHalfStanding) return;
-  run.summaryHalfStanding = false;
-  try {
-    if (!run.files->IsOpen(kSummaryFile)) run.files->OpenAppend(kSummaryFile, kSummaryName);
-    text::TextWriter& summary = SummaryOut(run);
-    summary.WriteItem("   -1");
-    summary.EndLine();
-    SignalHold hold;
-    run.summaryHalfOnDisk = false;
-    run.files->CloseFile(kSummaryFile);
-  } catch (const text::RunTimeFailure&) {
-    // The file cannot be written any more; the report follows regardless.
-  }
-}
 
 std::string Digits(int value) {
   std::string text = text::NumberText(value);
@@ -147,8 +67,7 @@ void PairLoop(RunState& run) {
       run.referenceVar = i;
       run.scaledVar = j;
       if (!run.console->platform().PollKey().empty()) throw text::ProgramEnd{0};
-      run.summaryHalfStanding = false;
-      run.summaryHalfOnDisk = false;
+      run.summaryLine.NewPair();
       bool allPassed = true;
       for (int p = 1; p <= kPassCount; ++p) {
         run.passIndex = p;
@@ -165,6 +84,24 @@ void PairLoop(RunState& run) {
   }
 }
 
+// Two runs appending to one summary file would interleave their lines, and
+// one would delete the listings the other writes: a run holds its output
+// directory for its whole length. A directory that cannot be locked (missing,
+// not readable) is left to the first file the run opens there to report.
+bool HoldOutputDirectory(text::FileTable& files) {
+  const std::string summary = files.HostPath(kSummaryName);
+  const std::size_t slash = summary.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : summary.substr(0, slash);
+  int holder = 0;
+  text::IoStatus s = files.platform().LockDirectory(dir, &holder);
+  if (s.ok || s.error != EWOULDBLOCK) return true;
+  std::string other = "another merovant run";
+  if (holder > 0) other += " (process " + std::to_string(holder) + ")";
+  files.platform().ErrorWrite("merovant: " + other + " is writing into " + dir +
+                              "; not started, try again when it has ended\n");
+  return false;
+}
+
 }  // namespace
 
 int RunMerovant(text::Platform& platform, const RunOptions& options) {
@@ -173,32 +110,22 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   RunState run;
   run.console = &console;
   run.files = &files;
-  SignalGuard signals(&run, &platform, files.HostPath(kSummaryName));
-  try {
-    Banner(console);
-    AskQuestions(run);
-    LoadVariableList(files, run.variableListPath, run.variableCountM, &run.variables);
-    {
-      KeyModeGuard keys(platform);
-      console.Flush();
-      PairLoop(run);
-    }
-    SummaryCollator(run);
-    files.CloseAll();
-    console.Flush();
-    return 0;
-  } catch (const text::RunTimeFailure& failure) {
-    platform.LeaveKeyMode();
-    files.FlushAllQuietly();
-    CompleteHalfLine(run);
-    console.WriteErrorReport(text::ErrorReportText(failure.number, failure.where));
-    return text::kExitError;
-  } catch (const text::ProgramEnd& end) {
-    platform.LeaveKeyMode();
-    files.FlushAllQuietly();
-    console.Flush();
-    return end.exit_code;
-  }
+  if (!HoldOutputDirectory(files)) return text::kExitError;
+  SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName));
+  return text::RunProgramBody(
+      console, files,
+      [&] {
+        Banner(console);
+        AskQuestions(run);
+        LoadVariableList(files, run.variableListPath, run.variableCountM, &run.variables);
+        {
+          KeyModeGuard keys(platform);
+          console.Flush();
+          PairLoop(run);
+        }
+        SummaryCollator(run);
+      },
+      [&] { run.summaryLine.CompleteOnAbnormalEnd(files); });
 }
 
 }  // namespace workbench

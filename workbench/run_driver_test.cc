@@ -1,6 +1,7 @@
 #include "workbench/run_driver.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"summary close fails under a half line", FaultOp::kClose, 1, EIO, "summe.txt",
                   false, "57: device I/O error",
                   " B    6    1   A    6    1  344   -1\r\n"},
+        // Nothing of the half line reached the disk: nothing to finish.
+        FaultCase{"summary write fails once under a half line", FaultOp::kWrite, 1, ENOSPC,
+                  "summe.txt", false, "61: disk full", ""},
         FaultCase{"summary full from the first byte", FaultOp::kWrite, 1, ENOSPC, "summe.txt", true,
                   "61: disk full", ""},
         FaultCase{"summary full at pass 2", FaultOp::kWrite, 2, ENOSPC, "summe.txt", true,
@@ -102,6 +106,39 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A console that cannot be written ends the run like a file that cannot:
+// the report goes to stderr, exit 255.
+TEST(RunDriverTest, FailingConsoleIsAnError) {
+  struct Case {
+    int failingFlush;  // 1: the first question; 2: the end of the run
+    int error;
+    const char* report;
+    bool collated;
+  };
+  for (const Case& c : {Case{1, ENOSPC, "61 occurred while writing standard output (stdout): disk full", false},
+                        Case{6, EPIPE, "57 occurred while writing standard output (stdout): device I/O error", true}}) {
+    SurveyRun run;
+    run.platform.Fail(FaultOp::kConsoleWrite, c.failingFlush, c.error);
+    run.Go();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.platform.errors, std::string("Error ") + c.report + "\n");
+    EXPECT_EQ(run.survey.HasOut("velk3.txt"), c.collated);
+    EXPECT_EQ(run.survey.Out("summe.txt"), c.collated ? kWholeLine : "");
+  }
+}
+
+TEST(RunDriverTest, RunRefusedWhileAnotherHoldsTheOutputDirectory) {
+  SurveyRun run;
+  run.platform.lock_holder = 4242;
+  run.Go();
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.platform.console, "");
+  EXPECT_NE(run.platform.errors.find("process 4242"), std::string::npos) << run.platform.errors;
+  EXPECT_NE(run.platform.errors.find(run.survey.out), std::string::npos) << run.platform.errors;
+  EXPECT_EQ(run.platform.answers.size(), 4u);  // not one question asked
+  EXPECT_TRUE(std::filesystem::is_empty(run.survey.out));
+}
 
 }  // namespace
 }  // namespace workbench

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbench/case_file.h"
+#include "workbench/summary_line.h"
 #include "workbench/variable_list.h"
 
 namespace text {
@@ -92,16 +93,12 @@ struct RunState {
   // correlation_check.
   float scatterColMax = 0.0f;
 
-  // The summary file holds the pass-1 half of the current pair's header
-  // line, waiting for its pass-2 field. Written by pass_result (passes 1
-  // and 2) and run_driver (a new pair; completed at an early end); read by
-  // pass_result, run_driver.
-  bool summaryHalfStanding = false;
-  // The same, for the bytes that have reached the file: what a signal
-  // handler, which cannot flush the buffers, has to complete. Written by
-  // pass_result (at the close of the summary file) and run_driver; read by
-  // run_driver's signal handler.
-  bool summaryHalfOnDisk = false;
+  // The pair's header line while only its pass-1 half stands; changed only
+  // through its own methods. Written by cross_tabulation and
+  // correlation_check (opening the summary file), pass_result (passes 1 and
+  // 2, and the close), run_driver (a new pair; completed at an abnormal
+  // end); read by pass_result and run_driver's signal handler.
+  SummaryLine summaryLine;
 };
 
 // The console channel and the open pair listing and summary file.

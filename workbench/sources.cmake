@@ -14,9 +14,11 @@ set(WORKBENCH_SOURCES
     pass_result.cc
     recode_generator.cc
     run_driver.cc
+    run_guards.cc
     run_state.cc
     scale_report.cc
     summary_collation.cc
+    summary_line.cc
     table_preparation.cc
     variable_list.cc
 )

@@ -15,6 +15,7 @@ which gives the correctly rounded single result for +, -, *, / and sqrt.
 
 import math
 import os
+import re
 import struct
 import sys
 import time
@@ -463,6 +464,33 @@ class Model:
         self.summary_path = None
 
     # ----- paths
+    # A whole first half of a header line: name, two fields, two blanks,
+    # name, three fields; a name is one blank and one character, or two or
+    # more characters without blanks.
+    HALF_LINE = re.compile(rb'( \S|\S{2,})(.{5})(.{5})  ( \S|\S{2,})(.{5})(.{5})(.{5})', re.S)
+    FIELD = re.compile(rb' *-?[0-9]+')
+
+    def append_summary(self):
+        """The summary file opened for appending; the run's first open ends
+        a last line left torn by an earlier run."""
+        path = self.host(b'e:summe.txt')
+        first = path not in self.vfs.files
+        buf = self.vfs.append(path, b'e:summe.txt')
+        if first and buf and not buf.endswith(b'\n'):
+            if buf.endswith(b'\r'):
+                ending, how = b'\n', b'ended it'
+            else:
+                last = bytes(buf[buf.rfind(b'\n') + 1:])
+                m = self.HALF_LINE.fullmatch(last) if len(last) < 4096 else None
+                if m and all(self.FIELD.fullmatch(m.group(k)) for k in (2, 3, 5, 6, 7)):
+                    ending, how = b'   -1\r\n', b'finished it with "   -1" as a failed pass 2 would'
+                else:
+                    ending, how = b'\r\n', b'ended it'
+            buf.extend(ending)
+            self.stderr += (b'merovant: the last line of e:summe.txt (' + path +
+                            b') was torn off by an earlier run; ' + how + b'\n')
+        return buf
+
     def host(self, name):
         """Map a program file name (d:..., e:..., e:\\...) onto the host."""
         if len(name) >= 2 and name[:2].lower() in (b'd:', b'e:'):
@@ -739,7 +767,7 @@ class Model:
             self.listing_open = True
         if p in (1, 2):
             self.summary_path = self.host(b'e:summe.txt')
-            self.summary = self.vfs.append(self.summary_path, b'e:summe.txt')
+            self.summary = self.append_summary()
         L = self.listing
         if p == 1:
             L.write('merovant '); L.write(self.date_text()); L.write(' ')
@@ -1337,7 +1365,7 @@ class Model:
         r56 = coef(s3, False)
         listing_path = self.host(b'e:' + self.pairListingName)
         self.vfs.append(listing_path, b'e:' + self.pairListingName)
-        summary = self.vfs.append(self.host(b'e:summe.txt'), b'e:summe.txt')
+        summary = self.append_summary()
         if r12 is None or r34 is None or r56 is None:
             cover('correlation check zero denominator')
         elif abs(r56) == abs(r34) == abs(r12):

@@ -12,9 +12,10 @@ mode with echo beforehand:
   - an error inside the pair loop (a case file missing: exit 255 and the
     error report);
   - Ctrl-C typed during the pair loop (SIGINT through the terminal);
-  - SIGTERM sent during the pair loop.
+  - Ctrl-\\ typed during the pair loop (SIGQUIT through the terminal);
+  - SIGTERM and SIGHUP (the terminal closed) sent during the pair loop.
 After each, the terminal's local flags (ICANON, ECHO and the rest) and its
-VMIN/VTIME must equal the ones before the run. After the two signals the
+VMIN/VTIME must equal the ones before the run. After the signals the
 summary file must hold whole lines only: a pair whose first half line stood
 when the signal came has it finished with "   -1" and CR LF.
 """
@@ -33,6 +34,9 @@ import fcntl
 
 ANSWERS_FULL = b"d:VARS.TXT\n10\n600\n1\n"
 TIMEOUT = 60.0
+SIGNALS = {"sigint": signal.SIGINT, "sigquit": signal.SIGQUIT, "sigterm": signal.SIGTERM,
+           "sighup": signal.SIGHUP}
+SIGNAL_ENDINGS = tuple(SIGNALS)
 
 
 def fail(message):
@@ -168,7 +172,7 @@ def run(merovant, survey, ending):
             answers = b"d:LONG.TXT\n%d\n600\n1\n" % count
         process = term.start(argv, work)
         term.type(answers)
-        if ending in ("key", "sigint", "sigterm"):
+        if ending in ("key",) + SIGNAL_ENDINGS:
             wait_for(lambda: term.key_mode_active() or process.poll() is not None,
                      "the pair loop to begin")
             if process.poll() is not None:
@@ -192,8 +196,10 @@ def run(merovant, survey, ending):
                 term.type(b"x")
             elif ending == "sigint":
                 term.type(b"\x03")  # Ctrl-C: SIGINT through the line discipline
+            elif ending == "sigquit":
+                term.type(b"\x1c")  # Ctrl-\: SIGQUIT through the line discipline
             else:
-                process.send_signal(signal.SIGTERM)
+                process.send_signal(SIGNALS[ending])
         code = wait_exit(process, ending)
         out = os.path.join(work, "out")
         if ending == "normal":
@@ -210,13 +216,9 @@ def run(merovant, survey, ending):
                 fail("error: exit code %d" % code)
             if b"Error 53 occurred while opening d:KARTEXX" not in bytes(term.output):
                 fail("error: no error report on the terminal")
-        elif ending == "sigint":
-            if code != -signal.SIGINT:
-                fail("sigint: ended with %d, not by SIGINT" % code)
-            summary_lines_whole(work, ending, standing)
-        elif ending == "sigterm":
-            if code != -signal.SIGTERM:
-                fail("sigterm: ended with %d, not by SIGTERM" % code)
+        elif ending in SIGNAL_ENDINGS:
+            if code != -SIGNALS[ending]:
+                fail("%s: ended with %d, not by the signal" % (ending, code))
             summary_lines_whole(work, ending, standing)
         term.check_restored(ending)
         print("ok   " + ending)
@@ -231,7 +233,7 @@ def main():
         return 2
     merovant = os.path.realpath(sys.argv[1])
     survey = os.path.realpath(sys.argv[2])
-    for ending in ("normal", "key", "error", "sigint", "sigterm"):
+    for ending in ("normal", "key", "error") + SIGNAL_ENDINGS:
         run(merovant, survey, ending)
     return 0
 

@@ -1,0 +1,108 @@
+#include "workbench/run_guards.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+
+#include "text/platform.h"
+#include "workbench/summary_line.h"
+
+namespace workbench {
+
+namespace {
+
+// Every signal that ends a process by default and can be caught: a user's
+// Ctrl-C or Ctrl-\, a closed terminal, a closed pipe behind stdout, kill,
+// and the resource limits.
+constexpr std::array<int, 10> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
+                                                     SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+// What the handler needs. Signals arrive asynchronously, so this is the one
+// place that cannot live in the run state proper.
+struct SignalContext {
+  const SummaryLine* summary = nullptr;
+  text::Platform* platform = nullptr;
+  std::string summaryHostPath;
+  std::array<struct sigaction, kTerminatingSignals.size()> previous{};
+  std::array<bool, kTerminatingSignals.size()> installed{};
+};
+SignalContext* volatile g_context = nullptr;
+
+extern "C" void OnTerminatingSignal(int sig) {
+  SignalContext* context = g_context;
+  if (context != nullptr) {
+    if (context->summary != nullptr && context->summary->onDisk()) {
+      int fd = open(context->summaryHostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd >= 0) {
+        ssize_t ignored = write(fd, kHalfLineEnd.data(), kHalfLineEnd.size());
+        (void)ignored;
+        close(fd);
+      }
+    }
+    if (context->platform != nullptr) context->platform->LeaveKeyMode();
+  }
+  // Die by the signal itself: it is blocked while this handler runs and
+  // arrives as soon as the handler returns.
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+sigset_t TerminatingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kTerminatingSignals) sigaddset(&set, sig);
+  return set;
+}
+
+}  // namespace
+
+SignalHold::SignalHold() {
+  sigset_t held = TerminatingSet();
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalHold::~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+SignalGuard::SignalGuard(const SummaryLine* summary, text::Platform* platform,
+                         std::string summaryHostPath) {
+  auto* context = new SignalContext;
+  context->summary = summary;
+  context->platform = platform;
+  context->summaryHostPath = std::move(summaryHostPath);
+  g_context = context;
+  struct sigaction action {};
+  action.sa_handler = OnTerminatingSignal;
+  // Every other terminating signal waits while one is handled, so the
+  // half line is finished once.
+  action.sa_mask = TerminatingSet();
+  for (std::size_t k = 0; k < kTerminatingSignals.size(); ++k) {
+    struct sigaction& previous = context->previous[k];
+    if (sigaction(kTerminatingSignals[k], nullptr, &previous) != 0) continue;
+    // A signal the caller chose to ignore (nohup, a background job) stays
+    // ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    context->installed[k] = sigaction(kTerminatingSignals[k], &action, nullptr) == 0;
+  }
+}
+
+SignalGuard::~SignalGuard() {
+  SignalContext* context = g_context;
+  {
+    SignalHold hold;
+    for (std::size_t k = 0; k < kTerminatingSignals.size(); ++k) {
+      if (context->installed[k]) sigaction(kTerminatingSignals[k], &context->previous[k], nullptr);
+    }
+    g_context = nullptr;
+  }
+  delete context;
+}
+
+KeyModeGuard::KeyModeGuard(text::Platform& platform) : platform_(platform) {
+  platform_.EnterKeyMode();
+}
+
+KeyModeGuard::~KeyModeGuard() { platform_.LeaveKeyMode(); }
+
+}  // namespace workbench

@@ -1,0 +1,59 @@
+// What keeps the files and the terminal in order on the ways out of a run
+// that no catch block sees: the terminating signals. A SignalGuard catches
+// each of them (unless it was ignored when the run began), finishes a half
+// summary line that stands on disk, gives the terminal back and then dies
+// by the same signal, so the caller still learns how the run ended.
+#ifndef WORKBENCH_RUN_GUARDS_H_
+#define WORKBENCH_RUN_GUARDS_H_
+
+#include <signal.h>
+
+#include <string>
+
+namespace text {
+class Platform;
+}
+
+namespace workbench {
+
+class SummaryLine;
+
+// Holds back the terminating signals for the few statements in which the
+// summary file on disk and its account in SummaryLine change together, so
+// that the handler never sees the one without the other.
+class SignalHold {
+ public:
+  SignalHold();
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// One per run, for its whole length. Not reentrant: one guard at a time.
+class SignalGuard {
+ public:
+  // `summaryHostPath` is where a half line on disk is finished.
+  SignalGuard(const SummaryLine* summary, text::Platform* platform, std::string summaryHostPath);
+  ~SignalGuard();
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+};
+
+// The pair loop's key mode for as long as the guard lives.
+class KeyModeGuard {
+ public:
+  explicit KeyModeGuard(text::Platform& platform);
+  ~KeyModeGuard();
+  KeyModeGuard(const KeyModeGuard&) = delete;
+  KeyModeGuard& operator=(const KeyModeGuard&) = delete;
+
+ private:
+  text::Platform& platform_;
+};
+
+}  // namespace workbench
+
+#endif  // WORKBENCH_RUN_GUARDS_H_

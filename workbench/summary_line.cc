@@ -1,0 +1,131 @@
+#include "workbench/summary_line.h"
+
+#include <cstddef>
+
+#include "text/file_table.h"
+#include "text/run_time_error.h"
+#include "workbench/file_numbers.h"
+#include "workbench/run_guards.h"
+
+namespace workbench {
+
+namespace {
+
+// How much of the file's end is read to find its last line; a half line is
+// far shorter.
+constexpr std::size_t kTailBytes = 4096;
+
+constexpr std::size_t kField = 5;
+
+// A five-character integer field as the header line writes it: blanks, an
+// optional minus sign, then digits.
+bool IsField(std::string_view text) {
+  if (text.size() != kField) return false;
+  std::size_t k = 0;
+  while (k < text.size() && text[k] == ' ') ++k;
+  if (k < text.size() && text[k] == '-') ++k;
+  if (k == text.size()) return false;
+  for (; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+  }
+  return true;
+}
+
+// A variable's name as the header line shows it: a one-character name with
+// a blank in front, a longer one as it is. Names with blanks inside are not
+// told apart from the fields around them and do not count.
+bool IsShownName(std::string_view text) {
+  if (text.size() < 2) return false;
+  const std::size_t first = text.size() == 2 && text[0] == ' ' ? 1 : 0;
+  return text.find(' ', first) == std::string_view::npos;
+}
+
+// Pass 1's half of a header line: a name, two fields, two blanks, a name,
+// three fields.
+bool IsHeaderHalf(std::string_view line) {
+  if (line.size() < 5 * kField + 2 + 2 * 2) return false;
+  std::size_t end = line.size();
+  for (int k = 0; k < 3; ++k, end -= kField) {
+    if (!IsField(line.substr(end - kField, kField))) return false;
+  }
+  // The second name runs back from the fields to the first blank, which is
+  // its own when it has one character.
+  std::size_t start = line.find_last_of(' ', end - 1) + 1;
+  if (start >= end) return false;
+  if (end - start == 1) --start;
+  if (start < 2 * kField + 2 + 2 || line.substr(start - 2, 2) != "  ") return false;
+  if (!IsShownName(line.substr(start, end - start))) return false;
+  end = start - 2;
+  for (int k = 0; k < 2; ++k, end -= kField) {
+    if (!IsField(line.substr(end - kField, kField))) return false;
+  }
+  return IsShownName(line.substr(0, end));
+}
+
+}  // namespace
+
+std::string TornLineEnding(std::string_view tail) {
+  if (tail.empty() || tail.back() == '\n') return "";
+  if (tail.back() == '\r') return "\n";
+  const std::size_t lf = tail.rfind('\n');
+  if (lf == std::string_view::npos && tail.size() >= kTailBytes) return "\r\n";
+  const std::string_view line = lf == std::string_view::npos ? tail : tail.substr(lf + 1);
+  return IsHeaderHalf(line) ? std::string(kHalfLineEnd) : std::string("\r\n");
+}
+
+std::string SummaryLine::EndTornLine(text::FileTable& files) {
+  std::string tail;
+  if (!files.platform().ReadTail(files.HostPath(kSummaryName), kTailBytes, &tail).ok) return "";
+  std::string ending = TornLineEnding(tail);
+  if (ending.empty()) return ending;
+  files.OpenAppend(kSummaryFile, kSummaryName);
+  files.Writer(kSummaryFile).WriteRaw(ending, 0);
+  return ending;
+}
+
+void SummaryLine::OpenForAppend(text::FileTable& files) {
+  if (openedInRun_) {
+    files.OpenAppend(kSummaryFile, kSummaryName);
+    return;
+  }
+  openedInRun_ = true;
+  const std::string ending = EndTornLine(files);
+  if (ending.empty()) {
+    files.OpenAppend(kSummaryFile, kSummaryName);
+    return;
+  }
+  // Left open by EndTornLine: the run's own lines follow the ending.
+  files.platform().ErrorWrite(
+      std::string("merovant: the last line of ") + kSummaryName + " (" +
+      files.HostPath(kSummaryName) + ") was torn off by an earlier run; " +
+      (ending == kHalfLineEnd ? "finished it with \"   -1\" as a failed pass 2 would"
+                              : "ended it") +
+      "\n");
+}
+
+void SummaryLine::Close(text::FileTable& files) {
+  SignalHold hold;
+  files.CloseFile(kSummaryFile);
+  onDisk_ = standing_ ? 1 : 0;
+}
+
+void SummaryLine::CompleteOnAbnormalEnd(text::FileTable& files) {
+  if (!standing_) return;
+  standing_ = false;
+  try {
+    // The buffer went out with the other files'; a close that fails now
+    // leaves on disk what got there.
+    try {
+      files.CloseFile(kSummaryFile);
+    } catch (const text::RunTimeFailure&) {
+    }
+    if (EndTornLine(files).empty()) return;
+    SignalHold hold;
+    onDisk_ = 0;
+    files.CloseFile(kSummaryFile);
+  } catch (const text::RunTimeFailure&) {
+    // The file cannot be written any more; the report follows regardless.
+  }
+}
+
+}  // namespace workbench

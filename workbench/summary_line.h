@@ -1,0 +1,71 @@
+// The summary file's one line that can stand unfinished. Pass 1 of a pair
+// writes the first half of the pair's header line, pass 2 adds its result
+// and ends it; between the two the half line may sit in the file's buffer or
+// on disk. This unit keeps that account and makes every change to it, so
+// that any way out of a run (an error, a signal) finishes exactly what
+// stands and the next run never appends onto a torn line.
+#ifndef WORKBENCH_SUMMARY_LINE_H_
+#define WORKBENCH_SUMMARY_LINE_H_
+
+#include <csignal>
+#include <string>
+#include <string_view>
+
+namespace text {
+class FileTable;
+}
+
+namespace workbench {
+
+// The bytes that end a summary file's last line, given the end of the file
+// (`tail`, at most its last few kilobytes): nothing when it ends with a line
+// end or is empty; a lone LF after a CR; "   -1" and CR LF after a whole
+// pass-1 half line (as a failed pass 2 ends it); else CR LF.
+std::string TornLineEnding(std::string_view tail);
+
+// "   -1" and CR LF: a failed pass 2's end of a standing half line.
+inline constexpr std::string_view kHalfLineEnd = "   -1\r\n";
+
+class SummaryLine {
+ public:
+  // Opens the summary file for appending under its file number. The first
+  // open of a run ends a torn last line left by an earlier run first and
+  // says so on stderr; nothing before that line changes.
+  void OpenForAppend(text::FileTable& files);
+
+  // A new pair: no half line stands.
+  void NewPair() {
+    standing_ = false;
+    onDisk_ = 0;
+  }
+  // Pass 1 wrote its half of the header line (into the file's buffer).
+  void HalfWritten() { standing_ = true; }
+  // Pass 2 ended the header line.
+  void LineEnded() { standing_ = false; }
+  // Closes the summary file: whatever stands has reached the disk, and a
+  // signal from now on finishes it there. Signals are held across the two.
+  void Close(text::FileTable& files);
+
+  bool standing() const { return standing_; }
+  // The half line is complete on disk: what a signal handler, which cannot
+  // flush buffers, has to finish with kHalfLineEnd.
+  bool onDisk() const { return onDisk_ != 0; }
+
+  // On an abnormal end, after the open files were flushed as far as they
+  // could be: a standing half line is finished as a failed pass 2 would
+  // finish it, or whatever part of it reached the disk is ended. Never
+  // throws; a file that cannot take the bytes is left as it is.
+  void CompleteOnAbnormalEnd(text::FileTable& files);
+
+ private:
+  // Ends the file's last line when it is torn; returns the bytes written.
+  std::string EndTornLine(text::FileTable& files);
+
+  bool standing_ = false;
+  volatile std::sig_atomic_t onDisk_ = 0;  // read by the signal handler
+  bool openedInRun_ = false;
+};
+
+}  // namespace workbench
+
+#endif  // WORKBENCH_SUMMARY_LINE_H_
