@@ -34,6 +34,10 @@ struct FileTable::Slot {
   ByteSink* attached = nullptr;         // test capture
   std::unique_ptr<TextWriter> writer;
   std::unique_ptr<RecordFile> record;
+  // A replacing output: the new content's name until it is renamed into
+  // place at `final_path`.
+  std::string temp_path;
+  std::string final_path;
 };
 
 void FileSink::Put(std::string_view bytes) {
@@ -102,6 +106,8 @@ FileTable::~FileTable() {
     if (!slot) continue;
     if (slot->sink && slot->sink->fd() >= 0) platform_->Close(slot->sink->fd());
     if (slot->record && slot->record->fd() >= 0) platform_->Close(slot->record->fd());
+    // An unfinished replacement is given up: the old file stays.
+    if (!slot->temp_path.empty()) platform_->Remove(slot->temp_path);
   }
 }
 
@@ -172,6 +178,39 @@ void FileTable::OpenWriting(int number, std::string_view name, OpenKind kind) {
   }
 }
 
+void FileTable::OpenReplacing(int number, std::string_view name) {
+  CloseFile(number);
+  std::string host = drives_.HostPath(name);
+  Replacement replacement;
+  IoStatus s = platform_->OpenReplacement(host, &replacement);
+  if (!s.ok) {
+    RunTimeError(kErrPathFileAccess, {FileAction::kOpening, std::string(name), host, ""});
+  }
+  auto slot = std::make_unique<Slot>();
+  slot->kind = Slot::Kind::kWriter;
+  slot->name = std::string(name);
+  slot->host_path = host;
+  slot->temp_path = replacement.temp_path;
+  slot->final_path = replacement.final_path;
+  slot->sink = std::make_unique<FileSink>(platform_, replacement.fd, slot->name, host);
+  slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
+  slots_[static_cast<std::size_t>(number)] = std::move(slot);
+}
+
+void FileTable::CloseReplacing(Slot& slot) {
+  try {
+    slot.sink->Close();
+  } catch (const RunTimeFailure&) {
+    platform_->Remove(slot.temp_path);
+    throw;
+  }
+  IoStatus s = platform_->Rename(slot.temp_path, slot.final_path);
+  if (!s.ok) {
+    platform_->Remove(slot.temp_path);
+    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, slot.name, slot.host_path, ""});
+  }
+}
+
 void FileTable::OpenOutput(int number, std::string_view name) {
   OpenWriting(number, name, OpenKind::kTruncate);
 }
@@ -215,7 +254,11 @@ void FileTable::CloseFile(int number) {
   if (!IsOpen(number)) return;
   // Take the slot out first: a failing close must not leave it half open.
   std::unique_ptr<Slot> slot = std::move(slots_[static_cast<std::size_t>(number)]);
-  if (slot->sink) slot->sink->Close();
+  if (slot->sink && !slot->temp_path.empty()) {
+    CloseReplacing(*slot);
+  } else if (slot->sink) {
+    slot->sink->Close();
+  }
   if (slot->attached) slot->attached->Flush();
   if (slot->record) slot->record->Close();
 }

@@ -73,6 +73,10 @@ class FileTable {
   void OpenInput(int number, std::string_view name);
   void OpenOutput(int number, std::string_view name);
   void OpenAppend(int number, std::string_view name);
+  // Output that takes the place of the file `name` only when it is closed
+  // complete: until then the old file stays as it was, and a run that ends
+  // before the close leaves it so.
+  void OpenReplacing(int number, std::string_view name);
   void OpenRecord(int number, std::string_view name, int record_length);
 
   InputTextFile& Input(int number);
@@ -108,6 +112,7 @@ class FileTable {
   struct Slot;
   Slot& At(int number);
   void OpenWriting(int number, std::string_view name, OpenKind kind);
+  void CloseReplacing(Slot& slot);
 
   Platform* platform_;
   DriveMap drives_;

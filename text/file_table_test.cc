@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "testing/fake_platform.h"
 #include "text/drives.h"
@@ -143,6 +146,91 @@ TEST(ErrorReportTest, TwoDigitsOrUnprintable) {
   EXPECT_EQ(ErrorReportText(62, {FileAction::kReading, "d:L", "x/L", ""}),
             "Error 62 occurred while reading d:L (x/L): input past end of file");
   EXPECT_EQ(ErrorReportText(99, {}).rfind("Unprintable error", 0), 0u);
+}
+
+}  // namespace
+}  // namespace text
+
+namespace text {
+namespace {
+
+// A replacing output takes the old file's place only when it is closed
+// complete; every other way out leaves the old file and no stray file.
+struct ReplaceCase {
+  const char* what;
+  std::optional<testing_support::FaultOp> fault;
+  int error;
+  bool closed;  // false: the table goes away without closing the file
+  int number;   // the error the close reports, 0 for none
+  const char* result;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
+
+class ReplacingOutputTest : public FileTableTest,
+                            public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ReplacingOutputTest, OldFileStaysUntilTheNewOneIsComplete) {
+  const ReplaceCase& c = GetParam();
+  Write("velk3.txt", "old result\r\n");
+  std::filesystem::permissions(dir_ + "/velk3.txt", std::filesystem::perms(0640));
+  if (c.fault) platform_.Fail(*c.fault, 1, c.error, "velk3.txt");
+  int number = 0;
+  {
+    FileTable files(&platform_, DriveMap(dir_, dir_));
+    files.OpenReplacing(2, "e:velk3.txt");
+    files.Writer(2).WriteItem("new result");
+    files.Writer(2).EndLine();
+    EXPECT_EQ(Read("velk3.txt"), "old result\r\n");
+    if (c.closed) number = ErrorOf([&] { files.CloseFile(2); });
+  }
+  EXPECT_EQ(number, c.number);
+  EXPECT_EQ(Read("velk3.txt"), c.result);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"velk3.txt"});
+  EXPECT_EQ(std::filesystem::status(dir_ + "/velk3.txt").permissions(),
+            std::filesystem::perms(0640));
+}
+
+using testing_support::FaultOp;
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ReplacingOutputTest,
+    ::testing::Values(ReplaceCase{"closed", std::nullopt, 0, true, 0, "new result\r\n"},
+                      ReplaceCase{"abandoned", std::nullopt, 0, false, 0, "old result\r\n"},
+                      ReplaceCase{"write fails", FaultOp::kWrite, ENOSPC, true, kErrDiskFull,
+                                  "old result\r\n"},
+                      ReplaceCase{"close fails", FaultOp::kClose, EIO, true, kErrDeviceIo,
+                                  "old result\r\n"},
+                      ReplaceCase{"rename fails", FaultOp::kRename, EIO, true, kErrDeviceIo,
+                                  "old result\r\n"}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p != '\0'; ++p) {
+        if (*p != ' ') name.push_back(*p);
+      }
+      return name;
+    });
+
+TEST_F(FileTableTest, ReplacingThroughALinkReplacesTheLinkedFile) {
+  std::filesystem::create_directory(dir_ + "/keep");
+  Write("keep/result.txt", "old");
+  std::filesystem::create_symlink("keep/result.txt", dir_ + "/velk3.txt");
+  FileTable files(&platform_, DriveMap(dir_, dir_));
+  files.OpenReplacing(2, "e:velk3.txt");
+  files.Writer(2).WriteItem("new");
+  files.CloseFile(2);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/velk3.txt"));
+  EXPECT_EQ(Read("keep/result.txt"), "new");
+}
+
+TEST_F(FileTableTest, ReplacingADirectoryIsAnAccessError) {
+  std::filesystem::create_directory(dir_ + "/velk3.txt");
+  FileTable files(&platform_, DriveMap(dir_, dir_));
+  EXPECT_EQ(ErrorOf([&] { files.OpenReplacing(2, "e:velk3.txt"); }), kErrPathFileAccess);
 }
 
 }  // namespace

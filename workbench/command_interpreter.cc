@@ -123,7 +123,7 @@ void RunSort(text::FileTable& files, const SortCommand& command) {
     });
   }
 
-  files.OpenOutput(kCommandOutputFile, command.output);
+  files.OpenReplacing(kCommandOutputFile, command.output);
   text::TextWriter& out = files.Writer(kCommandOutputFile);
   for (const std::string& line : lines) {
     out.WriteItem(line);
@@ -151,7 +151,7 @@ std::string ReadAllBytes(text::FileTable& files, const std::string& name) {
 
 void RunCopy(text::FileTable& files, const std::string& source, const std::string& target) {
   std::string bytes = ReadAllBytes(files, source);
-  files.OpenOutput(kCommandOutputFile, target);
+  files.OpenReplacing(kCommandOutputFile, target);
   files.Writer(kCommandOutputFile).WriteRaw(bytes, 0);
   files.CloseFile(kCommandOutputFile);
 }

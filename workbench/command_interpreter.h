@@ -15,9 +15,10 @@ namespace workbench {
 // Carries out one command line of either form
 //   sort [/r][/+N]<IN>OUT   (lines ordered by their text from column N)
 //   copy A B
-// with every name mapped through `files`. Read and write failures end the
-// program like any other file operation; any other command line is an
-// illegal function call.
+// with every name mapped through `files`. The output replaces its file only
+// once it is complete, so an interrupted command leaves the old one. Read and
+// write failures end the program like any other file operation; any other
+// command line is an illegal function call.
 void RunCommandLine(text::FileTable& files, std::string_view commandLine);
 
 }  // namespace workbench

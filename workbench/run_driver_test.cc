@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,34 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The collation's three files each take the old one's place only when they
+// are complete: a fault between the writing and the rename leaves the old
+// file, and the files before it are the new ones.
+TEST(RunDriverTest, CollationFaultBeforeTheRenameKeepsTheOldResult) {
+  const std::vector<std::string> collated = {"summzeil.lst", "summsort.lst", "velk3.txt"};
+  for (std::size_t failing = 0; failing < collated.size(); ++failing) {
+    SurveyRun run;
+    for (const std::string& name : collated) {
+      testing_support::WriteBytes(run.survey.out + "/" + name, "old " + name + "\r\n");
+    }
+    run.platform.Fail(FaultOp::kRename, 1, EIO, collated[failing]);
+    run.Go();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.platform.errors.rfind("Error 57 occurred while writing e:\\" + collated[failing], 0), 0u)
+        << run.platform.errors;
+    for (std::size_t k = 0; k < collated.size(); ++k) {
+      const std::string old = "old " + collated[k] + "\r\n";
+      EXPECT_EQ(run.survey.Out(collated[k]) == old, k >= failing) << collated[k];
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(run.survey.out)) {
+      (void)entry;
+      ++files;
+    }
+    EXPECT_EQ(files, 4u);  // summe.txt and the three, nothing left over
+  }
+}
 
 // A console that cannot be written ends the run like a file that cannot:
 // the report goes to stderr, exit 255.

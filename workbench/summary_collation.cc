@@ -48,7 +48,7 @@ void SummaryCollator(RunState& run) {
   console.EndLine();
 
   files.OpenInput(kCollationInputFile, kSummaryRootName);
-  files.OpenOutput(kCollatedFile, kCollatedName);
+  files.OpenReplacing(kCollatedFile, kCollatedName);
   text::InputTextFile& in = files.Input(kCollationInputFile);
   text::TextWriter& collated = files.Writer(kCollatedFile);
   std::string headerPart;
