@@ -27,6 +27,7 @@ class FakePlatform : public text::PosixPlatform {
   std::string errors;
   text::ClockReading clock{2026, 12, 23, 8, 5, 9, 0};
   bool utf8 = false;
+  bool key_mode = false;  // between EnterKeyMode and LeaveKeyMode
   // When not 0, the output directory is locked by this process.
   int lock_holder = 0;
 
@@ -99,8 +100,8 @@ class FakePlatform : public text::PosixPlatform {
     keys.erase(0, 1);
     return key;
   }
-  void EnterKeyMode() override {}
-  void LeaveKeyMode() override {}
+  void EnterKeyMode() override { key_mode = true; }
+  void LeaveKeyMode() override { key_mode = false; }
 
  private:
   struct Fault {

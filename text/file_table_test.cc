@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "text/drives.h"
 #include "text/run_time_error.h"
@@ -207,13 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "old result\r\n"},
                       ReplaceCase{"rename fails", FaultOp::kRename, EIO, true, kErrDeviceIo,
                                   "old result\r\n"}),
-    [](const ::testing::TestParamInfo<ReplaceCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p != '\0'; ++p) {
-        if (*p != ' ') name.push_back(*p);
-      }
-      return name;
-    });
+    testing_support::WhatName());
 
 TEST_F(FileTableTest, ReplacingThroughALinkReplacesTheLinkedFile) {
   std::filesystem::create_directory(dir_ + "/keep");

@@ -50,6 +50,18 @@ bool ParseEpoch(const char* text, long long* out) {
 // would silently end early and name another file.
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+IoStatus WriteFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {false, errno};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
 }  // namespace
 
 // Reads what stdin has; false at end of input or error.
@@ -121,17 +133,7 @@ IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, i
   return {};
 }
 
-IoStatus PosixPlatform::WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {false, errno};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
+IoStatus PosixPlatform::WriteAll(int fd, std::string_view bytes) { return WriteFully(fd, bytes); }
 
 IoStatus PosixPlatform::WriteAt(int fd, std::int64_t offset, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -381,27 +383,10 @@ ClockReading PosixPlatform::Now() {
 }
 
 IoStatus PosixPlatform::ConsoleWrite(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {false, errno};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  return WriteFully(STDOUT_FILENO, bytes);
 }
 
-void PosixPlatform::ErrorWrite(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void PosixPlatform::ErrorWrite(std::string_view bytes) { (void)WriteFully(STDERR_FILENO, bytes); }
 
 bool PosixPlatform::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 

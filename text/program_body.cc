@@ -33,6 +33,7 @@ int RunProgramBody(Console& console, FileTable& files, const std::function<void(
   int early_exit = 0;
   try {
     body();
+    console.platform().LeaveKeyMode();
     files.CloseAll();
     console.Flush();
     return 0;
@@ -44,6 +45,12 @@ int RunProgramBody(Console& console, FileTable& files, const std::function<void(
   } catch (const std::bad_alloc&) {
     LeaveQuietly(console, files, on_abnormal_end);
     console.platform().ErrorWrite("out of memory\n");
+    return kExitError;
+  } catch (const std::exception& e) {
+    // A fault of the program itself: still leave the files and the terminal
+    // in order rather than abort with the terminal raw.
+    LeaveQuietly(console, files, on_abnormal_end);
+    console.platform().ErrorWrite(std::string("internal error: ") + e.what() + "\n");
     return kExitError;
   }
   LeaveQuietly(console, files, on_abnormal_end);

@@ -14,11 +14,13 @@ class Console;
 class FileTable;
 class Platform;
 
-// Runs `body`. A normal return closes every file and shows the rest of the
+// Runs `body`. Every way out gives the terminal back (LeaveKeyMode). A
+// normal return closes every file and shows the rest of the
 // console output: exit 0. Any other way out first flushes the open files as
 // far as they go, then calls `on_abnormal_end` (which must not throw), then
 // shows the error report (exit 255) or ends with the early end's code. A
-// console that cannot be written is an error like any file's.
+// console that cannot be written is an error like any file's; running out
+// of memory or any other exception is reported on stderr (exit 255).
 int RunProgramBody(Console& console, FileTable& files, const std::function<void()>& body,
                    const std::function<void()>& on_abnormal_end = {});
 

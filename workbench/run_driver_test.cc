@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "testing/small_survey.h"
 
@@ -100,13 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"summary full at pass 2", FaultOp::kWrite, 2, ENOSPC, "summe.txt", true,
                   "61: disk full",
                   " B    6    1   A    6    1  344"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p != '\0'; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) name.push_back(*p);
-      }
-      return name;
-    });
+    testing_support::WhatName());
 
 // The collation's three files each take the old one's place only when they
 // are complete: a fault between the writing and the rename leaves the old

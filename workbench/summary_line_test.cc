@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "testing/small_survey.h"
 #include "text/drives.h"
@@ -48,13 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"half line cut before the result", "G3    9    1  B8    9    3", "\r\n"},
         EndingCase{"correlation line cut", "r12, scatter r34, r56 +.67", "\r\n"},
         EndingCase{"a line longer than the tail read", kLong, "\r\n"}),
-    [](const ::testing::TestParamInfo<EndingCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p != '\0'; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) name.push_back(*p);
-      }
-      return name;
-    });
+    testing_support::WhatName());
 
 // The fix is made once, at the run's first open, and says so on stderr.
 TEST(SummaryLineTest, FirstOpenOfARunEndsATornLineOnce) {
