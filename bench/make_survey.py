@@ -35,6 +35,10 @@ import bisect
 import math
 import os
 import random
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import survey_files  # noqa: E402
 
 FACTORS = 6
 # Share of variables that load strongly on their factor; their pairs are
@@ -162,29 +166,23 @@ def main():
         gauss, uniform = rv.gauss, rv.random
         loading = v.loading
         noise = (1.0 - loading * loading) ** 0.5
-        pad = v.start - 1 - 6
         lines = []
         for c in range(args.n):
             u = uniform()
             if u < v.empty_share:
-                lines.append(ids[c])
-                continue
-            if u < v.empty_share + v.special_share:
+                code = None
+            elif u < v.empty_share + v.special_share:
                 code = v.special_codes[int(uniform() * len(v.special_codes))]
             else:
                 latent = loading * factors[c][v.factor] + noise * gauss(0.0, 1.0)
                 code = v.codes[bisect.bisect(v.cuts, latent)]
-            lines.append(ids[c] + " " * pad + str(code).rjust(v.width))
-        with open(os.path.join(args.dir, "KARTE" + v.name), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+            lines.append(survey_files.case_line(ids[c], v.start, v.width, code))
+        survey_files.write_case_file(args.dir, v.name, lines)
 
-    with open(os.path.join(args.dir, "VARS.TXT"), "wb") as f:
-        for v in plan:
-            remark = "Faktor %d Ladung %.2f" % (v.factor + 1, v.loading)
-            f.write(("%s,%d,%d,%s,%d,%s\r\n" % (v.name, v.start, v.width, v.special_text,
-                                                v.top, remark)).encode("ascii"))
-    with open(os.path.join(args.dir, "answers.txt"), "wb") as f:
-        f.write(b"d:VARS.TXT\n%d\n%d\n1\n" % (args.m, args.n))
+    survey_files.write_variable_list(
+        args.dir, [(v.name, str(v.start), str(v.width), v.special_text, str(v.top),
+                    "Faktor %d Ladung %.2f" % (v.factor + 1, v.loading)) for v in plan])
+    survey_files.write_answers(args.dir, args.m, args.n)
 
 
 if __name__ == "__main__":

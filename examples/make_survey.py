@@ -11,6 +11,10 @@ Deterministic: the same seed always gives the same files.
 """
 import os
 import random
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import survey_files  # noqa: E402
 
 SEED = 19870423
 CASES = 600
@@ -107,21 +111,13 @@ VARIABLES = [
 def main():
     os.makedirs(HERE, exist_ok=True)
     for name, start, width, special, top, remark, code_of in VARIABLES:
-        lines = []
-        for number, (t, u) in enumerate(people, start=1):
-            code = code_of(t, u)
-            line = "%04d" % number
-            if code is not None:
-                line = line.ljust(start - 1) + str(code).rjust(width)
-            lines.append(line)
-        with open(os.path.join(HERE, "KARTE" + name), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
-    with open(os.path.join(HERE, "VARS.TXT"), "wb") as f:
-        for name, start, width, special, top, remark, _ in VARIABLES:
-            f.write(('%s,%d,%d,%s,%d,"%s"\r\n' % (name, start, width, special, top, remark))
-                    .encode("ascii"))
-    with open(os.path.join(HERE, "answers.txt"), "wb") as f:
-        f.write(b"d:VARS.TXT\n%d\n%d\n1\n" % (len(VARIABLES), CASES))
+        lines = [survey_files.case_line("%04d" % number, start, width, code_of(t, u))
+                 for number, (t, u) in enumerate(people, start=1)]
+        survey_files.write_case_file(HERE, name, lines)
+    survey_files.write_variable_list(
+        HERE, [(name, str(start), str(width), special, str(top), '"%s"' % remark)
+               for name, start, width, special, top, remark, _ in VARIABLES])
+    survey_files.write_answers(HERE, len(VARIABLES), CASES)
 
 
 if __name__ == "__main__":

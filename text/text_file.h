@@ -19,7 +19,7 @@ class InputTextFile {
   // `bytes` is the whole file; `name` and `host_path` name it in reports.
   InputTextFile(std::string bytes, std::string name, std::string host_path);
 
-  // True when no data is left (the Parts' AtEnd gives -1 then).
+  // True when no data is left: every byte before the first Ctrl-Z is read.
   bool AtEnd() const;
   // The next line without its line end; error 62 when no data is left.
   std::string ReadLine();

@@ -15,6 +15,9 @@ import os
 import random
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import survey_files  # noqa: E402
+
 
 def make_survey(seed, outdir):
     rnd = random.Random(seed)
@@ -305,14 +308,13 @@ def make_deep_chain(seed, outdir):
         for m in range(nref):
             cases += [(m + 1, c)] * prof[m]
     rnd.shuffle(cases)
-    with open(os.path.join(outdir, 'KARTER1'), 'wb') as fh:
-        fh.write(b''.join(b'%04d %d\r\n' % (k + 1, x) for k, (x, y) in enumerate(cases)))
-    with open(os.path.join(outdir, 'KARTES2'), 'wb') as fh:
-        fh.write(b''.join(b'%04d %02d\r\n' % (k + 1, y) for k, (x, y) in enumerate(cases)))
-    with open(os.path.join(outdir, 'VARS.TXT'), 'wb') as fh:
-        fh.write(b'R1,6,1,,99,"ref"\r\nS2,6,2,x,99,"deep"\r\n')
-    with open(os.path.join(outdir, 'answers.txt'), 'wb') as fh:
-        fh.write(b'd:VARS.TXT\n2\n%d\n1\n' % len(cases))
+    survey_files.write_case_file(outdir, 'R1', ['%04d %d' % (k + 1, x)
+                                                for k, (x, y) in enumerate(cases)])
+    survey_files.write_case_file(outdir, 'S2', ['%04d %02d' % (k + 1, y)
+                                                for k, (x, y) in enumerate(cases)])
+    survey_files.write_variable_list(outdir, [('R1', '6', '1', '', '99', '"ref"'),
+                                              ('S2', '6', '2', 'x', '99', '"deep"')])
+    survey_files.write_answers(outdir, 2, len(cases))
 
 
 def make_errors(seed, outdir):
@@ -372,7 +374,7 @@ def make_targeted(kind, outdir, seed=1):
         _write(outdir, 'KARTEI', b''.join(b'%d\r\n' % a for a, b in cases))
         _write(outdir, 'KARTEJ', b''.join(b'%d\r\n' % b for a, b in cases))
         _write(outdir, 'VARS.TXT', b'I,1,1,,9,i\r\nJ,1,1,,9,j\r\n')
-        _write(outdir, 'answers.txt', b'd:VARS.TXT\n2\n%d\n1\n' % len(cases))
+        survey_files.write_answers(outdir, 2, len(cases))
     elif kind == 'long-names':
         # names longer than a console line: the header item wraps at column 80
         n1 = b'N' * rnd.randint(70, 90)
@@ -381,7 +383,7 @@ def make_targeted(kind, outdir, seed=1):
         _write(outdir, b'KARTE' + n1, b''.join(b'%d\r\n' % a for a, b in cases))
         _write(outdir, b'KARTE' + n2, b''.join(b'%d\r\n' % b for a, b in cases))
         _write(outdir, 'VARS.TXT', n1 + b',1,1,,9,a\r\n' + n2 + b',1,1,,9,b\r\n')
-        _write(outdir, 'answers.txt', b'd:VARS.TXT\n2\n500\n1\n')
+        survey_files.write_answers(outdir, 2, 500)
     elif kind == 'big-counts':
         # tens of thousands of cases: sums of squares beyond 2^24, chi-square
         # terms and results wider than their fields
@@ -391,7 +393,7 @@ def make_targeted(kind, outdir, seed=1):
         _write(outdir, 'KARTEBA', b''.join(b'%d\n' % a for a, b in cases))
         _write(outdir, 'KARTEBB', b''.join(b'%d\n' % b for a, b in cases))
         _write(outdir, 'VARS.TXT', b'BA,1,1,,9,a\nBB,1,1,,9,b\n')
-        _write(outdir, 'answers.txt', b'd:VARS.TXT\n2\n%d\n1\n' % n)
+        survey_files.write_answers(outdir, 2, n)
     elif kind == 'many-categories':
         # more than 99 categories of a 3-digit variable
         ncat = rnd.randint(100, 130)
@@ -405,7 +407,7 @@ def make_targeted(kind, outdir, seed=1):
         _write(outdir, 'KARTEG', b''.join(b'%d\r\n' % a for a, c in cases))
         _write(outdir, 'KARTEW3', b''.join(b'%3d\r\n' % c for a, c in cases))
         _write(outdir, 'VARS.TXT', b'G,1,1,,9,g\r\nW3,1,3,,999,w\r\n')
-        _write(outdir, 'answers.txt', b'd:VARS.TXT\n2\n%d\n1\n' % len(cases))
+        survey_files.write_answers(outdir, 2, len(cases))
     elif kind == 'answers':
         # odd typed answers: overflow, range, decimals, tabs, quotes, commas
         got = make_survey(seed, outdir)
@@ -438,7 +440,7 @@ def make_targeted(kind, outdir, seed=1):
             b'QA ,\t3,1,9,9,r\r\nQB,1,2,3 ,4 ,r\x1a garbage',
         ]
         _write(outdir, 'VARS.TXT', rnd.choice(variants))
-        _write(outdir, 'answers.txt', b'd:VARS.TXT\n2\n300\n1\n')
+        survey_files.write_answers(outdir, 2, 300)
     else:
         raise ValueError(kind)
 
