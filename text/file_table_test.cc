@@ -11,7 +11,6 @@
 #include <sstream>
 #include <vector>
 
-#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "text/drives.h"
 #include "text/run_time_error.h"
@@ -207,8 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"close fails", FaultOp::kClose, EIO, true, kErrDeviceIo,
                                   "old result\r\n"},
                       ReplaceCase{"rename fails", FaultOp::kRename, EIO, true, kErrDeviceIo,
-                                  "old result\r\n"}),
-    testing_support::WhatName());
+                                  "old result\r\n"}));
 
 TEST_F(FileTableTest, ReplacingThroughALinkReplacesTheLinkedFile) {
   std::filesystem::create_directory(dir_ + "/keep");

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "text/console.h"
 #include "text/drives.h"
@@ -74,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "internal error: x\n", true},
         EndingCase{"console full at the end", [] {}, ENOSPC, 255, "", kConsoleReport + "\n", true},
         EndingCase{"console full at an early end", [] { throw ProgramEnd{0}; }, ENOSPC, 255, "",
-                   kConsoleReport + "\n", true}),
-    testing_support::WhatName());
+                   kConsoleReport + "\n", true}));
 
 TEST(ShowTextTest, AFailingStandardOutputIsAnError) {
   testing_support::FakePlatform platform;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "testing/small_survey.h"
 #include "text/console.h"
@@ -72,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"unrelated pair: a constant profile aborts the pass", 3, 1,
                  "C 6  1 UEBER A 6  1 Index = 1 \r\n", 0.0f, "", false},
         PassCase{"no order of the scale: the rejected scale ends the pass", 3, 2,
-                 "C 6  1 UEBER B 6  1 Index = 1 \r\nKomb Ties 0  0 \r\n", -1.0f, "", false}),
-    testing_support::WhatName());
+                 "C 6  1 UEBER B 6  1 Index = 1 \r\nKomb Ties 0  0 \r\n", -1.0f, "", false}));
 
 }  // namespace
 }  // namespace workbench

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "testing/small_survey.h"
 
@@ -100,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "61: disk full", ""},
         FaultCase{"summary full at pass 2", FaultOp::kWrite, 2, ENOSPC, "summe.txt", true,
                   "61: disk full",
-                  " B    6    1   A    6    1  344"}),
-    testing_support::WhatName());
+                  " B    6    1   A    6    1  344"}));
 
 // The collation's three files each take the old one's place only when they
 // are complete: a fault between the writing and the rename leaves the old

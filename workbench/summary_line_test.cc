@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/case_name.h"
 #include "testing/fake_platform.h"
 #include "testing/small_survey.h"
 #include "text/drives.h"
@@ -48,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"half line cut inside a field", "G3    9    1  B8    9    3   5", "\r\n"},
         EndingCase{"half line cut before the result", "G3    9    1  B8    9    3", "\r\n"},
         EndingCase{"correlation line cut", "r12, scatter r34, r56 +.67", "\r\n"},
-        EndingCase{"a line longer than the tail read", kLong, "\r\n"}),
-    testing_support::WhatName());
+        EndingCase{"a line longer than the tail read", kLong, "\r\n"}));
 
 // The fix is made once, at the run's first open, and says so on stderr.
 TEST(SummaryLineTest, FirstOpenOfARunEndsATornLineOnce) {
