@@ -1,12 +1,16 @@
 #include "report/output_writers.h"
 
 #include "report/pairs_table.h"
+#include "report/scales_table.h"
+#include "report/syntax_files.h"
 
 namespace report {
 
 const std::vector<OutputWriter>& OutputWriters() {
   static const std::vector<OutputWriter> writers = {
-      {"pairs.csv", WritePairsTable},
+      {"pairs.csv", WritePairsTable},   {"scales.csv", WriteScalesTable},
+      {"recode.sps", WriteSpssSyntax},  {"recode.R", WriteRSyntax},
+      {"recode.do", WriteStataSyntax},
   };
   return writers;
 }

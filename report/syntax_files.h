@@ -1,0 +1,24 @@
+// recode.sps (SPSS, run by PSPP as well), recode.R (base R) and recode.do
+// (Stata): the scales of every retained pair as new variables.
+#ifndef REPORT_SYNTAX_FILES_H_
+#define REPORT_SYNTAX_FILES_H_
+
+#include <string>
+
+#include "report/options.h"
+#include "report/output_stage.h"
+#include "report/results_model.h"
+
+namespace report {
+
+std::string SpssSyntaxText(const ReportModel& model);
+std::string RSyntaxText(const ReportModel& model);
+std::string StataSyntaxText(const ReportModel& model);
+
+void WriteSpssSyntax(const ReportModel& model, const ReportOptions& options, OutputStage& out);
+void WriteRSyntax(const ReportModel& model, const ReportOptions& options, OutputStage& out);
+void WriteStataSyntax(const ReportModel& model, const ReportOptions& options, OutputStage& out);
+
+}  // namespace report
+
+#endif  // REPORT_SYNTAX_FILES_H_
