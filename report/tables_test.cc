@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/codebook.h"
+#include "report/pairs_table.h"
+#include "report/results_reader.h"
+#include "report/scales_table.h"
+#include "report/test_support.h"
+
+namespace report {
+namespace {
+
+ReportModel Model(bool withCodebook) {
+  ReportModel model;
+  model.results = ReadResults(testing::TestData("two_pairs.jsonl"), nullptr);
+  if (withCodebook) model.codebook = ReadCodebook(testing::TestData("two_pairs_codebook.csv"));
+  return model;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find("\r\n", start);
+    lines.push_back(text.substr(start, stop - start));
+    start = stop + 2;
+  }
+  return lines;
+}
+
+TEST(PairsTable, OneRowPerPairWithDecisionAndReason) {
+  std::vector<std::string> lines = Lines(PairsTableText(Model(true), false));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_PRED2(StartsWith, lines[0], "pair,i,j,name_i,name_j,original_name_i,original_name_j,label_i,label_j,deepest_pass,decision,r");
+  EXPECT_PRED2(StartsWith, lines[1], "1,1,2,A,B,q1,q2,Vertrauen,Zufriedenheit,6,retained,six passes and the correlation check "
+            "passed,passed,20.5,4,8,passed,20.5,4,8");
+  EXPECT_PRED2(EndsWith, lines[1], ",-.5000,-.5000,-.5000,yes");
+  EXPECT_PRED2(StartsWith, lines[2], "2,1,3,A,C,q1,q3,Vertrauen,,2,dropped,pass 2: chi-square below twice the degrees of "
+            "freedom,passed,20.5,4,8,failed,3.25,4,8,");
+  EXPECT_PRED2(EndsWith, lines[2], ",,,,no");
+}
+
+TEST(PairsTable, TheSpreadsheetFlavourHasAByteOrderMarkSemicolonsAndDecimalCommas) {
+  const std::string text = PairsTableText(Model(false), true);
+  ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  std::vector<std::string> lines = Lines(text.substr(3));
+  EXPECT_PRED2(StartsWith, lines[0], "pair;i;j;name_i;name_j;");
+  EXPECT_NE(lines[1].find(";passed;20,5;4;8;"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(";-,5000;-,5000;-,5000;yes"), std::string::npos) << lines[1];
+}
+
+TEST(ScalesTable, CodesWithOriginalValuesLabelsAndTheirThreeScales) {
+  std::vector<std::string> lines = Lines(ScalesTableText(Model(true), false));
+  EXPECT_EQ(lines[0],
+            "pair,name_i,name_j,variable,original_name,code,value,value_label,status,first,second,"
+            "third,new_first,new_second,new_third,note");
+  EXPECT_EQ(lines[2], "1,A,B,A,q1,2,2,\"stimme eher zu, etwas\",code,2,2,2,m1_q1_1,m1_q1_2,m1_q1_3,");
+  EXPECT_EQ(lines[5], "1,A,B,A,q1,9,.a,weiß nicht,special,0,0,0,m1_q1_1,m1_q1_2,m1_q1_3,");
+  EXPECT_EQ(lines[10], "1,A,B,B,q2,5,5,nie gesehen,code,,,,m1_q2_1,m1_q2_2,m1_q2_3,not among the pair's cases");
+}
+
+}  // namespace
+}  // namespace report
