@@ -71,7 +71,8 @@ TEST(Scales, ACaseElseCodeHasNoValueButTheCheckUsedTheTables) {
   ReportModel model = Model(false);
   PassOf(model, 3).scale[1].codes = {2};
   PassOf(model, 3).caseElse = {{9, 2.0f}};
-  const ScaleCode& nine = CodeOf(ComposeScales(model)[0].j, 9);
+  const std::vector<PairScales> pairs = ComposeScales(model);
+  const ScaleCode& nine = CodeOf(pairs[0].j, 9);
   EXPECT_EQ(nine.values, (Values{1, std::nullopt, std::nullopt}));
   EXPECT_EQ(nine.checkValues[0], 1.0f);
   EXPECT_EQ(nine.checkValues[1], 2.0f);
@@ -82,10 +83,11 @@ TEST(Scales, ACaseElseCodeHasNoValueButTheCheckUsedTheTables) {
 
 TEST(Scales, CodebookCodesOutsideThePairsCasesAreListedWithoutValues) {
   ReportModel model = Model(true);
-  const ScaleCode& five = CodeOf(ComposeScales(model)[0].j, 5);
+  const std::vector<PairScales> pairs = ComposeScales(model);
+  const ScaleCode& five = CodeOf(pairs[0].j, 5);
   EXPECT_FALSE(five.inPairCases);
   EXPECT_EQ(five.values, (Values{}));
-  EXPECT_TRUE(CodeOf(ComposeScales(model)[0].j, 1).inPairCases);
+  EXPECT_TRUE(CodeOf(pairs[0].j, 1).inPairCases);
 }
 
 TEST(NewVariableNames, AreShortValidAndUnique) {
