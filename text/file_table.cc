@@ -1,6 +1,10 @@
 #include "text/file_table.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "text/run_time_error.h"
 
@@ -23,7 +27,31 @@ void CloseWritten(Platform* platform, int* fd, const std::string& name,
   }
 }
 
+// The temporary names of the replacements being written, for a signal
+// handler to remove: fixed storage, each entry published by its flag.
+struct UnfinishedReplacement {
+  char path[4096];
+  volatile std::sig_atomic_t used;
+};
+std::array<UnfinishedReplacement, kMaxFileNumber + 1> g_unfinished{};
+
+void NoteUnfinished(int number, const std::string& temp_path) {
+  UnfinishedReplacement& entry = g_unfinished[static_cast<std::size_t>(number)];
+  entry.used = 0;
+  if (temp_path.empty() || temp_path.size() >= sizeof entry.path) return;
+  std::memcpy(entry.path, temp_path.c_str(), temp_path.size() + 1);
+  entry.used = 1;
+}
+
+void NoteFinished(int number) { g_unfinished[static_cast<std::size_t>(number)].used = 0; }
+
 }  // namespace
+
+void RemoveUnfinishedReplacements() {
+  for (UnfinishedReplacement& entry : g_unfinished) {
+    if (entry.used) unlink(entry.path);
+  }
+}
 
 struct FileTable::Slot {
   enum class Kind { kInput, kWriter, kRecord } kind;
@@ -38,6 +66,7 @@ struct FileTable::Slot {
   // place at `final_path`.
   std::string temp_path;
   std::string final_path;
+  int number = 0;
 };
 
 void FileSink::Put(std::string_view bytes) {
@@ -107,7 +136,10 @@ FileTable::~FileTable() {
     if (slot->sink && slot->sink->fd() >= 0) platform_->Close(slot->sink->fd());
     if (slot->record && slot->record->fd() >= 0) platform_->Close(slot->record->fd());
     // An unfinished replacement is given up: the old file stays.
-    if (!slot->temp_path.empty()) platform_->Remove(slot->temp_path);
+    if (!slot->temp_path.empty()) {
+      NoteFinished(slot->number);
+      platform_->Remove(slot->temp_path);
+    }
   }
 }
 
@@ -194,6 +226,8 @@ void FileTable::OpenReplacing(int number, std::string_view name) {
   slot->final_path = replacement.final_path;
   slot->sink = std::make_unique<FileSink>(platform_, replacement.fd, slot->name, host);
   slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
+  slot->number = number;
+  NoteUnfinished(number, slot->temp_path);
   slots_[static_cast<std::size_t>(number)] = std::move(slot);
 }
 
@@ -201,10 +235,12 @@ void FileTable::CloseReplacing(Slot& slot) {
   try {
     slot.sink->Close();
   } catch (const RunTimeFailure&) {
+    NoteFinished(slot.number);
     platform_->Remove(slot.temp_path);
     throw;
   }
   IoStatus s = platform_->Rename(slot.temp_path, slot.final_path);
+  NoteFinished(slot.number);
   if (!s.ok) {
     platform_->Remove(slot.temp_path);
     RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, slot.name, slot.host_path, ""});

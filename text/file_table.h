@@ -65,6 +65,10 @@ class RecordFile {
   std::string host_path_;
 };
 
+// Removes the temporary files of replacing outputs not yet renamed into
+// place, leaving the old files. Safe to call from a signal handler.
+void RemoveUnfinishedReplacements();
+
 class FileTable {
  public:
   FileTable(Platform* platform, DriveMap drives);

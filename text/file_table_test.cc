@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <filesystem>
@@ -34,6 +35,15 @@ class FileTableTest : public ::testing::Test {
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
   int ErrorOf(const std::function<void()>& f) {
     try {
@@ -186,11 +196,7 @@ TEST_P(ReplacingOutputTest, OldFileStaysUntilTheNewOneIsComplete) {
   }
   EXPECT_EQ(number, c.number);
   EXPECT_EQ(Read("velk3.txt"), c.result);
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, std::vector<std::string>{"velk3.txt"});
+  EXPECT_EQ(Names(), std::vector<std::string>{"velk3.txt"});
   EXPECT_EQ(std::filesystem::status(dir_ + "/velk3.txt").permissions(),
             std::filesystem::perms(0640));
 }
@@ -207,6 +213,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   "old result\r\n"},
                       ReplaceCase{"rename fails", FaultOp::kRename, EIO, true, kErrDeviceIo,
                                   "old result\r\n"}));
+
+// What a signal handler does when a run is ended in the middle of writing.
+TEST_F(FileTableTest, UnfinishedReplacementIsRemovedOnTheWayOut) {
+  Write("velk3.txt", "old");
+  FileTable files(&platform_, DriveMap(dir_, dir_));
+  files.OpenReplacing(2, "e:velk3.txt");
+  files.Writer(2).WriteItem("new");
+  files.Writer(2).Flush();
+  RemoveUnfinishedReplacements();
+  EXPECT_EQ(Names(), std::vector<std::string>{"velk3.txt"});
+  EXPECT_EQ(Read("velk3.txt"), "old");
+}
 
 TEST_F(FileTableTest, ReplacingThroughALinkReplacesTheLinkedFile) {
   std::filesystem::create_directory(dir_ + "/keep");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "text/file_table.h"
 #include "text/platform.h"
 #include "workbench/summary_line.h"
 
@@ -13,11 +14,12 @@ namespace workbench {
 
 namespace {
 
-// Every signal that ends a process by default and can be caught: a user's
-// Ctrl-C or Ctrl-\, a closed terminal, a closed pipe behind stdout, kill,
-// and the resource limits.
-constexpr std::array<int, 10> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
-                                                     SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+// The signals by which a run is ended from outside: a user's Ctrl-C or
+// Ctrl-\, a closed terminal, a closed pipe behind stdout, kill, and the CPU
+// time and file size limits. SIGALRM and SIGUSR1/2 stay with whoever hosts
+// the run (a test harness times its runs with them).
+constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                                    SIGPIPE, SIGXCPU, SIGXFSZ};
 
 // What the handler needs. Signals arrive asynchronously, so this is the one
 // place that cannot live in the run state proper.
@@ -43,6 +45,8 @@ extern "C" void OnTerminatingSignal(int sig) {
     }
     if (context->platform != nullptr) context->platform->LeaveKeyMode();
   }
+  // A collated file being written is given up; the old one stays.
+  text::RemoveUnfinishedReplacements();
   // Die by the signal itself: it is blocked while this handler runs and
   // arrives as soon as the handler returns.
   signal(sig, SIG_DFL);

@@ -2,7 +2,8 @@
 // that no catch block sees: the terminating signals. A SignalGuard catches
 // each of them (unless it was ignored when the run began), finishes a half
 // summary line that stands on disk, gives the terminal back and then dies
-// by the same signal, so the caller still learns how the run ended.
+// by the same signal, so the caller still learns how the run ended. A
+// collated file that is still being written is removed; the old one stays.
 #ifndef WORKBENCH_RUN_GUARDS_H_
 #define WORKBENCH_RUN_GUARDS_H_
 
