@@ -19,3 +19,11 @@ flags+=(-DMEROVANT_WERROR="${MEROVANT_WERROR:-OFF}")
 cmake -S . -B "$dir" "${flags[@]}" > /dev/null
 cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+# A test named by a dump of its parameters gets another name on every build,
+# which breaks ctest -R and --rerun-failed; a name generator beside a printer
+# leaves the value in the name as well.
+if ctest --test-dir "$dir" -N | grep -E 'GetParam\(\)|byte object'; then
+  echo "test names above carry parameter dumps: give each case record a printer" \
+       "(PrintTo) of its label instead of a name generator" >&2
+  exit 1
+fi
