@@ -3,6 +3,7 @@
 set(REPORT_SOURCES
     codebook.cc
     csv_table.cc
+    data_values.cc
     input_file.cc
     options.cc
     output_stage.cc
@@ -10,6 +11,12 @@ set(REPORT_SOURCES
     pairs_table.cc
     report_run.cc
     results_reader.cc
+    scales.cc
+    scales_table.cc
+    syntax_plan.cc
+    syntax_r.cc
+    syntax_spss.cc
+    syntax_stata.cc
     variable_names.cc
 )
 list(TRANSFORM REPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
