@@ -86,6 +86,7 @@ class FakePlatform : public text::PosixPlatform {
   }
   void ErrorWrite(std::string_view bytes) override { errors.append(bytes); }
   bool ConsoleIsTerminal() override { return false; }
+  bool ErrorIsConsole() override { return false; }
   bool ConsoleIsUtf8() override { return utf8; }
   bool InputIsTerminal() override { return false; }
   std::optional<std::string> ReadAnswerLine() override {
@@ -102,6 +103,8 @@ class FakePlatform : public text::PosixPlatform {
   }
   void EnterKeyMode() override { key_mode = true; }
   void LeaveKeyMode() override { key_mode = false; }
+  // Not a terminal: there is no type-ahead to drop.
+  void DiscardTypeAhead() override {}
 
  private:
   struct Fault {

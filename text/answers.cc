@@ -134,12 +134,25 @@ AnswerParse ParseAnswer(std::string_view line, const std::vector<ItemKind>& kind
   return AnswerParse::kOk;
 }
 
+namespace {
+
+void WritePrompt(TextWriter& out, std::string_view prompt) {
+  out.WriteLiteral(std::string(prompt) + "? ");
+}
+
+}  // namespace
+
+void ShowGivenAnswer(Console& console, std::string_view prompt, std::string_view line) {
+  WritePrompt(console.writer(), prompt);
+  console.EchoAnswer(line);
+}
+
 std::vector<AnswerValue> AskInput(
     Console& console, std::string_view prompt, const std::vector<ItemKind>& kinds,
     const std::function<bool(const std::vector<AnswerValue>&)>& accept) {
   TextWriter& out = console.writer();
   for (;;) {
-    out.WriteLiteral(std::string(prompt) + "? ");
+    WritePrompt(out, prompt);
     std::string line = console.ReadAnswer();
     std::vector<AnswerValue> values;
     AnswerParse result = ParseAnswer(line, kinds, &values);

@@ -38,6 +38,10 @@ std::vector<AnswerValue> AskInput(
     Console& console, std::string_view prompt, const std::vector<ItemKind>& kinds,
     const std::function<bool(const std::vector<AnswerValue>&)>& accept = nullptr);
 
+// An answer given beforehand (on the command line, already checked): shown
+// after its prompt exactly as a piped answer is.
+void ShowGivenAnswer(Console& console, std::string_view prompt, std::string_view line);
+
 // Convenience forms for a single item.
 std::string AskText(Console& console, std::string_view prompt);
 float AskReal(Console& console, std::string_view prompt,

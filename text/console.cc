@@ -47,12 +47,15 @@ std::string Console::ReadAnswer() {
     throw ProgramEnd{kExitError};
   }
   if (!platform_->InputIsTerminal()) {
-    // Show the answer as a terminal would have echoed it.
-    writer_.WriteRaw(*line + "\r\n", 0);
+    EchoAnswer(*line);
   } else {
     writer_.WriteRaw("", 0);
   }
   return *line;
+}
+
+void Console::EchoAnswer(std::string_view line) {
+  writer_.WriteRaw(std::string(line) + "\r\n", 0);
 }
 
 void Console::WriteErrorReport(const std::string& report_text) {
@@ -61,7 +64,11 @@ void Console::WriteErrorReport(const std::string& report_text) {
   } catch (const RunTimeFailure&) {
   }
   sink_.FlushQuietly();
-  if (!platform_->ConsoleIsTerminal() || sink_.broken()) platform_->ErrorWrite(report_text + "\n");
+  // A copy where the screen cannot be seen or written; none where it would
+  // stand twice.
+  if (sink_.broken() || (!platform_->ConsoleIsTerminal() && !platform_->ErrorIsConsole())) {
+    platform_->ErrorWrite(report_text + "\n");
+  }
 }
 
 }  // namespace text

@@ -37,8 +37,11 @@ class Console {
   // Reads one answer line; echoes it when input is not a terminal. End of
   // input ends the program.
   std::string ReadAnswer();
+  // Shows an answer line as a terminal would have echoed it.
+  void EchoAnswer(std::string_view line);
   // Ends the program with the error report on the screen (and on stderr when
-  // the screen is not a terminal or cannot be written). Never throws.
+  // the screen is not a terminal and stderr is not the same file, or when
+  // the screen cannot be written). Never throws.
   void WriteErrorReport(const std::string& report_text);
   void Flush() { writer_.Flush(); }
 

@@ -90,6 +90,8 @@ class Platform {
   virtual IoStatus ConsoleWrite(std::string_view bytes) = 0;
   virtual void ErrorWrite(std::string_view bytes) = 0;  // stderr, best effort
   virtual bool ConsoleIsTerminal() = 0;
+  // True when stderr is the very file stdout is (2>&1).
+  virtual bool ErrorIsConsole() = 0;
   // Literal texts go to the console as UTF-8 when this is true.
   virtual bool ConsoleIsUtf8() = 0;
 
@@ -104,6 +106,9 @@ class Platform {
   // and when key mode was never entered.
   virtual void EnterKeyMode() = 0;
   virtual void LeaveKeyMode() = 0;
+  // Drops whatever was typed but not yet taken: the terminal's input queue
+  // and any bytes already read ahead.
+  virtual void DiscardTypeAhead() = 0;
 };
 
 // The process-wide real platform (stdin, stdout, the file system, the clock).

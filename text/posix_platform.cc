@@ -390,6 +390,12 @@ void PosixPlatform::ErrorWrite(std::string_view bytes) { (void)WriteFully(STDERR
 
 bool PosixPlatform::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool PosixPlatform::ErrorIsConsole() {
+  struct stat out, err;
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 bool PosixPlatform::InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 std::optional<std::string> PosixPlatform::ReadAnswerLine() {
@@ -429,6 +435,11 @@ void PosixPlatform::EnterKeyMode() {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) key_mode_active_ = true;
+}
+
+void PosixPlatform::DiscardTypeAhead() {
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  pending_input_.clear();
 }
 
 void PosixPlatform::LeaveKeyMode() {

@@ -38,6 +38,7 @@ class PosixPlatform : public Platform {
   IoStatus ConsoleWrite(std::string_view bytes) override;
   void ErrorWrite(std::string_view bytes) override;
   bool ConsoleIsTerminal() override;
+  bool ErrorIsConsole() override;
   bool ConsoleIsUtf8() override;
 
   bool InputIsTerminal() override;
@@ -45,6 +46,7 @@ class PosixPlatform : public Platform {
   std::string PollKey() override;
   void EnterKeyMode() override;
   void LeaveKeyMode() override;
+  void DiscardTypeAhead() override;
 
  private:
   bool FillInput(bool wait);

@@ -12,6 +12,14 @@ constexpr char kCtrlZ = '\x1A';
 
 bool IsLineEndChar(char c) { return c == '\r' || c == '\n'; }
 
+// The position after the line end that starts at `p` (CR LF, a lone CR or a
+// lone LF); `p` itself when none starts there.
+std::size_t PastLineEnd(const std::string& data, std::size_t p) {
+  if (p >= data.size()) return p;
+  if (data[p] == '\r') return p + 1 < data.size() && data[p + 1] == '\n' ? p + 2 : p + 1;
+  return data[p] == '\n' ? p + 1 : p;
+}
+
 }  // namespace
 
 InputTextFile::InputTextFile(std::string bytes, std::string name, std::string host_path)
@@ -23,21 +31,32 @@ InputTextFile::InputTextFile(std::string bytes, std::string name, std::string ho
 
 bool InputTextFile::AtEnd() const { return pos_ >= data_.size(); }
 
+bool InputTextFile::OnlyBlanksLeft() const {
+  for (std::size_t p = pos_; p < data_.size(); ++p) {
+    char c = data_[p];
+    if (c != ' ' && c != '\t' && !IsLineEndChar(c)) return false;
+  }
+  return true;
+}
+
+std::int64_t InputTextFile::LinesLeft() const {
+  std::int64_t lines = 0;
+  std::size_t p = pos_;
+  while (p < data_.size()) {
+    while (p < data_.size() && !IsLineEndChar(data_[p])) ++p;
+    ++lines;
+    p = PastLineEnd(data_, p);
+  }
+  return lines;
+}
+
 void InputTextFile::PastEnd() const {
   RunTimeError(kErrInputPastEnd, ErrorLocation{FileAction::kReading, name_, host_path_, ""});
 }
 
 bool InputTextFile::AtLineEnd() const { return pos_ < data_.size() && IsLineEndChar(data_[pos_]); }
 
-void InputTextFile::ConsumeLineEnd() {
-  if (pos_ >= data_.size()) return;
-  if (data_[pos_] == '\r') {
-    ++pos_;
-    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-  } else if (data_[pos_] == '\n') {
-    ++pos_;
-  }
-}
+void InputTextFile::ConsumeLineEnd() { pos_ = PastLineEnd(data_, pos_); }
 
 std::string InputTextFile::ReadLine() {
   if (AtEnd()) PastEnd();

@@ -21,6 +21,10 @@ class InputTextFile {
 
   // True when no data is left: every byte before the first Ctrl-Z is read.
   bool AtEnd() const;
+  // True when what is left holds nothing but blanks, tabs and line ends.
+  bool OnlyBlanksLeft() const;
+  // How many lines ReadLine would still give.
+  std::int64_t LinesLeft() const;
   // The next line without its line end; error 62 when no data is left.
   std::string ReadLine();
   // A text item: leading blanks skipped (not line ends), either quoted or

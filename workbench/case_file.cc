@@ -39,8 +39,22 @@ const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& vari
       column->codes.push_back(value);
     }
   }
+  auto lines = static_cast<std::int32_t>(column->codes.size());
+  if (lines < maxLines) WarnShortFile(files, CaseFileName(variable), lines, maxLines);
   columns_[slot] = std::move(column);
   return *columns_[slot];
+}
+
+void CaseStore::WarnShortFile(text::FileTable& files, const std::string& name, std::int32_t lines,
+                              std::int32_t sampleSize) {
+  if (!shortWarned_.insert(name).second) return;
+  std::string n = std::to_string(sampleSize);
+  std::string missing = lines + 1 == sampleSize
+                            ? "case " + n + " is"
+                            : "cases " + std::to_string(lines + 1) + " to " + n + " are";
+  files.platform().ErrorWrite("merovant: " + name + " holds " + std::to_string(lines) +
+                              " lines, fewer than the sample size " + n + ": " + missing +
+                              " left out, and the expected counts still divide by " + n + "\n");
 }
 
 bool CaseStore::TakeNegativeWarning(int index) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,13 @@ class CaseStore {
 
  private:
   std::vector<std::unique_ptr<CaseColumn>> columns_;
+  // A case file with fewer lines than the sample size is no error, but it
+  // changes every expected count; said once per file name.
+  void WarnShortFile(text::FileTable& files, const std::string& name, std::int32_t lines,
+                     std::int32_t sampleSize);
+
   std::vector<bool> warned_;
+  std::set<std::string> shortWarned_;
 };
 
 // The case file name of a variable: "d:KARTE" followed by its name.

@@ -1,6 +1,40 @@
 #include "workbench/command_line.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "text/text_writer.h"
+
+#include "workbench/questions.h"
+
 namespace workbench {
+
+namespace {
+
+// Where the value of a valued option goes; null for an unknown option.
+std::string* ValueTarget(RunOptions& options, std::string_view name, const Question** question) {
+  *question = nullptr;
+  if (name == "--data-dir") return &options.dataDir;
+  if (name == "--out-dir") return &options.outDir;
+  for (std::size_t q = 0; q < kQuestionCount; ++q) {
+    const Question& candidate = QuestionFor(static_cast<QuestionId>(q));
+    if (name == candidate.option) {
+      *question = &candidate;
+      options.given[q].emplace();
+      return &*options.given[q];
+    }
+  }
+  return nullptr;
+}
+
+CommandLine UsageError(std::string problem) {
+  CommandLine result;
+  result.action = CommandAction::kUsageError;
+  result.problem = std::move(problem);
+  return result;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
@@ -14,41 +48,68 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.action = CommandAction::kVersion;
       return result;
     }
-    bool matched = false;
-    for (const char* option : {"--data-dir", "--out-dir"}) {
-      std::string name = option;
-      std::string* target =
-          name == "--data-dir" ? &result.options.dataDir : &result.options.outDir;
-      if (arg == name) {
-        // The next word is the directory even when it begins with "--".
-        if (k + 1 >= args.size()) {
-          result.action = CommandAction::kUsageError;
-          return result;
-        }
-        *target = args[++k];
-        matched = true;
-      } else if (arg.rfind(name + "=", 0) == 0) {
-        *target = arg.substr(name.size() + 1);
-        matched = true;
-      }
-      if (matched) break;
+    std::size_t equals = arg.find('=');
+    bool inline_value = arg.rfind("--", 0) == 0 && equals != std::string::npos;
+    std::string name = inline_value ? arg.substr(0, equals) : arg;
+    const Question* question = nullptr;
+    std::string* target = ValueTarget(result.options, name, &question);
+    if (target == nullptr) {
+      if (arg.rfind("-", 0) == 0 && arg.size() > 1) return UsageError("unknown option " + name);
+      return UsageError("unexpected argument '" + arg + "'");
     }
-    if (!matched) {
-      result.action = CommandAction::kUsageError;
-      return result;
+    if (inline_value) {
+      *target = arg.substr(equals + 1);
+    } else {
+      // The next word is the value even when it begins with "--".
+      if (k + 1 >= args.size()) return UsageError(name + " needs a value");
+      *target = args[++k];
+    }
+    if (question != nullptr) {
+      std::string problem = GivenAnswerProblem(*question, *target);
+      if (!problem.empty()) return UsageError(problem);
     }
   }
   return result;
 }
 
-std::string UsageText() {
-  return "Usage: merovant [--data-dir DIR] [--out-dir DIR]\n"
-         "       merovant --help | --version\n"
-         "\n"
-         "Scales every pair of variables of a variable list into three-step scales.\n"
-         "The answers are asked on standard input.\n"
-         "  --data-dir DIR  directory that names beginning with d: refer to (default .)\n"
-         "  --out-dir DIR   directory that names beginning with e: refer to (default .)\n";
+std::string UsageLines() {
+  return "Usage: merovant [--data-dir DIR] [--out-dir DIR] [--list FILE] [--variables M|all]\n"
+         "                [--sample-size N|auto] [--first K]\n"
+         "       merovant --help | --version\n";
+}
+
+std::string HelpText(bool utf8) {
+  constexpr std::size_t kHelpColumn = 27;
+  std::string text = UsageLines() +
+      "\n"
+      "Scales every pair of variables of a variable list into three-step scales.\n"
+      "The run asks four questions on standard input. An option answers its\n"
+      "question beforehand: the question and the answer are shown as for a\n"
+      "piped answer, and only the questions no option answers are asked.\n"
+      "\n";
+  for (std::size_t q = 0; q < kQuestionCount; ++q) {
+    const Question& question = QuestionFor(static_cast<QuestionId>(q));
+    std::string prompt = utf8 ? text::Cp437ToUtf8(question.prompt) : question.prompt;
+    text += "  " + std::to_string(q + 1) + ". " + prompt + "\n";
+    std::string option = std::string("     ") + question.option + " " + question.metavar;
+    option.resize(std::max(option.size() + 1, kHelpColumn), ' ');
+    std::string help = question.help;
+    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, std::string(kHelpColumn, ' '));
+    }
+    text += option + help + "\n";
+  }
+  text +=
+      "\n"
+      "  --data-dir DIR  directory that names beginning with d: refer to (default .)\n"
+      "  --out-dir DIR   directory that names beginning with e: refer to (default .)\n"
+      "\n"
+      "The whole run in one line:\n"
+      "  merovant --data-dir examples/survey --out-dir results --list d:VARS.TXT \\\n"
+      "           --variables 10 --sample-size 600 --first 1\n"
+      "\n"
+      "The method and every output file are explained in docs/guide.md.\n";
+  return text;
 }
 
 }  // namespace workbench

@@ -1,4 +1,5 @@
-// The merovant command line: --data-dir DIR, --out-dir DIR, --help,
+// The merovant command line: --data-dir DIR, --out-dir DIR, the answers to
+// the four questions (--list, --variables, --sample-size, --first), --help,
 // --version.
 #ifndef WORKBENCH_COMMAND_LINE_H_
 #define WORKBENCH_COMMAND_LINE_H_
@@ -15,13 +16,21 @@ enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
 struct CommandLine {
   CommandAction action = CommandAction::kRun;
   RunOptions options;
+  // For kUsageError: what is wrong, naming the argument.
+  std::string problem;
 };
 
 // Arguments are read left to right; the first decisive one wins, and a
-// repeated option takes the later value.
+// repeated option takes the later value. An answer option's value is
+// checked as it is read.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-std::string UsageText();
+// The synopsis, for a usage error.
+std::string UsageLines();
+// The synopsis, the four questions with the options that answer them and
+// the other options; the prompts come as UTF-8 when `utf8`, else in code
+// page 437.
+std::string HelpText(bool utf8);
 
 }  // namespace workbench
 

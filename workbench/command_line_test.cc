@@ -41,5 +41,77 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{{"--verbose"}, CommandAction::kUsageError, "", ""},
         ArgsCase{{"--data-dir"}, CommandAction::kUsageError, "", ""}));
 
+TEST(AnswerOptionsTest, EachOptionAnswersItsQuestionWithTheLineAsGiven) {
+  CommandLine line = ParseCommandLine({"--first", "2", "--list=d:V.TXT", "--variables", "all",
+                                       "--sample-size", " +600 ", "--first", "1"});
+  ASSERT_EQ(line.action, CommandAction::kRun) << line.problem;
+  const GivenAnswers& given = line.options.given;
+  EXPECT_EQ(Given(given, QuestionId::kList), "d:V.TXT");
+  EXPECT_EQ(Given(given, QuestionId::kCount), "all");
+  // Kept as typed: the echo shows it exactly as a piped answer would be.
+  EXPECT_EQ(Given(given, QuestionId::kSample), " +600 ");
+  EXPECT_EQ(Given(given, QuestionId::kFirst), "1");  // the later one wins
+  EXPECT_FALSE(Given(ParseCommandLine({"--list", "v"}).options.given, QuestionId::kFirst));
+}
+
+struct BadArgsCase {
+  std::vector<std::string> args;
+  std::string problem;
+};
+
+class BadArgumentsTest : public ::testing::TestWithParam<BadArgsCase> {};
+
+TEST_P(BadArgumentsTest, IsAUsageErrorNamingTheArgument) {
+  const BadArgsCase& c = GetParam();
+  CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, CommandAction::kUsageError);
+  EXPECT_EQ(line.problem, c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadArgumentsTest,
+    ::testing::Values(
+        BadArgsCase{{"--bogus"}, "unknown option --bogus"},
+        BadArgsCase{{"--bogus=1"}, "unknown option --bogus"},
+        BadArgsCase{{"survey"}, "unexpected argument 'survey'"},
+        BadArgsCase{{"--first"}, "--first needs a value"},
+        // An empty answer would be taken as 0 (or an empty name) on stdin.
+        BadArgsCase{{"--list", ""}, "--list needs a value"},
+        BadArgsCase{{"--sample-size="}, "--sample-size needs a value"},
+        BadArgsCase{{"--variables", "  "}, "--variables needs a value"},
+        BadArgsCase{{"--list", "a,b"},
+                    "--list 'a,b' is not one answer (put a name with a comma in quotes)"},
+        BadArgsCase{{"--variables", "2.5"},
+                    "--variables '2.5' is not a whole number from 0 to 32767 or all"},
+        BadArgsCase{{"--variables", "-1"},
+                    "--variables '-1' is not a whole number from 0 to 32767 or all"},
+        BadArgsCase{{"--variables", "32768"},
+                    "--variables '32768' is not a whole number from 0 to 32767 or all"},
+        BadArgsCase{{"--variables", "ALL"},
+                    "--variables 'ALL' is not a whole number from 0 to 32767 or all"},
+        BadArgsCase{{"--sample-size", "3000000000"},
+                    "--sample-size '3000000000' is not a whole number or auto"},
+        BadArgsCase{{"--sample-size", "600\t"},
+                    "--sample-size '600\t' is not a whole number or auto"},
+        BadArgsCase{{"--sample-size", "six"}, "--sample-size 'six' is not a whole number or auto"},
+        BadArgsCase{{"--first", "0"}, "--first '0' is not a whole number from 1 to 32767"},
+        BadArgsCase{{"--first", "auto"}, "--first 'auto' is not a whole number from 1 to 32767"},
+        // Checked as it is read, so a later --help does not rescue it.
+        BadArgsCase{{"--first", "1 2", "--help"},
+                    "--first '1 2' is not a whole number from 1 to 32767"}));
+
+TEST(HelpTest, ListsEveryQuestionWithTheOptionThatAnswersIt) {
+  std::string help = HelpText(false);
+  std::size_t at = 0;
+  for (std::size_t q = 0; q < kQuestionCount; ++q) {
+    const Question& question = QuestionFor(static_cast<QuestionId>(q));
+    at = help.find(question.prompt, at);
+    ASSERT_NE(at, std::string::npos) << question.prompt;
+    EXPECT_EQ(help.find(question.option, at), help.find('\n', at) + 6) << question.option;
+  }
+  EXPECT_NE(help.find("docs/guide.md"), std::string::npos);
+  EXPECT_NE(HelpText(true).find("Stichprobengr\xC3\xB6\xC3\x9F" "e N"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace workbench

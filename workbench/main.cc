@@ -12,11 +12,13 @@ int main(int argc, char** argv) {
   text::Platform& platform = text::RealPlatform();
   switch (command.action) {
     case workbench::CommandAction::kHelp:
-      return text::ShowText(platform, "merovant", workbench::UsageText(), 0);
+      return text::ShowText(platform, "merovant", workbench::HelpText(platform.ConsoleIsUtf8()),
+                            0);
     case workbench::CommandAction::kVersion:
       return text::ShowText(platform, "merovant", std::string("merovant ") + MEROVANT_VERSION + "\n", 0);
     case workbench::CommandAction::kUsageError:
-      platform.ErrorWrite(workbench::UsageText());
+      platform.ErrorWrite("merovant: " + command.problem + "\n" + workbench::UsageLines() +
+                          "Try 'merovant --help' for the questions and options.\n");
       return 2;
     case workbench::CommandAction::kRun:
       break;

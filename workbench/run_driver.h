@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "workbench/questions.h"
+
 namespace text {
 class Platform;
 }
@@ -14,10 +16,12 @@ namespace workbench {
 struct RunOptions {
   std::string dataDir = ".";
   std::string outDir = ".";
+  GivenAnswers given;  // answers taken from the command line
 };
 
-// Runs the whole dialogue; returns the exit code (0, or 255 after the error
-// report or at the end of input).
+// Runs the whole dialogue; returns the exit code (0; 255 after the error
+// report or at the end of input; 2 when a given answer does not fit the
+// data).
 int RunMerovant(text::Platform& platform, const RunOptions& options);
 
 }  // namespace workbench

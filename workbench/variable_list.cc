@@ -25,23 +25,37 @@ void CheckRecord(const text::InputTextFile& file, int record, const Variable& va
                       "record" + text::NumberText(record) + ", " + field});
 }
 
+// The six items of record `record`, checked as soon as they are read.
+Variable ReadRecord(text::InputTextFile& file, int record) {
+  Variable variable;
+  variable.name = file.ReadTextItem();
+  variable.startColumn = static_cast<float>(file.ReadNumberItem());
+  variable.width = static_cast<float>(file.ReadNumberItem());
+  variable.specialCode = file.ReadTextItem();
+  variable.topCode = static_cast<float>(file.ReadNumberItem());
+  variable.remark = file.ReadTextItem();
+  CheckRecord(file, record, variable);
+  return variable;
+}
+
 }  // namespace
 
 void LoadVariableList(text::FileTable& files, const std::string& path, int count,
                       VariableList* list) {
   files.OpenInput(kVariableListFile, path);
   text::InputTextFile& file = files.Input(kVariableListFile);
-  for (int k = 1; k <= count; ++k) {
-    Variable& variable = (*list)[static_cast<std::size_t>(k)];
-    variable.name = file.ReadTextItem();
-    variable.startColumn = static_cast<float>(file.ReadNumberItem());
-    variable.width = static_cast<float>(file.ReadNumberItem());
-    variable.specialCode = file.ReadTextItem();
-    variable.topCode = static_cast<float>(file.ReadNumberItem());
-    variable.remark = file.ReadTextItem();
-    CheckRecord(file, k, variable);
-  }
+  for (int k = 1; k <= count; ++k) (*list)[static_cast<std::size_t>(k)] = ReadRecord(file, k);
   files.CloseFile(kVariableListFile);
+}
+
+int CountVariableRecords(text::FileTable& files, const std::string& path, int limit) {
+  files.OpenInput(kVariableListFile, path);
+  text::InputTextFile& file = files.Input(kVariableListFile);
+  int count = 0;
+  // Blank lines after the last record are no record of their own.
+  while (count <= limit && !file.OnlyBlanksLeft()) ReadRecord(file, ++count);
+  files.CloseFile(kVariableListFile);
+  return count;
 }
 
 }  // namespace workbench

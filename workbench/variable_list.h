@@ -29,6 +29,10 @@ using VariableList = std::vector<Variable>;
 void LoadVariableList(text::FileTable& files, const std::string& path, int count,
                       VariableList* list);
 
+// The number of records in the list file, each read and checked as the load
+// would; stops counting past `limit`.
+int CountVariableRecords(text::FileTable& files, const std::string& path, int limit);
+
 }  // namespace workbench
 
 #endif  // WORKBENCH_VARIABLE_LIST_H_

@@ -458,6 +458,7 @@ class Model:
         self.scatterRowMax = 0.0
         self.scatterColMax = 0.0
         self.warned = set()
+        self.short_warned = set()
         self.half_stands = False
         self.listing = None
         self.summary = None
@@ -627,6 +628,9 @@ class Model:
         self.variableListPath = self.ask('Pfad und Name der zu skalierenden Variablenliste', 'text')
         self.variableCount = self.ask('Anzahl der zu skalierenden Variablen', 'num', 0, 32767)
         self.sampleSize = self.ask('Stichprobengr\u00f6\u00dfe N', 'num')
+        if self.sampleSize <= 0:
+            self.stderr += (b'merovant: the sample size %d is not above 0: no case line is read, '
+                            b'so every pass counts no case\n' % rint(self.sampleSize))
         M = rint(self.variableCount)
         self.M = M
         self.vars = [Variable() for _ in range(M + 1)]
@@ -641,6 +645,7 @@ class Model:
                 self.half_stands = False
                 if self.stdin_pos < len(self.stdin):
                     self.stdin_pos += 1
+                    self.key_message(i, j)
                     raise ProgramEnd(0)
                 passed_all = True
                 for p in range(1, 7):
@@ -655,6 +660,17 @@ class Model:
                     self.correlation_check()
         self.collate()
         raise ProgramEnd(0)
+
+    def key_message(self, i, j):
+        msg = b'merovant: a key ended the run before pair (%d, %d), %s over %s (%s); nothing was collated\n' % (
+            i, j, self.vars[j].name, self.vars[i].name, self.pairListingName)
+        msg += b'merovant: to go on from there, answer %d to the first-variable question (--first %d)' % (i, i)
+        if j == i + 2:
+            msg += b'; pair (%d, %d) is then examined again and added to the summary again' % (i, i + 1)
+        elif j > i + 2:
+            msg += b'; pairs (%d, %d) to (%d, %d) are then examined again and added to the summary again' % (
+                i, i + 1, i, j - 1)
+        self.stderr += msg + b'\n'
 
     def load_variable_list(self):
         self.resolved = self.host(self.variableListPath)
@@ -683,12 +699,24 @@ class Model:
                 raise RunTimeError(5, ' (record %d, width)' % k)
 
     # ----- case files
+    def case_lines(self, v):
+        name = b'd:KARTE' + v.name
+        lines = split_lines(self.open_input(name))
+        N = rint(self.sampleSize)
+        if len(lines) < N and name not in self.short_warned:
+            self.short_warned.add(name)
+            missing = (b'case %d is' % N if len(lines) + 1 == N
+                       else b'cases %d to %d are' % (len(lines) + 1, N))
+            self.stderr += (b'merovant: %s holds %d lines, fewer than the sample size %d: %s left out, '
+                            b'and the expected counts still divide by %d\n' % (name, len(lines), N, missing, N))
+        return lines
+
     def read_cases(self, ref, sca):
         """Yields (x, y) raw codes of the counted cases of a pair of variables."""
         vr = self.vars[ref]
         vs = self.vars[sca]
-        fr = split_lines(self.open_input(b'd:KARTE' + vr.name))
-        fs = split_lines(self.open_input(b'd:KARTE' + vs.name))
+        fr = self.case_lines(vr)
+        fs = self.case_lines(vs)
         out = []
         N = self.sampleSize
         sr = rint(vr.startColumn); wr = rint(vr.width)
