@@ -5,6 +5,11 @@
 // record and the field; a record cut short is error 62; a number too large
 // error 6. The outcome is compared with a model built on the item rules.
 //
+// The record count behind "--variables all" must be exactly the number of
+// records the loader reads before only blank lines are left: loading that
+// many succeeds and one more fails with error 62; a count that fails fails
+// as the loader does on the same records.
+//
 // Input: byte 0 is M (0 to 63); the rest is the list file, served from
 // memory so that the loader sees exactly these bytes.
 #include <cmath>
@@ -74,6 +79,34 @@ bool SameVariable(const workbench::Variable& a, const workbench::Variable& b) {
          a.specialCode == b.specialCode && a.topCode == b.topCode && a.remark == b.remark;
 }
 
+void CheckRecordCount(std::string_view bytes) {
+  constexpr int kLimit = 63;
+  MemoryPlatform platform;
+  platform.bytes = std::string(bytes);
+  text::FileTable files(&platform, text::DriveMap("data", "out"));
+  int counted = -1;
+  int error = 0;
+  try {
+    counted = workbench::CountVariableRecords(files, kListName, kLimit);
+  } catch (const text::RunTimeFailure& failure) {
+    error = failure.number;
+  }
+  workbench::VariableList list(kLimit + 2);
+  if (error != 0) {
+    if (Model(bytes, kLimit + 1, &list).error != error) {
+      fuzz_support::Fail("record count fails otherwise than the load", bytes);
+    }
+    return;
+  }
+  if (counted > kLimit) return;
+  if (Model(bytes, counted, &list).error != 0) {
+    fuzz_support::Fail("the counted records do not load", bytes);
+  }
+  if (Model(bytes, counted + 1, &list).error != 62) {
+    fuzz_support::Fail("one record more than counted would load", bytes);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  CheckRecordCount(bytes);
   return 0;
 }

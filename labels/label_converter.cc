@@ -83,8 +83,14 @@ void PrintLabelFile(text::Console& console, text::FileTable& files) {
   std::string labFileName = text::AskText(console, kAskLabelFile);
   std::string lstFileName = DerivedName(labFileName, "lst");
   // The record open comes first and creates a missing label file, so the
-  // comparison below always sees an existing file.
+  // comparison below always sees an existing file. That has always been how
+  // the file is opened; a mistyped name should not pass unnoticed, though.
+  bool labFileExisted = files.platform().Exists(files.HostPath(labFileName));
   files.OpenRecord(kFirstFile, labFileName, kRecordLength);
+  if (!labFileExisted) {
+    files.platform().ErrorWrite("quillon: " + labFileName +
+                                " did not exist and was created empty\n");
+  }
   if (SameFile(files, labFileName, files.HostPath(labFileName), lstFileName)) {
     RefuseSameFile(files, labFileName, lstFileName);
   }

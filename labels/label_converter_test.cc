@@ -336,8 +336,9 @@ TEST_P(ErrorTest, EndsWithTheErrorReport) {
   if (!c.named.empty()) {
     EXPECT_NE(rest.find(" " + c.named + " "), std::string::npos) << c.what << ": " << rest;
   }
-  // The screen is not a terminal, so the report goes to stderr as well.
-  EXPECT_EQ(platform_.errors.substr(0, head.size()), head) << c.what;
+  // The screen is not a terminal, so the report goes to stderr as well, as
+  // a line of its own (a note may stand before it).
+  EXPECT_NE(("\n" + platform_.errors).find("\n" + head), std::string::npos) << c.what;
   EXPECT_EQ(Contents(), c.after) << c.what;
 }
 

@@ -8,7 +8,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target merovant
 rm -rf out/example && mkdir -p out/example
 ./build/workbench/merovant --data-dir examples/survey --out-dir out/example \
-  < examples/survey/answers.txt
+  --list d:VARS.TXT --variables 10 --sample-size 600 --first 1
 echo
 echo "Results in out/example/: velk3.txt (retained pairs, sorted), summe.txt, *.LST"
 ls out/example

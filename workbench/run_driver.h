@@ -16,7 +16,7 @@ namespace workbench {
 struct RunOptions {
   std::string dataDir = ".";
   std::string outDir = ".";
-  GivenAnswers given;  // answers taken from the command line
+  GivenAnswers given{};  // answers taken from the command line
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error

@@ -12,6 +12,7 @@ set(WORKBENCH_SOURCES
     cross_tabulation.cc
     pair_analysis.cc
     pass_result.cc
+    questions.cc
     recode_generator.cc
     run_driver.cc
     run_guards.cc

@@ -89,5 +89,42 @@ TEST(VariableListTest, NameFoundRegardlessOfCaseWhenUnique) {
   EXPECT_EQ(list[1].name, "AB");
 }
 
+struct CountCase {
+  const char* what;
+  const char* bytes;
+  int limit;
+  int count;  // -1: error 62, as the load of that many records gives
+};
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.what; }
+
+class CountRecordsTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountRecordsTest, CountsWhatTheLoadWouldRead) {
+  const CountCase& c = GetParam();
+  testing_support::StageFixture f;
+  f.WriteFile("VARS.TXT", c.bytes);
+  try {
+    EXPECT_EQ(CountVariableRecords(f.files, "d:VARS.TXT", c.limit), c.count) << c.what;
+    EXPECT_FALSE(f.files.IsOpen(1));
+  } catch (const text::RunTimeFailure& failure) {
+    EXPECT_EQ(c.count, -1) << c.what;
+    EXPECT_EQ(failure.number, text::kErrInputPastEnd) << c.what;
+  }
+  if (c.count > 0) {
+    VariableList list(static_cast<std::size_t>(c.count) + 1);
+    LoadVariableList(f.files, "d:VARS.TXT", c.count, &list);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountRecordsTest,
+    ::testing::Values(
+        CountCase{"empty file", "", 10, 0},
+        CountCase{"blank lines only", " \r\n\t\r\n", 10, 0},
+        CountCase{"records spread over lines", "AB,12,2\r\n9,8,x\r\nCD,1,1,,5,y", 10, 2},
+        CountCase{"blank lines after the last record", "AB,12,2,9,8,x\r\n\r\n  \r\n\x1a", 10, 1},
+        CountCase{"a record cut short at the end", "AB,12,2,9,8,x\r\nCD,1,1\r\n", 10, -1},
+        CountCase{"stops one past the limit", "A,1,1,,5,a\nB,1,1,,5,b\nC,1,1,,5,c\n", 1, 2}));
+
 }  // namespace
 }  // namespace workbench

@@ -107,9 +107,15 @@ def run_one(cmd, survey, work, locale, options=False):
     given = []
     if options:
         given, stdin = answers_as_options(stdin)
-    p = subprocess.run(cmd + ['--data-dir', 'data', '--out-dir', 'out'] + given, input=stdin,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=work,
-                       env=env, timeout=600)
+    # From a file, as the user's redirection would: a key byte after the
+    # answers is then waiting at the first poll, never still on its way.
+    stdin_path = os.path.join(work, 'stdin')
+    with open(stdin_path, 'wb') as fh:
+        fh.write(stdin)
+    with open(stdin_path, 'rb') as fin:
+        p = subprocess.run(cmd + ['--data-dir', 'data', '--out-dir', 'out'] + given, stdin=fin,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=work,
+                           env=env, timeout=600)
     files = {}
     for name in sorted(os.listdir(out)):
         with open(os.path.join(out, name), 'rb') as fh:
