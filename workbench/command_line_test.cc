@@ -58,6 +58,13 @@ struct BadArgsCase {
   std::vector<std::string> args;
   std::string problem;
 };
+void PrintTo(const BadArgsCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) {
+    *os << "[";
+    for (char ch : a) *os << (ch == '\t' ? std::string("TAB") : std::string(1, ch));
+    *os << "]";
+  }
+}
 
 class BadArgumentsTest : public ::testing::TestWithParam<BadArgsCase> {};
 
