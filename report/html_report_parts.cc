@@ -1,0 +1,111 @@
+#include "report/html_report_parts.h"
+
+#include <algorithm>
+#include <set>
+
+namespace report {
+
+PairStage StageOf(const PairRecord& pair) {
+  if (pair.retained) return PairStage::kRetained;
+  if (pair.check) return PairStage::kDroppedByCheck;
+  int pass = std::clamp(pair.deepestPass, 1, 6);
+  return static_cast<PairStage>(pass - 1);
+}
+
+std::string DecisionSummary(const PairRecord& pair) {
+  if (pair.retained) return "retained";
+  if (pair.check) {
+    if (!pair.check->defined) return "dropped by the correlation check: a correlation is undefined";
+    return "dropped by the correlation check: r12, r34 and r56 differ";
+  }
+  std::string summary = "stopped in pass " + IntText(pair.deepestPass);
+  if (!pair.passes.empty() && !pair.passes.back().reasonText.empty()) {
+    summary += ": " + pair.passes.back().reasonText;
+  }
+  return summary;
+}
+
+std::string PairAnchor(const PairRecord& pair) {
+  return "pair-" + IntText(pair.i) + "-" + IntText(pair.j);
+}
+
+std::string PairTitle(const PairRecord& pair) {
+  return pair.nameJ + " \xC3\x97 " + pair.nameI + " (" + pair.listing + ")";
+}
+
+std::string VariableLabel(const ReportModel& model, const std::string& name,
+                          const std::string& remark) {
+  if (model.codebook) {
+    const CodebookVariable* entry = model.codebook->Find(name);
+    if (entry && !entry->label.empty()) return entry->label;
+  }
+  if (model.labels) {
+    auto it = model.labels->byName.find(name);
+    if (it != model.labels->byName.end() && !it->second.empty()) return it->second;
+  }
+  return remark;
+}
+
+std::string OriginalName(const ReportModel& model, const std::string& name) {
+  if (!model.codebook) return "";
+  const CodebookVariable* entry = model.codebook->Find(name);
+  return entry ? entry->originalName : "";
+}
+
+std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code) {
+  std::string text = IntText(code);
+  if (!model.codebook) return text;
+  const CodebookVariable* entry = model.codebook->Find(name);
+  const CodebookCode* found = entry ? entry->FindCode(code) : nullptr;
+  if (!found) return text;
+  if (!found->value.empty() && found->value != text) text += " [" + found->value + "]";
+  if (!found->valueLabel.empty()) text += " = " + found->valueLabel;
+  return text;
+}
+
+namespace {
+
+// A name as the header line shows it: one blank before a one-character name.
+std::string HeaderName(const std::string& name) {
+  return name.size() == 1 ? " " + name : name;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A collated line is the pair's header line (j's name first, i's name after
+// the two numbers of j) joined with its correlation line from the blank
+// before r12 on.
+bool LineIsOf(const std::string& line, const PairRecord& pair) {
+  if (!pair.check || !pair.check->line || pair.check->line->size() < 21) return false;
+  std::string name_j = HeaderName(pair.nameJ);
+  if (line.compare(0, name_j.size(), name_j) != 0) return false;
+  std::size_t i_at = name_j.size() + 12;
+  std::string name_i = HeaderName(pair.nameI);
+  if (line.compare(std::min(i_at, line.size()), name_i.size(), name_i) != 0) return false;
+  return EndsWith(line, pair.check->line->substr(21));
+}
+
+}  // namespace
+
+std::vector<const PairRecord*> RetainedInResultOrder(const Results& results) {
+  std::vector<const PairRecord*> ordered;
+  std::set<const PairRecord*> placed;
+  if (results.end) {
+    for (const std::string& line : results.end->collated) {
+      for (const PairRecord& pair : results.pairs) {
+        if (!pair.retained || placed.count(&pair) || !LineIsOf(line, pair)) continue;
+        ordered.push_back(&pair);
+        placed.insert(&pair);
+        break;
+      }
+    }
+  }
+  for (const PairRecord& pair : results.pairs) {
+    if (pair.retained && !placed.count(&pair)) ordered.push_back(&pair);
+  }
+  return ordered;
+}
+
+}  // namespace report

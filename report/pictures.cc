@@ -1,0 +1,175 @@
+#include "report/pictures.h"
+
+#include <algorithm>
+
+#include "report/svg.h"
+
+namespace report {
+
+namespace {
+
+constexpr int kHeatBins = 8;
+
+int TextWidth(const std::string& text, int per_char) {
+  // Bytes overcount multi-byte letters a little, which only adds room.
+  return per_char * static_cast<int>(std::min<std::size_t>(text.size(), 40));
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += separator;
+    joined += part;
+  }
+  return joined;
+}
+
+}  // namespace
+
+int CountBin(std::int64_t count, std::int64_t largest, int bins) {
+  if (count <= 0 || largest <= 0) return 0;
+  std::int64_t scaled = (count * (bins - 1) + largest - 1) / largest;
+  return static_cast<int>(std::min<std::int64_t>(scaled, bins - 1));
+}
+
+void DrawFunnel(const std::vector<FunnelBar>& bars, Markup* markup) {
+  constexpr int kLabelRoom = 260, kBarRoom = 420, kBarHeight = 22, kGap = 6;
+  std::int64_t widest = 1;
+  for (const FunnelBar& bar : bars) widest = std::max(widest, bar.count);
+  int height = static_cast<int>(bars.size()) * (kBarHeight + kGap) + kGap;
+  OpenSvg(markup, kLabelRoom + kBarRoom + 80, height, "Funnel: pairs reaching each pass",
+          "funnel");
+  int y = kGap;
+  for (const FunnelBar& bar : bars) {
+    int width = static_cast<int>(bar.count * kBarRoom / widest);
+    int x = kLabelRoom + (kBarRoom - width) / 2;
+    SvgText(markup, kLabelRoom - 8, y + 16, bar.label, Anchor::kEnd, "funnel-label");
+    SvgRect(markup, x, y, std::max(width, 1), kBarHeight, "funnel-bar");
+    SvgText(markup, kLabelRoom + kBarRoom + 8, y + 16, IntText(bar.count), Anchor::kStart,
+            "funnel-count");
+    y += kBarHeight + kGap;
+  }
+  markup->Close();
+}
+
+void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
+  constexpr int kCell = 44, kFont = 7;
+  std::size_t rows = input.row_labels.size(), columns = input.column_labels.size();
+  int left = 24, top = 24;
+  for (const std::string& label : input.row_labels) left = std::max(left, 32 + TextWidth(label, kFont));
+  for (const std::string& label : input.column_labels) top = std::max(top, 40 + TextWidth(label, kFont));
+  std::int64_t largest = 0;
+  for (const auto& row : input.counts) {
+    for (std::int64_t count : row) largest = std::max(largest, count);
+  }
+  int width = left + kCell * static_cast<int>(columns) + 8;
+  int height = top + kCell * static_cast<int>(rows) + 8;
+  OpenSvg(markup, width, height, input.title, "heat-map");
+  SvgText(markup, left, 14, input.column_axis, Anchor::kStart, "axis-name");
+  SvgTextUpward(markup, 14, top, input.row_axis, Anchor::kEnd, "axis-name");
+  for (std::size_t c = 0; c < columns; ++c) {
+    int x = left + kCell * static_cast<int>(c) + kCell / 2 + 4;
+    SvgTextUpward(markup, x, top - 6, input.column_labels[c], Anchor::kStart, "code-label");
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    int y = top + kCell * static_cast<int>(r);
+    SvgText(markup, left - 6, y + kCell / 2 + 4, input.row_labels[r], Anchor::kEnd, "code-label");
+    for (std::size_t c = 0; c < columns; ++c) {
+      std::int64_t count = r < input.counts.size() && c < input.counts[r].size()
+                               ? input.counts[r][c]
+                               : 0;
+      int bin = CountBin(count, largest, kHeatBins);
+      int x = left + kCell * static_cast<int>(c);
+      std::string hover = input.row_labels[r] + " \xC3\x97 " + input.column_labels[c] + ": " +
+                          IntText(count);
+      SvgRectWithTitle(markup, x, y, kCell, kCell, "heat h" + IntText(bin), hover);
+      SvgText(markup, x + kCell / 2, y + kCell / 2 + 4, IntText(count), Anchor::kMiddle,
+              bin >= kHeatBins / 2 ? "count light" : "count");
+    }
+  }
+  markup->Close();
+}
+
+namespace {
+
+struct PlacedBox {
+  int x = 0, width = 0, lane = 0;
+};
+
+constexpr int kScaleWidth = 640, kScaleMargin = 16, kLaneHeight = 28, kBoxHeight = 22;
+
+std::string BoxLabel(const ScaleCategory& category) {
+  std::string label = Joined(category.codes, "+");
+  label += category.step ? " \xE2\x86\x92 " + IntText(*category.step) : " \xE2\x86\x92 none";
+  return label;
+}
+
+// Boxes along the axis: by distance when every valued category has one,
+// otherwise in three columns, one per step, in scale order within each.
+std::vector<PlacedBox> PlaceBoxes(const std::vector<ScaleCategory>& categories) {
+  bool by_distance = true;
+  for (const ScaleCategory& category : categories) {
+    if (category.step && !category.distance) by_distance = false;
+  }
+  std::vector<PlacedBox> boxes(categories.size());
+  std::vector<int> lane_end;  // right edge of the last box per lane
+  int column_width = (kScaleWidth - 2 * kScaleMargin) / 3;
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    const ScaleCategory& category = categories[k];
+    PlacedBox& box = boxes[k];
+    box.width = std::min(TextWidth(BoxLabel(category), 7) + 12, column_width - 4);
+    if (!category.step) continue;
+    int span = kScaleWidth - 2 * kScaleMargin - box.width;
+    if (by_distance) {
+      float d = std::clamp(*category.distance, 0.0f, 1.0f);
+      box.x = kScaleMargin + static_cast<int>(d * static_cast<float>(span));
+    } else {
+      box.x = kScaleMargin + *category.step * column_width + 2;
+    }
+    std::size_t lane = 0;
+    while (lane < lane_end.size() && lane_end[lane] > box.x) ++lane;
+    if (lane == lane_end.size()) lane_end.push_back(0);
+    lane_end[lane] = box.x + box.width + 4;
+    box.lane = static_cast<int>(lane);
+  }
+  // CASE ELSE codes in a row of their own below the scale.
+  int else_lane = static_cast<int>(lane_end.size());
+  int x = kScaleMargin;
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    if (categories[k].step) continue;
+    boxes[k].x = x;
+    boxes[k].lane = else_lane;
+    x += boxes[k].width + 4;
+  }
+  return boxes;
+}
+
+}  // namespace
+
+void DrawScale(const ScalePictureInput& input, Markup* markup) {
+  std::vector<PlacedBox> boxes = PlaceBoxes(input.categories);
+  int lanes = 1;
+  for (const PlacedBox& box : boxes) lanes = std::max(lanes, box.lane + 1);
+  int axis_y = 30;
+  int height = axis_y + 10 + lanes * kLaneHeight + 4;
+  OpenSvg(markup, kScaleWidth, height, input.title, "scale");
+  SvgLine(markup, kScaleMargin, axis_y, kScaleWidth - kScaleMargin, axis_y, "scale-axis");
+  SvgText(markup, kScaleMargin, axis_y - 8, "step 0", Anchor::kStart, "step-name");
+  SvgText(markup, kScaleWidth / 2, axis_y - 8, "step 1", Anchor::kMiddle, "step-name");
+  SvgText(markup, kScaleWidth - kScaleMargin, axis_y - 8, "step 2", Anchor::kEnd, "step-name");
+  for (std::size_t k = 0; k < input.categories.size(); ++k) {
+    const ScaleCategory& category = input.categories[k];
+    const PlacedBox& box = boxes[k];
+    int y = axis_y + 10 + box.lane * kLaneHeight;
+    int step = category.step ? *category.step : -1;
+    std::string css = "scale-box " + std::string(step >= 0 && step <= 2 ? "v" + IntText(step) : "vn");
+    markup->Open("g", {{"class", "category"}});
+    SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css, category.hover);
+    SvgText(markup, box.x + 6, y + 15, BoxLabel(category), Anchor::kStart,
+            step >= 1 && step <= 2 ? "box-text light" : "box-text");
+    markup->Close();
+  }
+  markup->Close();
+}
+
+}  // namespace report
