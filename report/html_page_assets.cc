@@ -23,13 +23,13 @@ td.num{text-align:right;font-variant-numeric:tabular-nums}
 th button{font:inherit;font-weight:600;background:none;border:0;padding:0;cursor:pointer;
  text-decoration:underline dotted}
 svg{max-width:100%;height:auto;display:block}
-svg text{font-family:system-ui,Helvetica,Arial,sans-serif;fill:#1a1a1a}
+svg text{font-family:system-ui,Helvetica,Arial,sans-serif;font-size:12px;fill:#1a1a1a}
 svg text.light{fill:#fff}
 .pair-map-picture .cell{stroke:#fff;stroke-width:1}
 .pair-map-picture .hit{fill:transparent;pointer-events:all}
 .map-frame{fill:#f4f4f4;stroke:#999;stroke-width:1}
 .retained-mark{fill:#fff;stroke:#000;stroke-width:1.5;pointer-events:none}
-.axis text{fill:#333}
+.axis text{fill:#333;font-size:inherit}
 .legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.3em 1.4em}
 .legend li{display:flex;align-items:center;gap:.4em}
 .legend svg{display:inline-block}
@@ -37,7 +37,9 @@ svg text.light{fill:#fff}
 .heat{stroke:#fff;stroke-width:1}
 .scale-box{stroke:#333;stroke-width:1}
 .scale-axis{stroke:#333;stroke-width:2}
-.axis-name{font-weight:600}
+.step-boundary{stroke:#999;stroke-width:1;stroke-dasharray:3 3}
+.position-mark{stroke:#333;stroke-width:1}
+.axis-name{font-weight:600;font-size:13px}
 .code-label{font-size:12px}
 pre.syntax{background:#f6f6f6;border:1px solid #ccc;padding:.5em;overflow-x:auto;
  white-space:pre-wrap;font-size:13px}

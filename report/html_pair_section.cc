@@ -69,6 +69,26 @@ std::string CodesOnStep(const ReportModel& model, const std::string& name, const
   return text + ": " + codes;
 }
 
+void WriteCrossTable(const ReportModel& model, const PairRecord& pair, Markup* markup) {
+  const PassRecord* first = pair.Pass(1);
+  if (!first || !first->table) return;
+  const CrossTableRecord& table = *first->table;
+  HeatMapInput heat;
+  heat.title = "Pass 1: " + pair.nameJ + " by " + pair.nameI;
+  heat.row_axis = pair.nameJ;
+  heat.column_axis = pair.nameI;
+  for (int code : table.rows) heat.row_labels.push_back(CodeWithLabel(model, pair.nameJ, code));
+  for (int code : table.columns) {
+    heat.column_labels.push_back(CodeWithLabel(model, pair.nameI, code));
+  }
+  heat.counts = table.counts;
+  markup->Open("figure");
+  DrawHeatMap(heat, markup);
+  markup->Element("figcaption", "The cross table of pass 1 before any combination: cases by the "
+                                "codes of both variables (darker: more cases).");
+  markup->Close();
+}
+
 void WriteScatter(const ReportModel& model, const PairRecord& pair, Markup* markup) {
   if (!pair.check) return;
   const PassRecord* scale_j = pair.Pass(3);
@@ -113,8 +133,12 @@ ScalePictureInput ScaleOf(const ReportModel& model, const PassRecord& pass, std:
   auto code_text = [&](int code) {
     return pass.codesAreScaleValues ? IntText(code) : CodeWithLabel(model, pass.scaledName, code);
   };
+  bool distances = pass.logTotal && *pass.logTotal < 0.0f;
   for (const CaseLine& line : pass.scale) {
     ScaleCategory category;
+    // Both are sums of logarithms at most 0; their ratio runs from 0 at the
+    // first position to 1 at the last.
+    if (distances && line.logCum) category.distance = *line.logCum / *pass.logTotal;
     for (int code : line.codes) {
       category.codes.push_back(IntText(code));
       if (!category.hover.empty()) category.hover += "; ";
@@ -188,6 +212,7 @@ void WritePairSection(const ReportModel& model, const PairRecord& pair,
   markup->Close();
   WritePassTable(pair, markup);
   markup->Open("div", {{"class", "figures"}});
+  WriteCrossTable(model, pair, markup);
   WriteScatter(model, pair, markup);
   markup->Close();
   markup->Open("div", {{"class", "figures"}});

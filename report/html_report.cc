@@ -12,6 +12,7 @@
 #include "report/pictures.h"
 #include "report/svg.h"
 #include "text/field_text.h"
+#include "text/number_text.h"
 
 namespace report {
 
@@ -42,7 +43,7 @@ std::string EndText(const Results& results) {
 
 std::string AnswerText(const std::optional<float>& answer) {
   if (!answer) return "not given";
-  return RealText(*answer);
+  return text::SignificantForm(*answer);
 }
 
 void WriteFact(Markup* markup, std::string_view term, std::string_view value) {
@@ -256,11 +257,32 @@ std::string CategoriesText(const ReportModel& model, const Results& results,
       return text;
     }
   }
+  // Without a codebook the counts come from a pass-1 cross table that holds
+  // the variable: its row sums as the scaled variable, column sums as the
+  // reference.
+  for (const PairRecord& pair : results.pairs) {
+    const PassRecord* first = pair.Pass(1);
+    if (!first || !first->table) continue;
+    const CrossTableRecord& table = *first->table;
+    bool as_rows = first->scaled == variable.index;
+    if (!as_rows && first->over != variable.index) continue;
+    const std::vector<int>& codes = as_rows ? table.rows : table.columns;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+      std::int64_t cases = 0;
+      for (std::size_t r = 0; r < table.counts.size(); ++r) {
+        for (std::size_t c = 0; c < table.counts[r].size(); ++c) {
+          if ((as_rows ? r : c) == k) cases += table.counts[r][c];
+        }
+      }
+      add(IntText(codes[k]) + " (" + IntText(cases) + ")");
+    }
+    return text;
+  }
   for (const PairRecord& pair : results.pairs) {
     for (const PassRecord& pass : pair.passes) {
       if (pass.scaled != variable.index || pass.codesAreScaleValues) continue;
       for (int code : pass.codesBefore) add(IntText(code));
-      return text + " (codes seen; counts come with a codebook)";
+      return text;
     }
   }
   return "not scaled in this run";
@@ -288,10 +310,10 @@ void WriteVariables(const ReportModel& model, Markup* markup) {
     markup->Element("td", variable.name);
     markup->Element("td", OriginalName(model, variable.name));
     markup->Element("td", VariableLabel(model, variable.name, variable.remark));
-    markup->Element("td", RealText(variable.startColumn), {{"class", "num"}});
-    markup->Element("td", RealText(variable.width), {{"class", "num"}});
+    markup->Element("td", text::SignificantForm(variable.startColumn), {{"class", "num"}});
+    markup->Element("td", text::SignificantForm(variable.width), {{"class", "num"}});
     markup->Element("td", variable.specialCode);
-    markup->Element("td", RealText(variable.topCode), {{"class", "num"}});
+    markup->Element("td", text::SignificantForm(variable.topCode), {{"class", "num"}});
     markup->Open("td");
     bool first = true;
     for (const PairRecord& pair : results.pairs) {

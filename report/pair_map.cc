@@ -26,12 +26,15 @@ MapLayout LayoutFor(const PairMapInput& input) {
   std::size_t longest = 0;
   for (const std::string& name : input.axis_names) longest = std::max(longest, name.size());
   if (m <= kDetailedMapLimit) {
-    layout.cell = 14;
-    layout.font = 11;
+    // Small maps get larger cells, up to a readable picture of 560 units.
+    layout.cell = std::clamp(560 / std::max(m, 1), 14, 36);
+    layout.font = std::clamp(layout.cell - 3, 11, 14);
     longest = std::min<std::size_t>(longest, 24);
-    layout.left = 12 + 7 * static_cast<int>(longest);
+    layout.left = 12 + (layout.font * 2 / 3) * static_cast<int>(longest);
   } else {
-    layout.cell = 4;
+    // As large as fits about 1,100 units, at least 2: a map of 400
+    // variables stays within a screen.
+    layout.cell = std::clamp(1100 / m, 2, 10);
     layout.font = 12;
     layout.label_every = 10;
     // "400 " and at most 12 characters of the name.

@@ -58,15 +58,20 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
   int left = 24, top = 24;
   for (const std::string& label : input.row_labels) left = std::max(left, 32 + TextWidth(label, kFont));
   for (const std::string& label : input.column_labels) top = std::max(top, 40 + TextWidth(label, kFont));
+  // The axis names run along the top and up the left side.
+  int columns_width = kCell * static_cast<int>(columns);
+  int rows_height = kCell * static_cast<int>(rows);
+  int column_name_room = TextWidth(input.column_axis, 8) - columns_width;
+  int row_name_room = TextWidth(input.row_axis, 8) - rows_height;
   std::int64_t largest = 0;
   for (const auto& row : input.counts) {
     for (std::int64_t count : row) largest = std::max(largest, count);
   }
-  int width = left + kCell * static_cast<int>(columns) + 8;
-  int height = top + kCell * static_cast<int>(rows) + 8;
+  int width = left + columns_width + std::max(column_name_room, 0) + 8;
+  int height = top + rows_height + std::max(row_name_room, 0) + 8;
   OpenSvg(markup, width, height, input.title, "heat-map");
   SvgText(markup, left, 14, input.column_axis, Anchor::kStart, "axis-name");
-  SvgTextUpward(markup, 14, top, input.row_axis, Anchor::kEnd, "axis-name");
+  SvgTextUpward(markup, 14, top + rows_height, input.row_axis, Anchor::kStart, "axis-name");
   for (std::size_t c = 0; c < columns; ++c) {
     int x = left + kCell * static_cast<int>(c) + kCell / 2 + 4;
     SvgTextUpward(markup, x, top - 6, input.column_labels[c], Anchor::kStart, "code-label");
@@ -94,6 +99,7 @@ namespace {
 
 struct PlacedBox {
   int x = 0, width = 0, lane = 0;
+  int mark = -1;  // the exact place on the axis, when known
 };
 
 constexpr int kScaleWidth = 640, kScaleMargin = 16, kLaneHeight = 28, kBoxHeight = 22;
@@ -117,12 +123,13 @@ std::vector<PlacedBox> PlaceBoxes(const std::vector<ScaleCategory>& categories) 
   for (std::size_t k = 0; k < categories.size(); ++k) {
     const ScaleCategory& category = categories[k];
     PlacedBox& box = boxes[k];
-    box.width = std::min(TextWidth(BoxLabel(category), 7) + 12, column_width - 4);
+    box.width = TextWidth(BoxLabel(category), 7) + 12;
+    if (!by_distance) box.width = std::min(box.width, column_width - 4);
     if (!category.step) continue;
-    int span = kScaleWidth - 2 * kScaleMargin - box.width;
     if (by_distance) {
       float d = std::clamp(*category.distance, 0.0f, 1.0f);
-      box.x = kScaleMargin + static_cast<int>(d * static_cast<float>(span));
+      box.mark = kScaleMargin + static_cast<int>(d * static_cast<float>(kScaleWidth - 2 * kScaleMargin));
+      box.x = std::clamp(box.mark - box.width / 2, 0, kScaleWidth - box.width);
     } else {
       box.x = kScaleMargin + *category.step * column_width + 2;
     }
@@ -154,6 +161,13 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
   int height = axis_y + 10 + lanes * kLaneHeight + 4;
   OpenSvg(markup, kScaleWidth, height, input.title, "scale");
   SvgLine(markup, kScaleMargin, axis_y, kScaleWidth - kScaleMargin, axis_y, "scale-axis");
+  // Where the rounding to 0, 1 and 2 changes: a quarter and three quarters
+  // of the way.
+  int span = kScaleWidth - 2 * kScaleMargin;
+  for (int quarter : {1, 3}) {
+    int x = kScaleMargin + span * quarter / 4;
+    SvgLine(markup, x, axis_y - 6, x, height - 4, "step-boundary");
+  }
   SvgText(markup, kScaleMargin, axis_y - 8, "step 0", Anchor::kStart, "step-name");
   SvgText(markup, kScaleWidth / 2, axis_y - 8, "step 1", Anchor::kMiddle, "step-name");
   SvgText(markup, kScaleWidth - kScaleMargin, axis_y - 8, "step 2", Anchor::kEnd, "step-name");
@@ -164,6 +178,7 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
     int step = category.step ? *category.step : -1;
     std::string css = "scale-box " + std::string(step >= 0 && step <= 2 ? "v" + IntText(step) : "vn");
     markup->Open("g", {{"class", "category"}});
+    if (box.mark >= 0) SvgLine(markup, box.mark, axis_y - 5, box.mark, y, "position-mark");
     SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css, category.hover);
     SvgText(markup, box.x + 6, y + 15, BoxLabel(category), Anchor::kStart,
             step >= 1 && step <= 2 ? "box-text light" : "box-text");

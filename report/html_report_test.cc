@@ -1,0 +1,123 @@
+#include "report/html_report.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "report/html_check.h"
+#include "report/html_report_test_support.h"
+
+namespace report {
+namespace {
+
+using testing_html::CollatedLine;
+using testing_html::MakePair;
+using testing_html::MakeRun;
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+bool HasText(const HtmlCheck& check, const std::string& text) {
+  return std::find(check.texts.begin(), check.texts.end(), text) != check.texts.end();
+}
+
+// Four variables, one pair of every kind, two retained; the sorted result
+// lines put the later retained pair first.
+ReportModel FourVariableRun() {
+  ReportModel model;
+  model.results.path = "run.jsonl";
+  model.results.run = MakeRun({"A", "B2", "C", "D4"}, {"Alter", "Beruf", "", "Dauer"});
+  const RunRecord& run = model.results.run;
+  model.results.pairs = {MakePair(run, 1, 2, 1, false), MakePair(run, 1, 3, 3, false),
+                         MakePair(run, 1, 4, 7, true),  MakePair(run, 2, 3, 7, false),
+                         MakePair(run, 2, 4, 7, true),  MakePair(run, 3, 4, 6, false)};
+  EndRecord end;
+  end.kind = EndKind::kCompleted;
+  end.ended = "completed";
+  end.collated = {"XY   1    1  ZW    2    1   30   30 +.9000 +.9000 +.9000",
+                  CollatedLine(model.results.pairs[4]), CollatedLine(model.results.pairs[2])};
+  model.results.end = end;
+  return model;
+}
+
+TEST(HtmlReportTest, PageHoldsOneCellPerPairAndOneSectionPerRetainedPairInResultOrder) {
+  ReportModel model = FourVariableRun();
+  std::string page = HtmlReport(model, {});
+  HtmlCheck check = CheckHtml(page);
+  ASSERT_TRUE(check.ok()) << check.error;
+  EXPECT_EQ(Occurrences(page, "class=\"cell s"), 6u);
+  for (const char* stage : {"s1", "s3", "s6", "s7"}) {
+    EXPECT_EQ(Occurrences(page, std::string("class=\"cell ") + stage + "\""), 1u) << stage;
+  }
+  EXPECT_EQ(Occurrences(page, "class=\"cell s8\""), 2u);
+  EXPECT_EQ(Occurrences(page, "<tr class=\"retained-row\">"), 2u);
+  EXPECT_EQ(Occurrences(page, "<section class=\"pair\""), 2u);
+  // D4 x B2 comes first in the result file although examined later.
+  std::size_t first = page.find("<section class=\"pair\" id=\"pair-2-4\"");
+  std::size_t second = page.find("<section class=\"pair\" id=\"pair-1-4\"");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(page.find("href=\"#pair-2-4\">4-2.LST"), page.find("href=\"#pair-1-4\">4-1.LST"));
+  // The funnel: 6 pairs in pass 1, 4 reached pass 3, 3 the check, 2 retained.
+  EXPECT_TRUE(HasText(check, "How the run ended"));
+  EXPECT_TRUE(HasText(check, "completed"));
+  EXPECT_EQ(check.elements["script"], 1);
+  EXPECT_NE(page.find("@page{size:A4"), std::string::npos);
+}
+
+TEST(HtmlReportTest, RetainedPairsWithoutResultLinesFollowInTheOrderExamined) {
+  ReportModel model = FourVariableRun();
+  model.results.end.reset();  // a run cut off before its end
+  std::string page = HtmlReport(model, {});
+  ASSERT_TRUE(CheckHtml(page).ok());
+  EXPECT_LT(page.find("id=\"pair-1-4\""), page.find("id=\"pair-2-4\""));
+  EXPECT_NE(page.find("cut off: the results file has no end record"), std::string::npos);
+}
+
+TEST(HtmlReportTest, HostileNamesLabelsAndSyntaxStayText) {
+  const std::string script = "<script>alert(\"x\")</script>";
+  const std::string breakout = "\"><img src=x onerror=alert(1)>";
+  ReportModel model;
+  model.results.path = "</title><script>1</script>";
+  model.results.run = MakeRun({"A<", "B&amp;", breakout}, {script, "\x84rger \x94l", "']]>"});
+  const RunRecord& run = model.results.run;
+  model.results.pairs = {MakePair(run, 1, 2, 7, true), MakePair(run, 1, 3, 2, false),
+                         MakePair(run, 2, 3, 7, true)};
+  model.results.pairs[1].passes.back().reasonText = "<b>bold</b>";
+  Codebook codebook;
+  CodebookVariable variable;
+  variable.name = "A<";
+  variable.originalName = "q1<svg onload=x>";
+  variable.label = script;
+  variable.codes = {{CodeStatus::kCode, 2, "2", "<i>stimme & zu</i>", 5}};
+  codebook.variables.push_back(variable);
+  codebook.byName[variable.name] = 0;
+  model.codebook = codebook;
+  SyntaxSources syntax;
+  syntax.spss = [](const ReportModel&, const PairRecord& pair) {
+    return "VALUE LABELS x 1 '</pre><script>evil()</script>' " + pair.nameJ + ".";
+  };
+  std::string page = HtmlReport(model, syntax);
+  HtmlCheck check = CheckHtml(page);
+  ASSERT_TRUE(check.ok()) << check.error;
+  EXPECT_EQ(check.elements["script"], 1);
+  EXPECT_EQ(check.elements["img"], 0);
+  EXPECT_EQ(check.elements["i"], 0);
+  EXPECT_EQ(check.elements["b"], 0);
+  EXPECT_TRUE(HasText(check, script));
+  EXPECT_TRUE(HasText(check, breakout));
+  EXPECT_TRUE(HasText(check, "q1<svg onload=x>"));
+  EXPECT_TRUE(HasText(check, "\xC3\xA4rger \xC3\xB6l"));  // code page 437 read as such
+  EXPECT_TRUE(HasText(check, "VALUE LABELS x 1 '</pre><script>evil()</script>' \"><img src=x "
+                             "onerror=alert(1)>."));
+  EXPECT_NE(page.find("2 = &lt;i&gt;stimme &amp; zu&lt;/i&gt;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace report

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Renders report.html in headless Chromium and checks it against the
+results file it was made from.
+
+    report_in_browser.py --merovant BIN --report BIN (--survey DIR | --generate M)
+                         [--screenshot PNG] [--keep DIR]
+
+Runs merovant --results on the survey (the example survey, or one generated
+with M variables and hostile labels), runs merovant-report on the results,
+opens OUTDIR/report.html at 1280 px width and fails unless
+
+- the page raised no console error or exception and its script ran;
+- the screenshot is not blank;
+- the pair map holds exactly one cell per pair record, each in the colour of
+  how far that pair got (read back from the cells or, on a large map, from
+  the runs of its paths);
+- the retained-pairs table has one row per retained pair and there is one
+  section per retained pair, in the same order;
+- every label of the variable list shows as text, and the page runs no
+  script but its own.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chromium_driver import Chromium  # noqa: E402
+from hostile_survey import write_survey  # noqa: E402
+
+# What the page tells the browser, gathered in one evaluation.
+DOM_QUERY = r"""
+(function(){
+  var map = document.querySelector(".pair-map");
+  var frame = map.querySelector("rect.map-frame");
+  var out = {
+    compact: map.classList.contains("compact"),
+    frame: [+frame.getAttribute("x"), +frame.getAttribute("y"), +frame.getAttribute("width")],
+    cells: [], paths: [],
+    retainedRows: Array.prototype.map.call(document.querySelectorAll("tr.retained-row a"),
+        function(a){ return a.getAttribute("href"); }),
+    sections: Array.prototype.map.call(document.querySelectorAll("section.pair"),
+        function(s){ return "#" + s.id; }),
+    sortButtons: document.querySelectorAll("table.sortable th button").length,
+    scripts: document.scripts.length,
+    text: document.body.innerText,
+    width: document.documentElement.scrollWidth
+  };
+  map.querySelectorAll("rect.cell").forEach(function(r){
+    out.cells.push([+r.getAttribute("x"), +r.getAttribute("y"), r.getAttribute("class")]);
+  });
+  map.querySelectorAll("path.cells").forEach(function(p){
+    out.paths.push([p.getAttribute("d"), p.getAttribute("class")]);
+  });
+  return out;
+})()
+"""
+
+SCREENSHOT_STATS = r"""
+new Promise(function(done){
+  var image = new Image();
+  image.onload = function(){
+    var canvas = document.createElement("canvas");
+    canvas.width = image.width; canvas.height = image.height;
+    var context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    var data = context.getImageData(0, 0, image.width, image.height).data;
+    var inked = 0, colours = {};
+    for (var k = 0; k < data.length; k += 4) {
+      if (data[k] < 235 || data[k+1] < 235 || data[k+2] < 235) inked++;
+      colours[(data[k] >> 4) + "," + (data[k+1] >> 4) + "," + (data[k+2] >> 4)] = 1;
+    }
+    done({width: image.width, height: image.height, inked: inked / (data.length / 4),
+          colours: Object.keys(colours).length});
+  };
+  image.onerror = function(){ done(null); };
+  image.src = "data:image/png;base64,%s";
+})
+"""
+
+
+def read_results(path):
+    records = [json.loads(line) for line in open(path, encoding="utf-8") if line.strip()]
+    run = records[0]
+    pairs = [r for r in records if r["record"] == "pair"]
+    return run, pairs
+
+
+def stage_of(pair):
+    """1..6 stopped in that pass, 7 dropped by the check, 8 retained."""
+    if pair["decision"] == "retained":
+        return 8
+    if pair["check"] is not None:
+        return 7
+    return pair["deepest_pass"]
+
+
+def cells_on_map(dom, m):
+    """(row, column) -> stage as the page draws them."""
+    left, top, size = dom["frame"]
+    cell = size // m
+    drawn = {}
+
+    def put(row, column, stage):
+        if (row, column) in drawn:
+            raise AssertionError("cell %d,%d drawn twice" % (row, column))
+        drawn[(row, column)] = stage
+
+    for x, y, css in dom["cells"]:
+        put((y - top) // cell, (x - left) // cell, int(re.search(r"\bs(\d)\b", css).group(1)))
+    for data, css in dom["paths"]:
+        stage = int(re.search(r"\bs(\d)\b", css).group(1))
+        for x, y, w, h in re.findall(r"M(\d+) (\d+)h(\d+)v(\d+)h-\d+z", data):
+            x, y, w, h = int(x), int(y), int(w), int(h)
+            assert h == cell, "a run is not one row high"
+            for column in range((x - left) // cell, (x - left + w) // cell):
+                put((y - top) // cell, column, stage)
+    return drawn
+
+
+def check_page(dom, run, pairs, failures):
+    m = len(run["variables"])
+    expected = {(p["j"] - 1, p["i"] - 1): stage_of(p) for p in pairs}
+    drawn = cells_on_map(dom, m)
+    if drawn != expected:
+        missing = set(expected) - set(drawn)
+        extra = set(drawn) - set(expected)
+        wrong = [k for k in set(drawn) & set(expected) if drawn[k] != expected[k]]
+        failures.append("pair map: %d cells missing, %d extra, %d in the wrong colour"
+                        % (len(missing), len(extra), len(wrong)))
+    if dom["compact"] != (m > 60):
+        failures.append("pair map drawn %s for M = %d"
+                        % ("compactly" if dom["compact"] else "cell by cell", m))
+    retained = {"#pair-%d-%d" % (p["i"], p["j"]) for p in pairs if p["decision"] == "retained"}
+    if set(dom["retainedRows"]) != retained or len(dom["retainedRows"]) != len(retained):
+        failures.append("retained rows %s, results say %s" % (dom["retainedRows"], sorted(retained)))
+    if dom["sections"] != dom["retainedRows"]:
+        failures.append("sections %s not in the order of the rows %s"
+                        % (dom["sections"], dom["retainedRows"]))
+    if dom["scripts"] != 1:
+        failures.append("%d scripts in the page, expected only its own" % dom["scripts"])
+    if dom["sortButtons"] == 0:
+        failures.append("the page script did not run (no sort buttons)")
+    if dom["width"] > 1280:
+        failures.append("the page is %d px wide at a 1280 px window" % dom["width"])
+    for variable in run["variables"]:
+        if variable["remark"] and variable["remark"].strip() not in dom["text"]:
+            failures.append("label %r is not shown as text" % variable["remark"])
+
+
+def run_merovant(merovant, survey, out, results):
+    answers = open(os.path.join(survey, "answers.txt"), "rb").read()
+    subprocess.run([merovant, "--data-dir", survey, "--out-dir", out, "--results", results],
+                   input=answers, stdout=subprocess.DEVNULL, check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--merovant", required=True)
+    parser.add_argument("--report", required=True)
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--survey")
+    source.add_argument("--generate", type=int, metavar="M")
+    parser.add_argument("--screenshot", help="keep the 1280 px screenshot here")
+    parser.add_argument("--keep", help="leave the run's files in this directory")
+    args = parser.parse_args()
+
+    work = args.keep or tempfile.mkdtemp(prefix="merovant-browser-")
+    os.makedirs(work, exist_ok=True)
+    try:
+        survey = args.survey
+        if args.generate:
+            survey = os.path.join(work, "survey")
+            write_survey(survey, args.generate)
+        out = os.path.join(work, "run")
+        os.makedirs(out, exist_ok=True)
+        results = os.path.join(work, "results.jsonl")
+        run_merovant(args.merovant, survey, out, results)
+        report_dir = os.path.join(work, "report")
+        shutil.rmtree(report_dir, ignore_errors=True)
+        subprocess.run([args.report, results, report_dir], check=True)
+        page = os.path.join(report_dir, "report.html")
+        run, pairs = read_results(results)
+
+        failures = []
+        with Chromium() as browser:
+            seconds = browser.open(page)
+            dom = browser.evaluate(DOM_QUERY)
+            check_page(dom, run, pairs, failures)
+            png = browser.screenshot()
+            stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
+            failures.extend(browser.errors())
+        if not stats or stats["width"] != 1280:
+            failures.append("screenshot is not 1280 px wide: %s" % stats)
+        elif stats["inked"] < 0.02 or stats["colours"] < 6:
+            failures.append("screenshot looks blank: %s" % stats)
+        if args.screenshot:
+            with open(args.screenshot, "wb") as f:
+                f.write(png)
+        print("M = %d, %d pairs, %d retained, %.2f s to load and paint, %d bytes"
+              % (len(run["variables"]), len(pairs),
+                 sum(p["decision"] == "retained" for p in pairs), seconds,
+                 os.path.getsize(page)))
+        for failure in failures:
+            print("FAIL: " + failure, file=sys.stderr)
+        return 1 if failures else 0
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
