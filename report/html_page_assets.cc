@@ -44,6 +44,9 @@ svg text.light{fill:#fff}
 pre.syntax{background:#f6f6f6;border:1px solid #ccc;padding:.5em;overflow-x:auto;
  white-space:pre-wrap;font-size:13px}
 section.pair{border-top:1px solid #ccc;margin-top:1.5em}
+/* A run with hundreds of retained pairs: sections off screen are laid out
+   only when scrolled to. */
+section.pair,#variables{content-visibility:auto;contain-intrinsic-size:auto 1600px}
 .figures{display:flex;flex-wrap:wrap;gap:1em 2em;align-items:flex-start}
 figure{margin:.4em 0}
 figcaption{font-size:.9em;color:#444}
@@ -56,6 +59,7 @@ figcaption{font-size:.9em;color:#444}
  nav,th button,#pair-tip{display:none}
  h2{break-after:avoid}
  section.pair{break-before:page}
+ section.pair,#variables{content-visibility:visible}
  figure,table,pre,svg{break-inside:avoid}
  .table-wrap{overflow:visible}
  a{color:inherit;text-decoration:none}

@@ -197,14 +197,11 @@ void WritePairSection(const ReportModel& model, const PairRecord& pair,
                       const SyntaxSources& syntax, Markup* markup) {
   markup->Open("section", {{"class", "pair"}, {"id", PairAnchor(pair)}});
   markup->Element("h3", PairTitle(pair));
-  const RunRecord& run = model.results.run;
-  const VariableRecord* vj = run.Variable(pair.j);
-  const VariableRecord* vi = run.Variable(pair.i);
   markup->Open("dl", {{"class", "facts"}});
   markup->Element("dt", pair.nameJ);
-  markup->Element("dd", VariableLabel(model, pair.nameJ, vj ? vj->remark : ""));
+  markup->Element("dd", VariableLabel(model, pair.nameJ));
   markup->Element("dt", pair.nameI);
-  markup->Element("dd", VariableLabel(model, pair.nameI, vi ? vi->remark : ""));
+  markup->Element("dd", VariableLabel(model, pair.nameI));
   if (pair.check && pair.check->line) {
     markup->Element("dt", "Correlation line");
     markup->Element("dd", *pair.check->line);

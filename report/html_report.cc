@@ -175,7 +175,6 @@ void WriteNumberCell(Markup* markup, const std::string& text, const std::optiona
 
 void WriteRetainedTable(const ReportModel& model, const std::vector<const PairRecord*>& retained,
                         Markup* markup) {
-  const RunRecord& run = model.results.run;
   markup->Open("section", {{"id", "retained"}});
   markup->Element("h2", "Retained pairs");
   if (retained.empty()) {
@@ -202,17 +201,15 @@ void WriteRetainedTable(const ReportModel& model, const std::vector<const PairRe
   int rank = 0;
   for (const PairRecord* pair : retained) {
     ++rank;
-    const VariableRecord* vi = run.Variable(pair->i);
-    const VariableRecord* vj = run.Variable(pair->j);
     markup->Open("tr", {{"class", "retained-row"}});
     markup->Element("td", IntText(rank), {{"class", "num"}, {"data-key", IntText(rank)}});
     markup->Open("td");
     markup->Element("a", pair->listing, {{"href", "#" + PairAnchor(*pair)}});
     markup->Close();
     markup->Element("td", pair->nameJ);
-    markup->Element("td", VariableLabel(model, pair->nameJ, vj ? vj->remark : ""));
+    markup->Element("td", VariableLabel(model, pair->nameJ));
     markup->Element("td", pair->nameI);
-    markup->Element("td", VariableLabel(model, pair->nameI, vi ? vi->remark : ""));
+    markup->Element("td", VariableLabel(model, pair->nameI));
     for (int p = 1; p <= 6; ++p) {
       const PassRecord* pass = pair->Pass(p);
       if (pass && pass->chiSquare) {
@@ -308,8 +305,8 @@ void WriteVariables(const ReportModel& model, Markup* markup) {
     markup->Element("td", IntText(variable.index),
                     {{"class", "num"}, {"data-key", IntText(variable.index)}});
     markup->Element("td", variable.name);
-    markup->Element("td", OriginalName(model, variable.name));
-    markup->Element("td", VariableLabel(model, variable.name, variable.remark));
+    markup->Element("td", model.codebook ? OriginalName(model, variable.name) : "");
+    markup->Element("td", VariableLabel(model, variable.name));
     markup->Element("td", text::SignificantForm(variable.startColumn), {{"class", "num"}});
     markup->Element("td", text::SignificantForm(variable.width), {{"class", "num"}});
     markup->Element("td", variable.specialCode);
@@ -394,6 +391,10 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax) {
   markup.Raw(PageScript());
   markup.Close();
   return markup.Finish() + "\n";
+}
+
+void WriteHtmlReport(const ReportModel& model, const ReportOptions&, OutputStage& out) {
+  out.Write(kHtmlReportName, HtmlReport(model, SyntaxSources{}));
 }
 
 }  // namespace report

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "report/options.h"
+#include "report/output_stage.h"
 #include "report/results_model.h"
 
 namespace report {
@@ -22,6 +24,9 @@ struct SyntaxSources {
 };
 
 std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax);
+
+// The output writer: report.html into the stage.
+void WriteHtmlReport(const ReportModel& model, const ReportOptions& options, OutputStage& out);
 
 }  // namespace report
 

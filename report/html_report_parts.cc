@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "report/pairs_table.h"
+
 namespace report {
 
 PairStage StageOf(const PairRecord& pair) {
@@ -13,16 +15,7 @@ PairStage StageOf(const PairRecord& pair) {
 }
 
 std::string DecisionSummary(const PairRecord& pair) {
-  if (pair.retained) return "retained";
-  if (pair.check) {
-    if (!pair.check->defined) return "dropped by the correlation check: a correlation is undefined";
-    return "dropped by the correlation check: r12, r34 and r56 differ";
-  }
-  std::string summary = "stopped in pass " + IntText(pair.deepestPass);
-  if (!pair.passes.empty() && !pair.passes.back().reasonText.empty()) {
-    summary += ": " + pair.passes.back().reasonText;
-  }
-  return summary;
+  return pair.retained ? "retained" : DecisionReason(pair);
 }
 
 std::string PairAnchor(const PairRecord& pair) {
@@ -31,25 +24,6 @@ std::string PairAnchor(const PairRecord& pair) {
 
 std::string PairTitle(const PairRecord& pair) {
   return pair.nameJ + " \xC3\x97 " + pair.nameI + " (" + pair.listing + ")";
-}
-
-std::string VariableLabel(const ReportModel& model, const std::string& name,
-                          const std::string& remark) {
-  if (model.codebook) {
-    const CodebookVariable* entry = model.codebook->Find(name);
-    if (entry && !entry->label.empty()) return entry->label;
-  }
-  if (model.labels) {
-    auto it = model.labels->byName.find(name);
-    if (it != model.labels->byName.end() && !it->second.empty()) return it->second;
-  }
-  return remark;
-}
-
-std::string OriginalName(const ReportModel& model, const std::string& name) {
-  if (!model.codebook) return "";
-  const CodebookVariable* entry = model.codebook->Find(name);
-  return entry ? entry->originalName : "";
 }
 
 std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code) {

@@ -9,6 +9,7 @@
 #include "report/markup.h"
 #include "report/palette.h"
 #include "report/results_model.h"
+#include "report/variable_names.h"
 
 namespace report {
 
@@ -19,11 +20,6 @@ std::string DecisionSummary(const PairRecord& pair);
 std::string PairAnchor(const PairRecord& pair);  // "pair-3-12"
 std::string PairTitle(const PairRecord& pair);   // "B × A (2-1.LST)"
 
-// The variable's label: from the codebook, else the label text, else the
-// list's remark.
-std::string VariableLabel(const ReportModel& model, const std::string& name,
-                          const std::string& remark);
-std::string OriginalName(const ReportModel& model, const std::string& name);
 // "3", or "3 = stimme zu" when the codebook has a value label.
 std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code);
 

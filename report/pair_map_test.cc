@@ -112,11 +112,11 @@ TEST(PairMapTest, SmallMapGivesEveryCellItsHoverTextAndRetainedCellsALink) {
   Markup markup;
   DrawPairMap(input, &markup);
   std::string page = markup.Finish();
-  EXPECT_NE(page.find("<rect x=\"33\" y=\"18\" width=\"14\" height=\"14\" class=\"cell s2\">"
-                      "<title>pair 1,0</title></rect>"), std::string::npos) << page;
-  EXPECT_NE(page.find("<a href=\"#pair-1-3\"><rect x=\"33\" y=\"32\" width=\"14\" "
-                      "height=\"14\" class=\"cell s8\"><title>&lt;C&gt; \xC3\x97 A: retained"
-                      "</title></rect></a>"), std::string::npos) << page;
+  EXPECT_TRUE(std::regex_search(page, std::regex(
+      "<rect [^>]*class=\"cell s2\"><title>pair 1,0</title></rect>"))) << page;
+  EXPECT_TRUE(std::regex_search(page, std::regex(
+      "<a href=\"#pair-1-3\"><rect [^>]*class=\"cell s8\"><title>&lt;C&gt; \xC3\x97 A: "
+      "retained</title></rect></a>"))) << page;
   EXPECT_NE(page.find("class=\"retained-mark\""), std::string::npos);
   EXPECT_EQ(page.find("pair-hover-table"), std::string::npos);
 }

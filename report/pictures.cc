@@ -1,6 +1,7 @@
 #include "report/pictures.h"
 
 #include <algorithm>
+#include <array>
 
 #include "report/svg.h"
 
@@ -53,44 +54,59 @@ void DrawFunnel(const std::vector<FunnelBar>& bars, Markup* markup) {
 }
 
 void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
-  constexpr int kCell = 44, kFont = 7;
+  constexpr int kFont = 7;
   std::size_t rows = input.row_labels.size(), columns = input.column_labels.size();
+  // A table of many codes (an income in units) would give thousands of cells
+  // with their texts: above kDetailedHeatCells the cells of one shade are one
+  // path and the counts stay in the hover texts of the rows.
+  bool detailed = rows * columns <= kDetailedHeatCells;
+  int cell = detailed ? 44 : 12;
   int left = 24, top = 24;
   for (const std::string& label : input.row_labels) left = std::max(left, 32 + TextWidth(label, kFont));
   for (const std::string& label : input.column_labels) top = std::max(top, 40 + TextWidth(label, kFont));
   // The axis names run along the top and up the left side.
-  int columns_width = kCell * static_cast<int>(columns);
-  int rows_height = kCell * static_cast<int>(rows);
+  int columns_width = cell * static_cast<int>(columns);
+  int rows_height = cell * static_cast<int>(rows);
   int column_name_room = TextWidth(input.column_axis, 8) - columns_width;
   int row_name_room = TextWidth(input.row_axis, 8) - rows_height;
   std::int64_t largest = 0;
   for (const auto& row : input.counts) {
     for (std::int64_t count : row) largest = std::max(largest, count);
   }
+  auto count_at = [&](std::size_t r, std::size_t c) -> std::int64_t {
+    return r < input.counts.size() && c < input.counts[r].size() ? input.counts[r][c] : 0;
+  };
   int width = left + columns_width + std::max(column_name_room, 0) + 8;
   int height = top + rows_height + std::max(row_name_room, 0) + 8;
   OpenSvg(markup, width, height, input.title, "heat-map");
   SvgText(markup, left, 14, input.column_axis, Anchor::kStart, "axis-name");
   SvgTextUpward(markup, 14, top + rows_height, input.row_axis, Anchor::kStart, "axis-name");
   for (std::size_t c = 0; c < columns; ++c) {
-    int x = left + kCell * static_cast<int>(c) + kCell / 2 + 4;
+    int x = left + cell * static_cast<int>(c) + cell / 2 + 4;
     SvgTextUpward(markup, x, top - 6, input.column_labels[c], Anchor::kStart, "code-label");
   }
+  std::array<RectPath, kHeatBins> shades;
   for (std::size_t r = 0; r < rows; ++r) {
-    int y = top + kCell * static_cast<int>(r);
-    SvgText(markup, left - 6, y + kCell / 2 + 4, input.row_labels[r], Anchor::kEnd, "code-label");
+    int y = top + cell * static_cast<int>(r);
+    SvgText(markup, left - 6, y + cell / 2 + 4, input.row_labels[r], Anchor::kEnd, "code-label");
     for (std::size_t c = 0; c < columns; ++c) {
-      std::int64_t count = r < input.counts.size() && c < input.counts[r].size()
-                               ? input.counts[r][c]
-                               : 0;
+      std::int64_t count = count_at(r, c);
       int bin = CountBin(count, largest, kHeatBins);
-      int x = left + kCell * static_cast<int>(c);
+      int x = left + cell * static_cast<int>(c);
+      if (!detailed) {
+        shades[static_cast<std::size_t>(bin)].Add(x, y, cell, cell);
+        continue;
+      }
       std::string hover = input.row_labels[r] + " \xC3\x97 " + input.column_labels[c] + ": " +
                           IntText(count);
-      SvgRectWithTitle(markup, x, y, kCell, kCell, "heat h" + IntText(bin), hover);
-      SvgText(markup, x + kCell / 2, y + kCell / 2 + 4, IntText(count), Anchor::kMiddle,
+      SvgRectWithTitle(markup, x, y, cell, cell, "heat h" + IntText(bin), hover);
+      SvgText(markup, x + cell / 2, y + cell / 2 + 4, IntText(count), Anchor::kMiddle,
               bin >= kHeatBins / 2 ? "count light" : "count");
     }
+  }
+  for (int bin = 0; bin < kHeatBins; ++bin) {
+    const RectPath& shade = shades[static_cast<std::size_t>(bin)];
+    if (!shade.empty()) SvgPath(markup, shade.data(), "heat h" + IntText(bin));
   }
   markup->Close();
 }

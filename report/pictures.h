@@ -26,7 +26,8 @@ struct HeatMapInput {
   std::vector<std::string> column_labels;
   std::vector<std::vector<std::int64_t>> counts;  // [row][column]
 };
-// Darker is more; every cell shows its count.
+// Darker is more; up to kDetailedHeatCells cells every cell shows its count.
+inline constexpr std::size_t kDetailedHeatCells = 400;
 void DrawHeatMap(const HeatMapInput& input, Markup* markup);
 
 // One line of a recode: the category's code and the codes merged into it.

@@ -32,5 +32,41 @@ TEST(RealTextTest, TwoDecimalsRoundedOnTheExactValue) {
   for (const Case& c : cases) EXPECT_EQ(RealText(c.value), c.text) << c.value;
 }
 
+HeatMapInput Table(int rows, int columns) {
+  HeatMapInput input;
+  input.title = "t";
+  for (int r = 0; r < rows; ++r) input.row_labels.push_back(std::to_string(r));
+  for (int c = 0; c < columns; ++c) input.column_labels.push_back(std::to_string(c));
+  input.counts.assign(static_cast<std::size_t>(rows), std::vector<std::int64_t>());
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) input.counts[static_cast<std::size_t>(r)].push_back(r * c);
+  }
+  return input;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(HeatMapTest, SmallTablesShowEveryCountLargeOnesOneShapePerShade) {
+  Markup small;
+  DrawHeatMap(Table(20, 20), &small);
+  std::string page = small.Finish();
+  EXPECT_EQ(Count(page, "<rect "), 400u);
+  EXPECT_EQ(Count(page, "class=\"count"), 400u);
+  EXPECT_NE(page.find("<title>19 \xC3\x97 19: 361</title>"), std::string::npos);
+
+  Markup large;
+  DrawHeatMap(Table(21, 20), &large);
+  page = large.Finish();
+  EXPECT_EQ(Count(page, "<rect "), 0u);
+  EXPECT_EQ(Count(page, "class=\"count"), 0u);
+  // Every cell is one rectangle of exactly one shade path.
+  EXPECT_EQ(Count(page, "h12v12h-12z"), 420u);
+  EXPECT_LE(Count(page, "<path "), 8u);
+}
+
 }  // namespace
 }  // namespace report
