@@ -56,6 +56,7 @@ void WriteOverview(const ReportModel& model, Markup* markup) {
   const RunRecord& run = results.run;
   markup->Open("section", {{"id", "overview"}});
   markup->Element("h2", "Overview");
+  markup->Open("div", {{"class", "figures"}});
   markup->Open("dl", {{"class", "facts"}});
   WriteFact(markup, "Results file", results.path);
   WriteFact(markup, "Variable list", run.variableListPath.value_or("not given"));
@@ -87,6 +88,7 @@ void WriteOverview(const ReportModel& model, Markup* markup) {
   DrawFunnel(bars, markup);
   markup->Element("figcaption", "Pairs that reached each pass, the correlation check, and "
                                 "were retained.");
+  markup->Close();
   markup->Close();
   markup->Close();
 }

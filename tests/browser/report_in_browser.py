@@ -47,7 +47,7 @@ DOM_QUERY = r"""
         function(s){ return "#" + s.id; }),
     sortButtons: document.querySelectorAll("table.sortable th button").length,
     scripts: document.scripts.length,
-    text: document.body.innerText,
+    text: document.body.textContent,
     width: document.documentElement.scrollWidth
   };
   map.querySelectorAll("rect.cell").forEach(function(r){
