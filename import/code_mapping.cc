@@ -1,8 +1,8 @@
 #include "import/code_mapping.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace survey_import {
 
@@ -10,21 +10,40 @@ namespace {
 
 constexpr int kLargestCode = 999;
 
+std::string Number(std::int64_t n) { return std::to_string(n); }
+
+int Digits(int code) { return code < 10 ? 1 : code < 100 ? 2 : 3; }
+
 bool IsKeepable(const Value& value) {
   return value.kind == ValueKind::kNumber && value.number >= 0.0 &&
          value.number <= static_cast<double>(kLargestCode) &&
          std::floor(value.number) == value.number;
 }
 
-// Numbers by value, strings by bytes, tagged values by tag; the kinds in
+// How a text sorts: texts that are numbers first, by value, then the
+// others by bytes.
+struct TextKey {
+  bool isNumber = false;
+  double number = 0.0;
+};
+
+TextKey KeyOf(const Value& value) {
+  TextKey key;
+  if (value.kind == ValueKind::kText) key.isNumber = ParseNumber(value.text, &key.number);
+  return key;
+}
+
+// Numbers by value, strings as above, tagged values by tag; the kinds in
 // that order (a column mixes only user-missing numbers or strings with
 // tagged values).
-bool ValueLess(const Value& a, const Value& b) {
+bool ValueLess(const Value& a, const TextKey& keyA, const Value& b, const TextKey& keyB) {
   if (a.kind != b.kind) return a.kind < b.kind;
   switch (a.kind) {
     case ValueKind::kNumber:
       return a.number < b.number;
     case ValueKind::kText:
+      if (keyA.isNumber != keyB.isNumber) return keyA.isNumber;
+      if (keyA.isNumber && keyA.number != keyB.number) return keyA.number < keyB.number;
       return a.text < b.text;
     case ValueKind::kTagged:
       return static_cast<unsigned char>(a.tag) < static_cast<unsigned char>(b.tag);
@@ -32,11 +51,105 @@ bool ValueLess(const Value& a, const Value& b) {
   return false;
 }
 
-int Digits(int code) { return code < 10 ? 1 : code < 100 ? 2 : 3; }
+enum class Scheme { kKept, kRanked, kBanded, kOrdered };
 
-std::string Number(std::int64_t n) { return std::to_string(n); }
+// The values with cases, split into categories and missing values, each
+// part in code order.
+struct SortedValues {
+  std::vector<std::uint32_t> valid;
+  std::vector<std::uint32_t> special;
+  std::int64_t casesWithValue = 0;
+  std::size_t textsAmongNumbers = 0;  // texts that are no number, in a text column of numbers
+  std::string firstOddText;
+};
 
-enum class Scheme { kKept, kRanked, kBanded };
+SortedValues SortValues(const Column& column) {
+  SortedValues sorted;
+  std::vector<TextKey> keys(column.values.size());
+  std::size_t numberTexts = 0, otherTexts = 0;
+  for (std::uint32_t k = 0; k < column.values.size(); ++k) {
+    const Value& value = column.values[k];
+    if (value.count == 0) continue;
+    keys[k] = KeyOf(value);
+    (value.userMissing ? sorted.special : sorted.valid).push_back(k);
+    sorted.casesWithValue += value.count;
+    if (value.kind == ValueKind::kText && !value.userMissing) {
+      ++(keys[k].isNumber ? numberTexts : otherTexts);
+    }
+  }
+  auto less = [&column, &keys](std::uint32_t a, std::uint32_t b) {
+    return ValueLess(column.values[a], keys[a], column.values[b], keys[b]);
+  };
+  std::sort(sorted.valid.begin(), sorted.valid.end(), less);
+  std::sort(sorted.special.begin(), sorted.special.end(), less);
+  if (numberTexts > 0 && otherTexts > 0) {
+    sorted.textsAmongNumbers = otherTexts;
+    for (std::uint32_t k : sorted.valid) {
+      if (!keys[k].isNumber) {
+        sorted.firstOddText = column.values[k].text;
+        break;
+      }
+    }
+  }
+  return sorted;
+}
+
+// Why a column gets no codes before its values are looked at, if it does.
+std::optional<VariableCodes> OutcomeWithoutValues(const Column& column, const MappingRules& rules) {
+  VariableCodes result;
+  if (!column.selected) {
+    result.outcome = Outcome::kNotSelected;
+    result.reason = "not selected";
+  } else if (column.weight) {
+    result.outcome = Outcome::kWeight;
+    result.reason = "weight variable, not imported: merovant counts cases unweighted";
+  } else if (column.tooManyValues) {
+    result.reason = "too many distinct values, more than " + Number(rules.maxCategories);
+  } else if (column.time.kind != TimeKind::kNone && rules.bands == 0) {
+    result.reason = std::string(column.time.kind == TimeKind::kTime ? "times" : "dates") +
+                    " (" + column.time.format + ") are not categories; --bands cuts them";
+  } else {
+    return std::nullopt;
+  }
+  return result;
+}
+
+struct SchemeChoice {
+  Scheme scheme = Scheme::kRanked;
+  std::string skipReason;  // not empty: the column is skipped
+};
+
+SchemeChoice ChooseScheme(const Column& column, const SortedValues& sorted,
+                          std::size_t specials, const MappingRules& rules) {
+  SchemeChoice choice;
+  const int distinct = static_cast<int>(std::min<std::size_t>(sorted.valid.size(), 1u << 30));
+  if (column.time.kind != TimeKind::kNone) {
+    choice.scheme = Scheme::kBanded;
+  } else if (column.textual && rules.order != nullptr) {
+    choice.scheme = Scheme::kOrdered;
+  } else if (distinct > rules.maxCategories) {
+    if (rules.bands == 0 || column.textual) {
+      choice.skipReason = Number(distinct) + " distinct values, more than " +
+                          Number(rules.maxCategories);
+      if (column.textual && rules.bands > 0) choice.skipReason += " (text is not cut into bands)";
+      return choice;
+    }
+    choice.scheme = Scheme::kBanded;
+  } else if (!column.textual &&
+             std::all_of(sorted.valid.begin(), sorted.valid.end(),
+                         [&column](std::uint32_t k) { return IsKeepable(column.values[k]); })) {
+    choice.scheme = Scheme::kKept;
+  }
+  // Kept codes need room above them: for the special codes, or for the one
+  // further special code the list names when there are none.
+  if (choice.scheme == Scheme::kKept &&
+      static_cast<std::size_t>(column.values[sorted.valid.back()].number) +
+              std::max<std::size_t>(specials, 1) >
+          static_cast<std::size_t>(kLargestCode)) {
+    choice.scheme = Scheme::kRanked;
+  }
+  return choice;
+}
 
 // Quantile bands over the cases: a value goes to the band in which the
 // middle of its run of cases falls, so ties never split and bands stay in
@@ -62,88 +175,151 @@ std::vector<int> BandOf(const Column& column, const std::vector<std::uint32_t>& 
   return band;
 }
 
-}  // namespace
+// --order: the listed texts take codes 1..n by position, texts not listed
+// follow in their usual order.
+struct OrderedCodes {
+  std::vector<int> codes;
+  std::vector<std::string> unlisted;
+};
 
-std::string ValueText(const Value& value) {
-  switch (value.kind) {
-    case ValueKind::kNumber: {
-      char buffer[64];
-      auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value.number);
-      return ec == std::errc() ? std::string(buffer, ptr) : std::string("?");
+OrderedCodes OrderedCodesOf(const Column& column, const std::vector<std::uint32_t>& sorted,
+                            const TextOrder& order) {
+  OrderedCodes result;
+  int next = static_cast<int>(order.texts.size());
+  for (std::uint32_t k : sorted) {
+    const std::string& text = column.values[k].text;
+    auto at = std::find(order.texts.begin(), order.texts.end(), text);
+    if (at != order.texts.end()) {
+      result.codes.push_back(static_cast<int>(at - order.texts.begin()) + 1);
+    } else {
+      result.codes.push_back(++next);
+      result.unlisted.push_back(text);
     }
-    case ValueKind::kText:
-      return value.text;
-    case ValueKind::kTagged:
-      return std::string(".") + value.tag;
+  }
+  return result;
+}
+
+std::vector<CodeEntry> BandEntries(const Column& column, const std::vector<std::uint32_t>& valid,
+                                   const std::vector<int>& validCode) {
+  // One entry per band, naming the range of values it holds.
+  std::vector<CodeEntry> entries;
+  std::size_t k = 0;
+  while (k < valid.size()) {
+    std::size_t end = k;
+    CodeEntry entry;
+    entry.code = validCode[k];
+    while (end < valid.size() && validCode[end] == entry.code) {
+      entry.cases += column.values[valid[end]].count;
+      ++end;
+    }
+    const Value& low = column.values[valid[k]];
+    const Value& high = column.values[valid[end - 1]];
+    entry.value = end - k == 1 ? ValueText(low, column.time)
+                               : ValueText(low, column.time) + ".." + ValueText(high, column.time);
+    if (end - k == 1) entry.label = low.label;
+    entries.push_back(std::move(entry));
+    k = end;
+  }
+  return entries;
+}
+
+struct FieldLayout {
+  int width = 1;
+  int specialCode = 9;
+};
+
+// The field holds every code; the list's special code is the code above
+// the top for special codes, otherwise the first all-nines number above the
+// top code that fits the field, widened by a digit where the top code is
+// all nines itself.
+FieldLayout LayoutFor(int top, std::size_t specials) {
+  FieldLayout layout;
+  layout.width = Digits(top + static_cast<int>(specials));
+  if (specials > 0) {
+    layout.specialCode = top + 1;
+    return layout;
+  }
+  int nines = 9;
+  for (int k = 1; k < layout.width; ++k) nines = nines * 10 + 9;
+  if (nines <= top) {
+    ++layout.width;
+    nines = nines * 10 + 9;
+  }
+  layout.specialCode = nines;
+  return layout;
+}
+
+std::string SchemeReason(const Column& column, Scheme scheme, int distinct, int top,
+                         const SortedValues& sorted) {
+  switch (scheme) {
+    case Scheme::kKept:
+      return "codes kept";
+    case Scheme::kRanked:
+      if (!column.textual) return "values coded 1.." + Number(top) + " in ascending order";
+      return "strings coded 1.." + Number(top) +
+             (sorted.textsAmongNumbers > 0 ? ", numbers first in numeric order, then the others"
+                                             " in byte order"
+                                           : " in byte order");
+    case Scheme::kBanded:
+      return Number(distinct) + (column.time.kind != TimeKind::kNone ? " dates" : " values") +
+             " cut into " + Number(top) + " quantile bands";
+    case Scheme::kOrdered:
+      return "strings coded in the order given";
   }
   return {};
 }
 
+}  // namespace
+
+std::size_t ValueLimit(int maxCategories, int bands, std::size_t declaredMissing) {
+  if (bands > 0) return SIZE_MAX;
+  return 4 * static_cast<std::size_t>(maxCategories) + 64 + declaredMissing;
+}
+
 VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const MappingRules& rules) {
+  if (std::optional<VariableCodes> early = OutcomeWithoutValues(column, rules)) return *early;
   VariableCodes result;
-  if (!column.selected) {
-    result.outcome = Outcome::kNotSelected;
-    result.reason = "not selected";
+  const SortedValues sorted = SortValues(column);
+  result.missingCases = caseCount - sorted.casesWithValue;
+  if (sorted.valid.empty()) {
+    result.reason = sorted.special.empty() ? "no values" : "only missing values";
     return result;
   }
-  std::vector<std::uint32_t> valid, special;
-  std::int64_t withValue = 0;
-  for (std::uint32_t k = 0; k < column.values.size(); ++k) {
-    const Value& value = column.values[k];
-    if (value.count == 0) continue;
-    (value.userMissing ? special : valid).push_back(k);
-    withValue += value.count;
-  }
-  result.missingCases = caseCount - withValue;
-  result.codeOf.assign(column.values.size(), -1);
-  auto less = [&column](std::uint32_t a, std::uint32_t b) {
-    return ValueLess(column.values[a], column.values[b]);
-  };
-  std::sort(valid.begin(), valid.end(), less);
-  std::sort(special.begin(), special.end(), less);
-
-  if (valid.empty()) {
-    result.outcome = Outcome::kSkipped;
-    result.reason = special.empty() ? "no values" : "only missing values";
+  const std::size_t specials = rules.missing == MissingRule::kSpecial ? sorted.special.size() : 0;
+  const SchemeChoice choice = ChooseScheme(column, sorted, specials, rules);
+  if (!choice.skipReason.empty()) {
+    result.reason = choice.skipReason;
     return result;
   }
-  const int distinct = static_cast<int>(std::min<std::size_t>(valid.size(), 1u << 30));
-  Scheme scheme = Scheme::kRanked;
-  if (distinct > rules.maxCategories) {
-    if (rules.bands == 0 || column.textual) {
-      result.outcome = Outcome::kSkipped;
-      result.reason = Number(distinct) + " distinct values, more than " +
-                      Number(rules.maxCategories);
-      if (column.textual && rules.bands > 0) result.reason += " (text is not cut into bands)";
-      return result;
-    }
-    scheme = Scheme::kBanded;
-  } else if (!column.textual &&
-             std::all_of(valid.begin(), valid.end(),
-                         [&column](std::uint32_t k) { return IsKeepable(column.values[k]); })) {
-    scheme = Scheme::kKept;
-  }
-  const std::size_t specials = rules.missing == MissingRule::kSpecial ? special.size() : 0;
-  // Kept codes near 999 leave no room above them for special codes.
-  if (scheme == Scheme::kKept &&
-      static_cast<std::size_t>(column.values[valid.back()].number) + specials >
-          static_cast<std::size_t>(kLargestCode)) {
-    scheme = Scheme::kRanked;
-  }
 
+  const std::vector<std::uint32_t>& valid = sorted.valid;
   std::vector<int> validCode(valid.size());
-  if (scheme == Scheme::kKept) {
-    for (std::size_t k = 0; k < valid.size(); ++k) {
-      validCode[k] = static_cast<int>(column.values[valid[k]].number);
+  switch (choice.scheme) {
+    case Scheme::kKept:
+      for (std::size_t k = 0; k < valid.size(); ++k) {
+        validCode[k] = static_cast<int>(column.values[valid[k]].number);
+      }
+      break;
+    case Scheme::kRanked:
+      for (std::size_t k = 0; k < valid.size(); ++k) validCode[k] = static_cast<int>(k) + 1;
+      break;
+    case Scheme::kBanded:
+      validCode = BandOf(column, valid, std::max(rules.bands, 1));
+      break;
+    case Scheme::kOrdered: {
+      OrderedCodes ordered = OrderedCodesOf(column, valid, *rules.order);
+      validCode = std::move(ordered.codes);
+      if (!ordered.unlisted.empty()) {
+        result.warnings.push_back(Number(static_cast<std::int64_t>(ordered.unlisted.size())) +
+                                  " texts not in --order (such as '" + ordered.unlisted[0] +
+                                  "') are coded after the listed ones");
+      }
+      break;
     }
-  } else if (scheme == Scheme::kRanked) {
-    for (std::size_t k = 0; k < valid.size(); ++k) validCode[k] = static_cast<int>(k) + 1;
-  } else {
-    validCode = BandOf(column, valid, rules.bands);
   }
-  const int top = validCode.back();
-  if (static_cast<std::size_t>(top) + specials > static_cast<std::size_t>(kLargestCode)) {
-    result.outcome = Outcome::kSkipped;
+  const int top = *std::max_element(validCode.begin(), validCode.end());
+  if (static_cast<std::size_t>(top) + std::max<std::size_t>(specials, 1) >
+      static_cast<std::size_t>(kLargestCode)) {
     result.reason = Number(top) + " codes and " + Number(static_cast<std::int64_t>(specials)) +
                     " special codes do not fit below " + Number(kLargestCode + 1);
     return result;
@@ -151,69 +327,47 @@ VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const Mappi
 
   result.outcome = Outcome::kImported;
   result.topCode = top;
+  result.codeOf.assign(column.values.size(), -1);
   for (std::size_t k = 0; k < valid.size(); ++k) result.codeOf[valid[k]] = validCode[k];
-  if (scheme == Scheme::kBanded) {
-    // One codebook entry per band, naming the range of values it holds.
-    std::size_t k = 0;
-    while (k < valid.size()) {
-      std::size_t end = k;
-      CodeEntry entry;
-      entry.code = validCode[k];
-      while (end < valid.size() && validCode[end] == entry.code) {
-        entry.cases += column.values[valid[end]].count;
-        ++end;
-      }
-      const Value& low = column.values[valid[k]];
-      const Value& high = column.values[valid[end - 1]];
-      entry.value = end - k == 1 ? ValueText(low) : ValueText(low) + ".." + ValueText(high);
-      if (end - k == 1) entry.label = low.label;
-      result.codes.push_back(std::move(entry));
-      k = end;
-    }
+  if (choice.scheme == Scheme::kBanded) {
+    result.codes = BandEntries(column, valid, validCode);
   } else {
     for (std::size_t k = 0; k < valid.size(); ++k) {
       const Value& value = column.values[valid[k]];
-      result.codes.push_back({validCode[k], CodeKind::kValid, ValueText(value), value.label,
-                              value.count});
+      result.codes.push_back({validCode[k], CodeKind::kValid, ValueText(value, column.time),
+                              value.label, value.count});
+    }
+    if (choice.scheme == Scheme::kOrdered) {
+      std::stable_sort(result.codes.begin(), result.codes.end(),
+                       [](const CodeEntry& a, const CodeEntry& b) { return a.code < b.code; });
     }
   }
-  for (std::size_t k = 0; k < special.size(); ++k) {
-    const Value& value = column.values[special[k]];
+  for (std::size_t k = 0; k < sorted.special.size(); ++k) {
+    const Value& value = column.values[sorted.special[k]];
     if (rules.missing == MissingRule::kSpecial) {
       int code = top + 1 + static_cast<int>(k);
-      result.codeOf[special[k]] = code;
+      result.codeOf[sorted.special[k]] = code;
       result.codes.push_back(
-          {code, CodeKind::kSpecial, ValueText(value), value.label, value.count});
+          {code, CodeKind::kSpecial, ValueText(value, column.time), value.label, value.count});
     } else {
-      result.codes.push_back({-1, CodeKind::kDropped, ValueText(value), value.label, value.count});
+      result.codes.push_back(
+          {-1, CodeKind::kDropped, ValueText(value, column.time), value.label, value.count});
     }
   }
 
-  const int largest = top + static_cast<int>(specials);
-  result.width = Digits(largest);
-  if (specials > 0) {
-    result.specialCode = top + 1;
-  } else {
-    // The first all-nines number above the top code: conventional, and
-    // above every code that occurs.
-    int nines = 9;
-    while (nines <= top) nines = nines * 10 + 9;
-    result.specialCode = nines;
-  }
+  const FieldLayout layout = LayoutFor(top, specials);
+  result.width = layout.width;
+  result.specialCode = layout.specialCode;
   result.constant = valid.size() == 1;
-  switch (scheme) {
-    case Scheme::kKept:
-      result.reason = "codes kept";
-      break;
-    case Scheme::kRanked:
-      result.reason = std::string(column.textual ? "strings" : "values") + " coded 1.." +
-                      Number(top) + (column.textual ? " in byte order" : " in ascending order");
-      break;
-    case Scheme::kBanded:
-      result.reason = Number(distinct) + " values cut into " + Number(top) + " quantile bands";
-      break;
-  }
+  const int distinct = static_cast<int>(std::min<std::size_t>(valid.size(), 1u << 30));
+  result.reason = SchemeReason(column, choice.scheme, distinct, top, sorted);
   if (result.constant) result.reason += "; constant";
+  if (sorted.textsAmongNumbers > 0 && choice.scheme == Scheme::kRanked) {
+    result.warnings.push_back("holds numbers and " +
+                              Number(static_cast<std::int64_t>(sorted.textsAmongNumbers)) +
+                              " other texts (such as '" + sorted.firstOddText +
+                              "'): the texts are coded after the numbers");
+  }
   return result;
 }
 

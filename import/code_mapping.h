@@ -15,7 +15,7 @@
 
 namespace survey_import {
 
-enum class Outcome { kImported, kSkipped, kNotSelected };
+enum class Outcome { kImported, kSkipped, kNotSelected, kWeight };
 
 enum class CodeKind {
   kValid,    // a category
@@ -42,19 +42,22 @@ struct VariableCodes {
   std::vector<int> codeOf;
   std::vector<CodeEntry> codes;  // valid codes ascending, then special, then dropped
   std::int64_t missingCases = 0;  // cases with no value at all
+  std::vector<std::string> warnings;  // for stderr, without the variable's name
 };
 
 struct MappingRules {
   int maxCategories = 20;
   int bands = 0;
   MissingRule missing = MissingRule::kSpecial;
+  const TextOrder* order = nullptr;  // --order of this variable, if any
 };
 
-VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const MappingRules& rules);
+// The distinct values a reader keeps of one column before giving it up:
+// far more than any import codes, so the counts in messages stay exact for
+// columns near the limit.
+std::size_t ValueLimit(int maxCategories, int bands, std::size_t declaredMissing);
 
-// A value as the codebook shows it: numbers in shortest round-trip form
-// ("3", "2.5", "-1e+20"), strings as they are, tagged values as ".a".
-std::string ValueText(const Value& value);
+VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const MappingRules& rules);
 
 // The code of every case, -1 for an empty line.
 inline int CaseCode(const Column& column, const VariableCodes& codes, std::size_t caseIndex) {

@@ -84,17 +84,25 @@ TEST(CodeMappingTest, CodesPerValueSet) {
   const Case cases[] = {
       {"whole numbers 0..9 are kept", {3.0, 0.0, 7.0, std::nullopt, 3.0}, false,
        {3, 0, 7, -1, 3}, 1, 7, 9},
-      {"three-digit codes are kept and widen", {5.0, 999.0, 120.0}, false, {5, 999, 120}, 3,
-       999, 9999},
-      {"a top code of 9 moves the special code to 99", {9.0, 1.0}, false, {9, 1}, 1, 9, 99},
+      {"three-digit codes are kept and widen", {5.0, 998.0, 120.0}, false, {5, 998, 120}, 3,
+       998, 999},
+      // No special code above 999 fits a three-digit field.
+      {"a top code of 999 gives way to ranks", {5.0, 999.0, 120.0, std::nullopt}, false,
+       {1, 3, 2, -1}, 1, 3, 9},
+      {"a top code of 9 widens the field for special code 99", {9.0, 1.0}, false, {9, 1}, 2, 9,
+       99},
+      {"a top code of 99 widens the field for special code 999", {99.0, 1.0}, false, {99, 1}, 3,
+       99, 999},
       {"negative values are ranked", {-1.0, 2.0, -9.0, 2.0}, false, {2, 3, 1, 3}, 1, 3, 9},
       {"fractions are ranked", {2.5, 1.0, 0.25}, false, {3, 2, 1}, 1, 3, 9},
       {"values above 999 are ranked", {1000.0, 5.0, 70000.0}, false, {2, 1, 3}, 1, 3, 9},
       {"strings in byte order, upper case first", {std::string("b"), std::string("B"),
        std::string("a"), std::string("\xC3\xA4"), std::string("")}, true, {3, 1, 2, 4, -1}, 1, 4,
        9},
-      {"numbers written as strings stay strings here", {std::string("10"), std::string("9")},
-       true, {1, 2}, 1, 2, 9},
+      {"numbers written as strings sort as numbers", {std::string("10"), std::string("9")},
+       true, {2, 1}, 1, 2, 9},
+      {"texts after the numbers", {std::string("1"), std::string("2"), std::string("10"),
+       std::string("k.A."), std::string("2")}, true, {1, 2, 3, 4, 2}, 1, 4, 9},
       {"-0 is 0", {-0.0, 0.0, 1.0}, false, {0, 0, 1}, 1, 1, 9},
   };
   for (const Case& c : cases) {
@@ -245,10 +253,100 @@ TEST(CodeMappingTest, CodebookEntriesCarryValuesAndLabels) {
   EXPECT_EQ(codes.codes[2].label, "verweigert");
 }
 
-TEST(ValueTextTest, ShortestExactForm) {
+TEST(CodeMappingTest, TextOrderAndTextsAmongNumbers) {
+  Column likert = MakeColumn({"teils", "stimme zu", "weiss nicht", "stimme nicht zu", "teils"},
+                             true);
+  TextOrder order{{"stimme nicht zu", "teils", "stimme zu"}, ""};
+  MappingRules ordered;
+  ordered.order = &order;
+  VariableCodes codes = Map(likert, ordered);
+  ASSERT_EQ(codes.outcome, Outcome::kImported);
+  // Listed texts take their position; the unlisted one follows.
+  EXPECT_EQ(Codes(likert, codes), (std::vector<int>{2, 3, 4, 1, 2}));
+  EXPECT_EQ(codes.topCode, 4);
+  ASSERT_EQ(codes.warnings.size(), 1u);
+  EXPECT_NE(codes.warnings[0].find("weiss nicht"), std::string::npos);
+  EXPECT_EQ(codes.codes.front().value, "stimme nicht zu");
+
+  // Declared missing, the unlisted text becomes a special code instead.
+  DeclareMissing({"weiss nicht"}, &likert);
+  VariableCodes declared = Map(likert, ordered);
+  EXPECT_EQ(Codes(likert, declared), (std::vector<int>{2, 3, 4, 1, 2}));
+  EXPECT_EQ(declared.topCode, 3);
+  EXPECT_TRUE(declared.warnings.empty());
+  EXPECT_EQ(declared.codes.back().kind, CodeKind::kSpecial);
+
+  Column mixed = MakeColumn({"1", "2", "10", "k.A."}, true);
+  VariableCodes mixedCodes = Map(mixed);
+  ASSERT_EQ(mixedCodes.warnings.size(), 1u);
+  EXPECT_NE(mixedCodes.warnings[0].find("'k.A.'"), std::string::npos);
+  EXPECT_NE(mixedCodes.reason.find("numbers first"), std::string::npos);
+}
+
+TEST(CodeMappingTest, DatesWeightsAndColumnsGivenUp) {
+  Column date = MakeColumn({0.0, 1.0, 1.0, 366.0});
+  date.time = {TimeKind::kDate, 86400.0, -3653, "%td"};
+  VariableCodes skipped = Map(date);
+  EXPECT_EQ(skipped.outcome, Outcome::kSkipped);
+  EXPECT_NE(skipped.reason.find("dates (%td) are not categories"), std::string::npos);
+  MappingRules banded;
+  banded.bands = 2;
+  VariableCodes bands = Map(date, banded);
+  ASSERT_EQ(bands.outcome, Outcome::kImported);
+  EXPECT_EQ(Codes(date, bands), (std::vector<int>{1, 2, 2, 2}));
+  EXPECT_EQ(bands.codes[0].value, "1960-01-01");
+  EXPECT_EQ(bands.codes[1].value, "1960-01-02..1961-01-01");
+
+  Column weight = MakeColumn({1.5, 0.5});
+  weight.weight = true;
+  EXPECT_EQ(Map(weight).outcome, Outcome::kWeight);
+
+  // A column with more distinct values than the reader keeps is given up
+  // at once, whatever comes after.
+  Column unique;
+  ColumnBuilder builder(&unique, ValueLimit(20, 0, 0));
+  for (int k = 0; k < 1000; ++k) builder.AddText("id" + std::to_string(k), false);
+  builder.AddNumber(1.0, false);
+  EXPECT_TRUE(unique.tooManyValues);
+  EXPECT_TRUE(unique.values.empty());
+  EXPECT_TRUE(unique.cells.empty());
+  VariableCodes given = MapCodes(unique, 1001, {});
+  EXPECT_EQ(given.outcome, Outcome::kSkipped);
+  EXPECT_NE(given.reason.find("more than 20"), std::string::npos);
+  EXPECT_EQ(ValueLimit(20, 5, 0), SIZE_MAX);  // bands need every value
+}
+
+TEST(ValueTextTest, DatesAndTimesAsIsoTexts) {
+  Value value;
+  struct Case {
+    TimeScale time;
+    double number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{TimeKind::kDate, 86400.0, -3653, ""}, 0.0, "1960-01-01"},
+      {{TimeKind::kDate, 86400.0, -3653, ""}, -1.0, "1959-12-31"},
+      {{TimeKind::kDate, 86400.0, -3653, ""}, 23436.0, "2024-03-01"},
+      {{TimeKind::kDateTime, 0.001, -3653, ""}, 1000.0 * 86400000.0 + 3723000.0,
+       "1962-09-27 01:02:03"},
+      // SPSS counts seconds from 1582-10-14.
+      {{TimeKind::kDate, 1.0, -141428, ""}, 86400.0, "1582-10-15"},
+      {{TimeKind::kTime, 1.0, 0, ""}, 45296.0, "12:34:56"},
+      {{TimeKind::kTime, 1.0, 0, ""}, 0.5, "0.5"},   // no whole second: the number
+      {{TimeKind::kDate, 0.0, -3653, ""}, 700.0, "700"},  // a Stata period
+  };
+  for (const Case& c : cases) {
+    value.number = c.number;
+    EXPECT_EQ(ValueText(value, c.time), c.text) << c.number;
+  }
+}
+
+TEST(ValueTextTest, PlainDecimalsNeverExponents) {
   Value number;
   const std::pair<double, const char*> cases[] = {
-      {3.0, "3"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {1e21, "1e+21"}, {123456.0, "123456"}};
+      {3.0, "3"},         {0.1, "0.1"},           {-2.5, "-2.5"},
+      {2e5, "200000"},    {123456.0, "123456"},   {1e21, "1000000000000000000000"},
+      {1.5e-7, "0.00000015"}};
   for (const auto& [value, text] : cases) {
     number.number = value;
     EXPECT_EQ(ValueText(number), text);

@@ -2,10 +2,13 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "import/code_mapping.h"
 #include "import/errors.h"
+#include "import/text_encoding.h"
 
 namespace survey_import {
 
@@ -25,6 +28,7 @@ class CsvCases {
   static void OnRow(int, void* data) { static_cast<CsvCases*>(data)->RowEnd(); }
 
   bool Stopped() const { return !error_.empty() || full_; }
+  void set_delimiter(char delimiter) { delimiter_ = delimiter; }
   const std::string& error() const { return error_; }
   bool sawHeader() const { return header_done_; }
   Dataset Take();
@@ -34,6 +38,7 @@ class CsvCases {
   void RowEnd();
 
   const ImportOptions& options_;
+  char delimiter_ = ',';
   Dataset dataset_;
   std::vector<std::unique_ptr<ColumnBuilder>> builders_;
   bool header_done_ = false;
@@ -50,8 +55,13 @@ void CsvCases::Field(std::string_view field) {
     column.name = std::string(field);
     column.textual = true;
     dataset_.columns.push_back(std::move(column));
-  } else if (field_ < builders_.size()) {
-    if (builders_[field_]) builders_[field_]->AddText(field, false);
+  } else if (field_ < builders_.size() && builders_[field_]) {
+    // NA and "." are how R, Stata and SAS write no answer, in any column.
+    if (field == "NA" || field == ".") {
+      builders_[field_]->AddMissing();
+    } else {
+      builders_[field_]->AddText(field, false);
+    }
   }
   ++field_;
 }
@@ -72,7 +82,10 @@ void CsvCases::RowEnd() {
     builders_.resize(dataset_.columns.size());
     for (std::size_t k = 0; k < dataset_.columns.size(); ++k) {
       if (dataset_.columns[k].selected) {
-        builders_[k] = std::make_unique<ColumnBuilder>(&dataset_.columns[k]);
+        builders_[k] = std::make_unique<ColumnBuilder>(
+            &dataset_.columns[k],
+            ValueLimit(options_.maxCategories, options_.bands,
+                       DeclaredMissing(options_, dataset_.columns[k].name).size()));
       }
     }
   } else {
@@ -90,26 +103,50 @@ void CsvCases::RowEnd() {
 
 Dataset CsvCases::Take() {
   builders_.clear();
+  // A file separated by semicolons comes from a locale that writes 1,5.
+  DecimalMark mark = options_.decimalComma ? DecimalMark::kComma
+                     : delimiter_ == ';'   ? DecimalMark::kPointOrComma
+                                           : DecimalMark::kPoint;
   for (Column& column : dataset_.columns) {
-    if (column.selected) ConvertNumericText(&column);
+    if (!column.selected) continue;
+    ConvertNumericText(&column, mark);
+    ConvertIsoDates(&column);
   }
   return std::move(dataset_);
 }
 
-char DelimiterFor(std::string_view start, CsvDialect dialect) {
+}  // namespace
+
+char DelimiterFor(std::string_view start, CsvDialect dialect, char given) {
+  if (given != 0) return given;
   if (dialect == CsvDialect::kTab) return '\t';
-  std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
-  if (firstLine.find(',') == std::string_view::npos &&
-      firstLine.find(';') != std::string_view::npos) {
-    return ';';
+  // The header row, read as far as it reaches in this chunk; separators
+  // inside quotes do not count.
+  std::size_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (char c : start) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == '\r' || c == '\n')) {
+      break;
+    } else if (!quoted) {
+      commas += c == ',';
+      semicolons += c == ';';
+      tabs += c == '\t';
+    }
   }
+  if (semicolons > commas && semicolons >= tabs) return ';';
+  if (tabs > commas && tabs > semicolons) return '\t';
   return ',';
 }
+
+namespace {
 
 // Feeds chunks of one file to libcsv.
 class CsvParser {
  public:
-  CsvParser(CsvDialect dialect, const ImportOptions& options) : dialect_(dialect), cases_(options) {
+  CsvParser(CsvDialect dialect, const ImportOptions& options)
+      : dialect_(dialect), options_(options), cases_(options) {
     if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) throw ImportError("out of memory");
   }
   ~CsvParser() { csv_free(&parser_); }
@@ -121,9 +158,11 @@ class CsvParser {
     if (first_) {
       first_ = false;
       if (chunk.substr(0, 3) == "\xEF\xBB\xBF") chunk.remove_prefix(3);
-      csv_set_delim(&parser_, static_cast<unsigned char>(DelimiterFor(chunk, dialect_)));
-      // Tabs separate fields in TSV, so only blanks count as padding there.
-      if (dialect_ == CsvDialect::kTab) csv_set_space_func(&parser_, IsBlankOnly);
+      char delimiter = DelimiterFor(chunk, dialect_, options_.separator);
+      csv_set_delim(&parser_, static_cast<unsigned char>(delimiter));
+      cases_.set_delimiter(delimiter);
+      // Where tabs separate fields, only blanks count as padding.
+      if (delimiter == '\t') csv_set_space_func(&parser_, IsBlankOnly);
     }
     std::size_t used = csv_parse(&parser_, chunk.data(), chunk.size(), CsvCases::OnField,
                                  CsvCases::OnRow, &cases_);
@@ -157,6 +196,7 @@ class CsvParser {
 
   csv_parser parser_{};
   CsvDialect dialect_;
+  const ImportOptions& options_;
   CsvCases cases_;
   bool first_ = true;
   std::string failure_;
@@ -169,8 +209,10 @@ struct FileCloser {
 }  // namespace
 
 Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options) {
+  Utf8Decoder decoder(options.encoding);
   CsvParser parser(dialect, options);
-  if (!bytes.empty()) parser.Feed(bytes);
+  if (!bytes.empty()) parser.Feed(decoder.Feed(bytes));
+  decoder.Finish();
   return parser.Finish();
 }
 
@@ -178,25 +220,63 @@ Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOpt
                     Progress* progress) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) throw ImportError("cannot be opened");
-  std::fseek(file.get(), 0, SEEK_END);
-  long total = std::ftell(file.get());
-  std::fseek(file.get(), 0, SEEK_SET);
+  // A pipe has no length: no progress then.
+  long total = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    total = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+  }
+  Utf8Decoder decoder(options.encoding);
   CsvParser parser(dialect, options);
   std::vector<char> buffer(1 << 20);
   long done = 0;
-  while (true) {
+  bool wanted = true;
+  while (wanted) {
     std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
     if (got == 0) {
       if (std::ferror(file.get())) throw ImportError("read error");
+      decoder.Finish();
       break;
     }
     done += static_cast<long>(got);
-    if (!parser.Feed(std::string_view(buffer.data(), got))) break;
+    std::string_view text = decoder.Feed(std::string_view(buffer.data(), got));
+    if (!text.empty()) wanted = parser.Feed(text);
     if (progress != nullptr && total > 0) {
       progress->Reading(static_cast<double>(done) / static_cast<double>(total));
     }
   }
   return parser.Finish();
+}
+
+TextOrder ReadOrderFile(const std::string& path) {
+  ImportOptions plain;
+  plain.separator = 0;
+  Dataset rows;
+  try {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw ImportError("cannot be opened");
+    rows = ReadCsvFile(path, CsvDialect::kComma, plain, nullptr);
+  } catch (const ImportError& error) {
+    throw ImportError("--order file " + path + ": " + error.what());
+  }
+  // The header row names the two columns; the first holds codes, the
+  // second the texts, which are ordered by their codes.
+  if (rows.columns.size() != 2 || rows.columns[0].textual) {
+    throw ImportError("--order file " + path + ": needs two columns, codes and texts");
+  }
+  const Column& codes = rows.columns[0];
+  const Column& texts = rows.columns[1];
+  std::vector<std::pair<double, std::string>> entries;
+  for (std::size_t k = 0; k < codes.cells.size(); ++k) {
+    if (codes.cells[k] == kNoValue || texts.cells[k] == kNoValue) continue;
+    entries.emplace_back(codes.values[codes.cells[k]].number,
+                         ValueText(texts.values[texts.cells[k]]));
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  TextOrder order;
+  for (auto& entry : entries) order.texts.push_back(std::move(entry.second));
+  return order;
 }
 
 }  // namespace survey_import

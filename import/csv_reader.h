@@ -13,9 +13,12 @@
 
 namespace survey_import {
 
-// kComma also takes ";" when the header row has semicolons but no comma,
-// as spreadsheets in German locales write it.
+// kComma takes ";" or a tab instead where the header row has more of them
+// than commas outside quotes, as spreadsheets in German locales write it.
 enum class CsvDialect { kComma, kTab };
+
+// The field separator of a file that starts with `start`: `given` if not 0.
+char DelimiterFor(std::string_view start, CsvDialect dialect, char given);
 
 // The header row names the columns (they have no labels); every further
 // row is a case and must have as many fields as the header. Empty fields
@@ -25,6 +28,10 @@ Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOpt
 
 // The same for text already in memory.
 Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options);
+
+// An --order file: a CSV file with a header row and rows of code,text; the
+// texts in the order of their codes.
+TextOrder ReadOrderFile(const std::string& path);
 
 }  // namespace survey_import
 

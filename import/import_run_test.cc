@@ -87,17 +87,22 @@ TEST(ImportRunTest, WritesEveryFileForASurvey) {
   EXPECT_EQ(id[0][3], "skipped");
   auto q1Rows = testing::CodebookRows(codebook, "q1");
   ASSERT_EQ(q1Rows.size(), 8u);  // the variable, codes 1..5, special 6, no answer
-  EXPECT_EQ(q1Rows[1][6], "1");
-  EXPECT_EQ(q1Rows[1][7], "sehr zufrieden");
-  EXPECT_EQ(q1Rows[6], (std::vector<std::string>{"A1", "q1", "", "special", "", "6", "9",
+  EXPECT_EQ(q1Rows[0][5], "variable");
+  EXPECT_EQ(q1Rows[1][7], "1");
+  EXPECT_EQ(q1Rows[1][8], "sehr zufrieden");
+  EXPECT_EQ(q1Rows[6], (std::vector<std::string>{"A1", "q1", "", "", "", "special", "6", "9",
                                                  "keine Angabe", "3"}));
-  EXPECT_EQ(q1Rows[7][3], "missing");
-  EXPECT_EQ(q1Rows[7][8], "3");
+  EXPECT_EQ(q1Rows[7][5], "no answer");
+  EXPECT_EQ(q1Rows[7][9], "3");
   auto wave = testing::CodebookRows(codebook, "wave");
   EXPECT_TRUE(Contains(wave.at(0)[4], "constant"));
   auto region_rows = testing::CodebookRows(codebook, "region");
-  EXPECT_EQ(region_rows.at(1)[6], "Nord");
-  EXPECT_EQ(region_rows.at(3)[6], "West");
+  EXPECT_EQ(region_rows.at(1)[7], "Nord");
+  EXPECT_EQ(region_rows.at(3)[7], "West");
+  // The status column holds a variable's status and nothing else.
+  for (const auto& row : testing::ParseCsv(codebook)) {
+    if (row.at(5) != "variable" && row.at(5) != "kind") EXPECT_EQ(row.at(3), "") << row.at(5);
+  }
 }
 
 TEST(ImportRunTest, OptionsShapeTheImport) {
@@ -120,8 +125,8 @@ TEST(ImportRunTest, OptionsShapeTheImport) {
       {"original names", {"--names", "original", "--exclude", "resp*"},
        {"KARTEq1", "KARTEregion", "KARTEwave"},
        {"name region is longer than two characters"}},
-      {"a select pattern matching nothing", {"--select", "q1,nosuch"}, {"KARTEA1"},
-       {"--select nosuch matches no variable"}},
+      {"a select pattern matching nothing", {"--select", "q1,wave,nosuch"},
+       {"KARTEA1", "KARTEA2"}, {"--select nosuch matches no variable"}},
       // Seven cases leave the identifier seven values: within the limit.
       {"fewer cases", {"--cases", "7"}, {"KARTEA1", "KARTEA2", "KARTEA3", "KARTEA4"},
        {"4 of 4 variables, 7 cases"}},
@@ -159,7 +164,9 @@ TEST(ImportRunTest, ExtendedMissingAsSpecialCodesOrDropped) {
   std::string input = dir / "extended.dta";
   FixtureVariable q = testing::NumberVariable(
       "q1", "Frage", {Num(1), Tag('a'), Num(3), Tag('b'), Miss(), Num(2), Tag('a')});
-  testing::WriteFixture(input, FixtureFormat::kDta, {q});
+  FixtureVariable r = testing::NumberVariable("q2", "", {Num(1), Num(2), Num(1), Num(2), Num(1),
+                                                          Num(2), Num(1)});
+  testing::WriteFixture(input, FixtureFormat::kDta, {q, r});
 
   ASSERT_EQ(testing::RunImportCommand({input, dir / "special"}).exitCode, 0);
   EXPECT_EQ(CaseLines(dir / "special", "A1"),
@@ -172,8 +179,8 @@ TEST(ImportRunTest, ExtendedMissingAsSpecialCodesOrDropped) {
   EXPECT_EQ(CaseLines(dir / "drop", "A1"),
             (std::vector<std::string>{"1", "", "3", "", "", "2", ""}));
   auto dropped = testing::CodebookRows(testing::ReadFile(dir / "drop/CODEBOOK.csv"), "q1");
-  EXPECT_EQ(dropped.at(4)[3], "dropped");
-  EXPECT_EQ(dropped.at(4)[6], ".a");
+  EXPECT_EQ(dropped.at(4)[5], "dropped");
+  EXPECT_EQ(dropped.at(4)[7], ".a");
 }
 
 TEST(ImportRunTest, OutputIsAllOrNothing) {

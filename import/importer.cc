@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 
 #include "import/code_mapping.h"
+#include "import/csv_reader.h"
 #include "import/errors.h"
 #include "import/input_format.h"
 #include "import/output_dir.h"
@@ -21,7 +25,24 @@ namespace {
 
 constexpr const char* kPrefix = "merovant-import: ";
 
-// The size of a readable regular file; throws ImportError otherwise.
+// A step that failed: what it concerns (a file's name) and why.
+struct StepFailure {
+  std::string subject;
+  std::string reason;
+};
+
+// Runs `step`, turning an ImportError into a StepFailure about `subject`.
+template <typename Step>
+auto About(const std::string& subject, Step step) {
+  try {
+    return step();
+  } catch (const ImportError& error) {
+    throw StepFailure{subject, error.what()};
+  }
+}
+
+// The size of a readable input, -1 for a pipe; throws ImportError when
+// there is nothing to read.
 std::int64_t CheckInput(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
@@ -30,67 +51,96 @@ std::int64_t CheckInput(const std::string& path) {
   if (S_ISDIR(info.st_mode)) throw ImportError("is a directory, not a survey file");
   std::ifstream probe(path, std::ios::binary);
   if (!probe) throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return -1;
   if (info.st_size == 0) throw ImportError("is empty");
   return static_cast<std::int64_t>(info.st_size);
 }
 
-void WarnUnmatchedPatterns(const ImportOptions& options, const Dataset& dataset,
-                           std::ostream& err) {
+// The options with every --order file read in.
+ImportOptions WithOrderFiles(const ImportOptions& options) {
+  ImportOptions resolved = options;
+  for (auto& [name, order] : resolved.orders) {
+    if (!order.file.empty()) {
+      order = About(order.file, [&order] { return ReadOrderFile(order.file); });
+    }
+  }
+  return resolved;
+}
+
+Dataset ReadInput(const ImportOptions& options, Progress* progress, std::ostream& err) {
+  return About(options.input, [&] {
+    std::int64_t size = CheckInput(options.input);
+    *progress = Progress(&err, WantsProgress(size));
+    try {
+      Dataset dataset = ReadSurvey(options, progress);
+      progress->Clear();
+      return dataset;
+    } catch (const std::bad_alloc&) {
+      progress->Clear();
+      throw ImportError("too large to hold in memory");
+    } catch (...) {
+      progress->Clear();
+      throw;
+    }
+  });
+}
+
+// The weight and declared missing values, which the options give by name.
+void ApplyOptionsToColumns(const ImportOptions& options, Dataset* dataset, std::ostream& err) {
+  bool weightFound = options.weight.empty();
+  for (Column& column : dataset->columns) {
+    if (!options.weight.empty() && MatchesPattern(options.weight, column.name) &&
+        options.weight.find('*') == std::string::npos) {
+      column.weight = true;
+      weightFound = true;
+    }
+    if (column.selected) DeclareMissing(DeclaredMissing(options, column.name), &column);
+    if (column.weight && column.selected) {
+      err << kPrefix << "note: " << column.name
+          << " is the weight variable; it is not imported, and merovant counts cases unweighted\n";
+    }
+  }
+  if (!weightFound) {
+    err << kPrefix << "warning: --weight " << options.weight << " matches no variable\n";
+  }
   for (const std::string& pattern : options.select) {
     bool matched = false;
-    for (const Column& column : dataset.columns) {
+    for (const Column& column : dataset->columns) {
       matched = matched || MatchesPattern(pattern, column.name);
     }
     if (!matched) err << kPrefix << "warning: --select " << pattern << " matches no variable\n";
   }
 }
 
-int Import(const ImportOptions& options, std::ostream& err) {
-  const std::string& input = options.input;
-  try {
-    CheckOutputDir(options.outDir);
-  } catch (const ImportError& error) {
-    err << kPrefix << options.outDir << ": " << error.what() << "\n";
-    return 1;
-  }
-
-  Dataset dataset;
-  Progress progress;
-  try {
-    std::int64_t size = CheckInput(input);
-    progress = Progress(&err, WantsProgress(size));
-    dataset = ReadSurvey(options, &progress);
-    progress.Clear();
-  } catch (const ImportError& error) {
-    progress.Clear();
-    err << kPrefix << input << ": " << error.what() << "\n";
-    return 1;
-  } catch (const std::bad_alloc&) {
-    progress.Clear();
-    err << kPrefix << input << ": too large to hold in memory\n";
-    return 1;
-  }
-  WarnUnmatchedPatterns(options, dataset, err);
-  if (dataset.caseCount == 0) {
-    err << kPrefix << input << ": no usable variable: the file has no cases\n";
-    return 1;
-  }
-
-  MappingRules rules;
-  rules.maxCategories = options.maxCategories;
-  rules.bands = options.bands;
-  rules.missing = options.missing;
-  std::vector<VariableCodes> codes;
-  codes.reserve(dataset.columns.size());
+// Every column's codes, and which columns are imported, in the order the
+// selection gives.
+struct Coding {
+  std::vector<VariableCodes> codes;  // one per column
   std::vector<std::size_t> imported;
   std::size_t selected = 0;
+};
+
+Coding CodeColumns(const ImportOptions& options, const Dataset& dataset, std::ostream& err) {
+  Coding coding;
+  coding.codes.reserve(dataset.columns.size());
   for (std::size_t k = 0; k < dataset.columns.size(); ++k) {
     const Column& column = dataset.columns[k];
-    codes.push_back(MapCodes(column, dataset.caseCount, rules));
-    const VariableCodes& variable = codes.back();
-    if (column.selected) ++selected;
+    MappingRules rules;
+    rules.maxCategories = options.maxCategories;
+    rules.bands = options.bands;
+    rules.missing = options.missing;
+    rules.order = OrderOf(options, column.name);
+    coding.codes.push_back(MapCodes(column, dataset.caseCount, rules));
+    const VariableCodes& variable = coding.codes.back();
+    if (column.selected) ++coding.selected;
+    if (rules.order != nullptr && column.selected && !column.textual) {
+      err << kPrefix << "warning: --order " << column.name << " ignored: its values are numbers\n";
+    }
+    for (const std::string& warning : variable.warnings) {
+      err << kPrefix << "warning: " << column.name << " " << warning << "\n";
+    }
     if (variable.outcome == Outcome::kImported) {
-      imported.push_back(k);
+      coding.imported.push_back(k);
       if (variable.constant) {
         err << kPrefix << "warning: " << column.name << " is constant (one value only)\n";
       }
@@ -98,54 +148,106 @@ int Import(const ImportOptions& options, std::ostream& err) {
       err << kPrefix << "skipped " << column.name << ": " << variable.reason << "\n";
     }
   }
-  if (imported.empty()) {
-    err << kPrefix << input << ": no usable variable"
-        << (selected == 0 ? ": none is selected" : ": every selected one is skipped") << "\n";
-    return 1;
-  }
+  std::stable_sort(coding.imported.begin(), coding.imported.end(),
+                   [&](std::size_t a, std::size_t b) {
+                     const Column& x = dataset.columns[a];
+                     const Column& y = dataset.columns[b];
+                     return SelectionRank(options, x.name, x.label) <
+                            SelectionRank(options, y.name, y.label);
+                   });
+  return coding;
+}
 
-  std::vector<std::string> names(dataset.columns.size());
+void CheckHasCases(const Dataset& dataset) {
+  if (dataset.caseCount == 0) throw ImportError("no usable variable: the file has no cases");
+}
+
+void CheckEnoughVariables(const Dataset& dataset, const Coding& coding) {
+  if (coding.imported.empty()) {
+    throw ImportError(coding.selected == 0 ? "no usable variable: none is selected"
+                                           : "no usable variable: every selected one is skipped");
+  }
+  // merovant scales pairs of variables.
+  if (coding.imported.size() < 2) {
+    throw ImportError("at least two variables are needed, and only " +
+                      dataset.columns[coding.imported[0]].name + " is usable");
+  }
+}
+
+// The imported variables with their names; `names` gets one entry per
+// column, empty for those not imported.
+std::vector<ImportedVariable> NameVariables(const ImportOptions& options, const Dataset& dataset,
+                                            const Coding& coding, std::vector<std::string>* names,
+                                            std::ostream& err) {
+  std::vector<std::string> originals;
+  for (std::size_t k : coding.imported) originals.push_back(dataset.columns[k].name);
+  NamingResult naming = AssignNames(originals, options.names);
+  for (const std::string& warning : naming.warnings) {
+    err << kPrefix << "warning: " << warning << "\n";
+  }
+  names->assign(dataset.columns.size(), "");
   std::vector<ImportedVariable> variables;
-  try {
-    std::vector<std::string> originals;
-    for (std::size_t k : imported) originals.push_back(dataset.columns[k].name);
-    NamingResult naming = AssignNames(originals, options.names);
-    for (const std::string& warning : naming.warnings) {
-      err << kPrefix << "warning: " << warning << "\n";
-    }
-    for (std::size_t j = 0; j < imported.size(); ++j) {
-      std::size_t k = imported[j];
-      names[k] = naming.names[j];
-      variables.push_back({naming.names[j], &dataset.columns[k], &codes[k]});
-    }
-  } catch (const ImportError& error) {
-    err << kPrefix << input << ": " << error.what() << "\n";
-    return 1;
+  for (std::size_t j = 0; j < coding.imported.size(); ++j) {
+    std::size_t k = coding.imported[j];
+    (*names)[k] = naming.names[j];
+    variables.push_back({naming.names[j], &dataset.columns[k], &coding.codes[k]});
   }
+  return variables;
+}
 
+void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Coding& coding,
+                const std::vector<ImportedVariable>& variables,
+                const std::vector<std::string>& names, StagingDir* staging, Progress* progress) {
+  for (std::size_t j = 0; j < variables.size(); ++j) {
+    const ImportedVariable& variable = variables[j];
+    staging->Write("KARTE" + variable.name,
+                   CaseFileText(*variable.column, *variable.codes, dataset.caseCount));
+    progress->Writing(static_cast<std::int64_t>(j + 1),
+                      static_cast<std::int64_t>(variables.size()));
+  }
+  staging->Write("VARS.TXT", VariableListText(variables));
+  staging->Write("answers.txt", AnswersText(variables.size(), dataset.caseCount));
+  staging->Write("LABELS.TXT", LabelsText(variables));
+  staging->Write("CODEBOOK.csv",
+                 CodebookText(dataset.columns, coding.codes, names, options.codebook));
+  staging->Commit();
+  progress->Clear();
+}
+
+int Import(const ImportOptions& given, std::ostream& err) {
+  Progress progress;
   try {
-    StagingDir staging(options.outDir);
-    for (std::size_t j = 0; j < variables.size(); ++j) {
-      const ImportedVariable& variable = variables[j];
-      staging.Write("KARTE" + variable.name,
-                    CaseFileText(*variable.column, *variable.codes, dataset.caseCount));
-      progress.Writing(static_cast<std::int64_t>(j + 1),
-                       static_cast<std::int64_t>(variables.size()));
-    }
-    staging.Write("VARS.TXT", VariableListText(variables));
-    staging.Write("answers.txt", AnswersText(variables.size(), dataset.caseCount));
-    staging.Write("LABELS.TXT", LabelsText(variables));
-    staging.Write("CODEBOOK.csv", CodebookText(dataset.columns, codes, names));
-    staging.Commit();
-    progress.Clear();
-  } catch (const ImportError& error) {
-    progress.Clear();
-    err << kPrefix << options.outDir << ": " << error.what() << "\n";
+    const ImportOptions options = WithOrderFiles(given);
+    // The staging directory comes first, so that an OUTDIR that cannot
+    // take the files is refused before a large input is read.
+    std::unique_ptr<StagingDir> staging = About(options.outDir, [&options] {
+      CheckOutputDir(options.outDir);
+      return std::make_unique<StagingDir>(options.outDir);
+    });
+    Dataset dataset = ReadInput(options, &progress, err);
+    ApplyOptionsToColumns(options, &dataset, err);
+    About(options.input, [&dataset] { CheckHasCases(dataset); });
+    Coding coding = CodeColumns(options, dataset, err);
+    std::vector<std::string> names;
+    std::vector<ImportedVariable> variables = About(options.input, [&] {
+      CheckEnoughVariables(dataset, coding);
+      return NameVariables(options, dataset, coding, &names, err);
+    });
+    About(options.outDir, [&] {
+      try {
+        WriteFiles(options, dataset, coding, variables, names, staging.get(), &progress);
+      } catch (...) {
+        progress.Clear();
+        throw;
+      }
+    });
+    err << kPrefix << variables.size() << " of " << dataset.columns.size() << " variables, "
+        << dataset.caseCount << " cases, written to " << options.outDir << "\n";
+    return 0;
+  } catch (const StepFailure& failure) {
+    err << kPrefix << failure.subject << ": " << failure.reason << "\n";
     return 1;
   }
-  err << kPrefix << variables.size() << " of " << dataset.columns.size() << " variables, "
-      << dataset.caseCount << " cases, written to " << options.outDir << "\n";
-  return 0;
 }
 
 }  // namespace
@@ -155,6 +257,9 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     return Import(options, err);
   } catch (const std::bad_alloc&) {
     err << kPrefix << options.input << ": too large to hold in memory\n";
+    return 1;
+  } catch (const std::filesystem::filesystem_error& error) {
+    err << kPrefix << options.outDir << ": " << error.code().message() << "\n";
     return 1;
   }
 }

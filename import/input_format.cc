@@ -17,6 +17,7 @@ std::optional<InputFormat> FormatFromName(const std::string& path) {
   if (extension == ".por") return InputFormat::kPor;
   if (extension == ".dta") return InputFormat::kDta;
   if (extension == ".sas7bdat") return InputFormat::kSas7bdat;
+  if (extension == ".xpt") return InputFormat::kXpt;
   if (extension == ".csv") return InputFormat::kCsv;
   if (extension == ".tsv") return InputFormat::kTsv;
   return std::nullopt;
@@ -29,7 +30,7 @@ Dataset ReadSurvey(const ImportOptions& options, Progress* progress) {
     throw ImportError("unknown format" +
                       (extension.empty() ? std::string(" (no extension)")
                                          : " '" + extension + "'") +
-                      "; known are .sav, .zsav, .por, .dta, .sas7bdat, .csv and .tsv");
+                      "; known are .sav, .zsav, .por, .dta, .sas7bdat, .xpt, .csv and .tsv");
   }
   switch (*format) {
     case InputFormat::kCsv:

@@ -11,10 +11,10 @@
 
 namespace survey_import {
 
-enum class InputFormat { kSav, kPor, kDta, kSas7bdat, kCsv, kTsv };
+enum class InputFormat { kSav, kPor, kDta, kSas7bdat, kXpt, kCsv, kTsv };
 
-// .sav and .zsav (one reader handles both), .por, .dta, .sas7bdat, .csv,
-// .tsv; letters in any case.
+// .sav and .zsav (one reader handles both), .por, .dta, .sas7bdat, .xpt,
+// .csv, .tsv; letters in any case.
 std::optional<InputFormat> FormatFromName(const std::string& path);
 
 // Reads `options.input`, keeping the values of the selected variables only.

@@ -9,15 +9,19 @@ namespace survey_import {
 
 namespace {
 
-std::vector<std::string> SplitList(std::string_view list) {
+std::string_view Trimmed(std::string_view item) {
+  while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+  while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  return item;
+}
+
+std::vector<std::string> SplitList(std::string_view list, char separator = ',') {
   std::vector<std::string> items;
   std::size_t start = 0;
   while (start <= list.size()) {
-    std::size_t comma = list.find(',', start);
+    std::size_t comma = list.find(separator, start);
     if (comma == std::string_view::npos) comma = list.size();
-    std::string_view item = list.substr(start, comma - start);
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    std::string_view item = Trimmed(list.substr(start, comma - start));
     if (!item.empty()) items.emplace_back(item);
     start = comma + 1;
   }
@@ -29,6 +33,48 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) return std::nullopt;
   return value;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = text::AsciiLower(c);
+  return lower;
+}
+
+// "8,9,-1" for every variable, "q1=9;q2=8,9" per variable, or both.
+std::optional<std::string> AddMissingValues(std::string_view value, ImportOptions* options) {
+  for (const std::string& part : SplitList(value, ';')) {
+    std::size_t equals = part.find('=');
+    if (equals == std::string::npos) {
+      for (std::string& item : SplitList(part)) options->missingValues.push_back(std::move(item));
+      continue;
+    }
+    std::string name(Trimmed(std::string_view(part).substr(0, equals)));
+    if (name.empty()) return "--missing-values needs a variable name before '=' in '" + part + "'";
+    std::vector<std::string>& list = options->missingValuesOf[Lower(name)];
+    for (std::string& item : SplitList(part.substr(equals + 1))) list.push_back(std::move(item));
+  }
+  return std::nullopt;
+}
+
+// NAME=TEXT,TEXT,... or NAME=@FILE.
+std::optional<std::string> AddOrder(std::string_view value, ImportOptions* options) {
+  std::size_t equals = value.find('=');
+  std::string name(Trimmed(value.substr(0, equals == std::string_view::npos ? 0 : equals)));
+  if (equals == std::string_view::npos || name.empty()) {
+    return "--order is NAME=TEXT,TEXT,... or NAME=@FILE, not '" + std::string(value) + "'";
+  }
+  TextOrder order;
+  std::string_view rest = Trimmed(value.substr(equals + 1));
+  if (!rest.empty() && rest.front() == '@') {
+    order.file = std::string(rest.substr(1));
+    if (order.file.empty()) return "--order " + name + "=@ needs a file name";
+  } else {
+    order.texts = SplitList(rest);
+    if (order.texts.empty()) return "--order " + name + " needs at least one text";
+  }
+  options->orders[Lower(name)] = std::move(order);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -68,17 +114,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     } else {
-      static const char* const kWithValue[] = {"--select",  "--exclude", "--max-categories",
-                                               "--bands",   "--missing", "--names",
-                                               "--cases"};
+      static const char* const kWithValue[] = {
+          "--select",    "--select-label", "--exclude",        "--max-categories",
+          "--bands",     "--missing",      "--names",          "--cases",
+          "--separator", "--encoding",     "--missing-values", "--order",
+          "--weight",    "--codebook"};
       bool takesValue = false;
       for (const char* option : kWithValue) takesValue = takesValue || name == option;
+      if (name == "--decimal-comma") {
+        options.decimalComma = true;
+        continue;
+      }
       if (!takesValue) return fail("unknown option " + arg);
       if (k + 1 >= args.size()) return fail(name + " needs a value");
       value = args[++k];
     }
     if (name == "--select") {
       for (std::string& item : SplitList(value)) options.select.push_back(std::move(item));
+    } else if (name == "--select-label") {
+      for (std::string& item : SplitList(value)) options.selectLabel.push_back(std::move(item));
     } else if (name == "--exclude") {
       for (std::string& item : SplitList(value)) options.exclude.push_back(std::move(item));
     } else if (name == "--max-categories") {
@@ -116,6 +170,34 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--cases needs a whole number of at least 1, not '" + value + "'");
       }
       options.maxCases = *number;
+    } else if (name == "--separator") {
+      if (value == "tab" || value == "\\t" || value == "\t") {
+        options.separator = '\t';
+      } else if (value.size() == 1 && value != "\"" && value != "\r" && value != "\n") {
+        options.separator = value[0];
+      } else {
+        return fail("--separator is one character (or 'tab'), not '" + value + "'");
+      }
+    } else if (name == "--decimal-comma") {
+      if (equals != std::string::npos) return fail("--decimal-comma takes no value");
+    } else if (name == "--encoding") {
+      if (value.empty()) return fail("--encoding needs the name of an encoding, e.g. latin1");
+      options.encoding = value;
+    } else if (name == "--missing-values") {
+      if (auto problem = AddMissingValues(value, &options)) return fail(*problem);
+    } else if (name == "--order") {
+      if (auto problem = AddOrder(value, &options)) return fail(*problem);
+    } else if (name == "--weight") {
+      if (value.empty()) return fail("--weight needs a variable name");
+      options.weight = value;
+    } else if (name == "--codebook") {
+      if (value == "csv") {
+        options.codebook = CodebookFlavour::kCsv;
+      } else if (value == "spreadsheet") {
+        options.codebook = CodebookFlavour::kSpreadsheet;
+      } else {
+        return fail("--codebook is csv or spreadsheet, not '" + value + "'");
+      }
     } else {
       return fail("unknown option " + name);
     }
@@ -124,6 +206,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return fail(operands.size() < 2 ? "INPUT and OUTDIR are needed"
                                     : "only INPUT and OUTDIR are taken, not '" + operands[2] + "'");
   }
+  if (operands[0].empty()) return fail("INPUT is an empty name");
+  if (operands[1].empty()) return fail("OUTDIR is an empty name");
   options.input = operands[0];
   options.outDir = operands[1];
   return result;
@@ -136,19 +220,54 @@ std::string UsageText() {
          "Turns a survey file into case files for merovant: one KARTE<name> per variable,\n"
          "the variable list VARS.TXT, the answers answers.txt, the label text LABELS.TXT\n"
          "for quillon and CODEBOOK.csv. INPUT is read by its extension: .sav, .zsav, .por,\n"
-         ".dta, .sas7bdat, .csv or .tsv (with a header row). OUTDIR must not exist or be\n"
-         "empty; it is written completely or not at all.\n"
+         ".dta, .sas7bdat, .xpt, .csv or .tsv (with a header row); it may be a pipe.\n"
+         "OUTDIR must not exist or be empty; it is written completely or not at all.\n"
          "\n"
-         "  --select NAMES        import only these variables (comma list, * patterns)\n"
+         "Selection\n"
+         "  --select NAMES        import only these variables, in this order (comma list,\n"
+         "                        * patterns)\n"
+         "  --select-label TEXTS  import the variables whose label matches (* patterns)\n"
          "  --exclude NAMES       leave these variables out (comma list, * patterns)\n"
-         "  --max-categories K    skip variables with more than K values (default 20)\n"
-         "  --bands K             cut numeric variables with more values into K quantile\n"
-         "                        bands instead of skipping them\n"
-         "  --missing special|drop  user-defined missing values as special codes above\n"
-         "                        the top code (default) or as no answer\n"
-         "  --names short|original  two-character names (default) or the input's names\n"
          "  --cases N             read only the first N cases\n"
-         "  --help, --version\n";
+         "  --weight NAME         the weight variable (SPSS files name theirs)\n"
+         "Coding\n"
+         "  --max-categories K    skip variables with more than K values (default 20)\n"
+         "  --bands K             cut numeric variables and dates with more values into K\n"
+         "                        quantile bands instead of skipping them\n"
+         "  --missing special|drop  missing values as special codes above the top code\n"
+         "                        (default) or as no answer\n"
+         "  --missing-values LIST declare values missing: 8,9,-1 in every variable,\n"
+         "                        q1=9;q2=8,9 per variable\n"
+         "  --order NAME=TEXTS    the order of a variable's text answers, a comma list\n"
+         "                        (NAME=\"disagree,neutral,agree\") or NAME=@FILE, a CSV\n"
+         "                        file of code,text rows\n"
+         "CSV\n"
+         "  --separator C         the field separator (default: the one of , ; or tab\n"
+         "                        found most often outside quotes in the header row)\n"
+         "  --decimal-comma       numbers are written 1,5 (taken on their own in columns\n"
+         "                        of a ;-separated file)\n"
+         "  --encoding NAME       the input's character encoding (latin1, windows-1252,\n"
+         "                        UTF-16, ...); CSV is UTF-8 otherwise, UTF-16 with a byte\n"
+         "                        order mark is recognised\n"
+         "Output\n"
+         "  --names short|original  two-character names (default) or the input's names\n"
+         "  --codebook csv|spreadsheet  a plain CSV codebook (default) or one with a byte\n"
+         "                        order mark and ; for spreadsheet programs\n"
+         "  --help, --version\n"
+         "\n"
+         "Codes\n"
+         "  Whole numbers 0 to 998 keep their value; any other set of values is numbered\n"
+         "  1..k in ascending order (texts: numbers first in numeric order, then the other\n"
+         "  texts in byte order, or as --order gives). Missing values (SPSS user missing,\n"
+         "  Stata and SAS tagged missing, declared ones) get the codes just above the top\n"
+         "  code. An empty line is no answer: system missing, empty text, NA or '.' in\n"
+         "  CSV. A variable needs at least one value that is not missing; dates, times\n"
+         "  and the weight are not categories and are skipped (dates may be banded).\n"
+         "  At least two variables must be left for merovant.\n"
+         "\n"
+         "Exit codes\n"
+         "  0  imported        1  bad input or output, nothing written\n"
+         "  2  bad command line\n";
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
@@ -173,15 +292,43 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool IsSelected(const ImportOptions& options, std::string_view name) {
-  bool selected = options.select.empty();
+bool IsSelected(const ImportOptions& options, std::string_view name, std::string_view label) {
+  bool selected = options.select.empty() && options.selectLabel.empty();
   for (const std::string& pattern : options.select) {
     if (MatchesPattern(pattern, name)) selected = true;
+  }
+  for (const std::string& pattern : options.selectLabel) {
+    if (MatchesPattern(pattern, label)) selected = true;
   }
   for (const std::string& pattern : options.exclude) {
     if (MatchesPattern(pattern, name)) selected = false;
   }
   return selected;
+}
+
+std::size_t SelectionRank(const ImportOptions& options, std::string_view name,
+                          std::string_view label) {
+  for (std::size_t k = 0; k < options.select.size(); ++k) {
+    if (MatchesPattern(options.select[k], name)) return k;
+  }
+  for (std::size_t k = 0; k < options.selectLabel.size(); ++k) {
+    if (MatchesPattern(options.selectLabel[k], label)) return options.select.size() + k;
+  }
+  return 0;
+}
+
+std::vector<std::string> DeclaredMissing(const ImportOptions& options, std::string_view name) {
+  std::vector<std::string> values = options.missingValues;
+  auto it = options.missingValuesOf.find(Lower(name));
+  if (it != options.missingValuesOf.end()) {
+    values.insert(values.end(), it->second.begin(), it->second.end());
+  }
+  return values;
+}
+
+const TextOrder* OrderOf(const ImportOptions& options, std::string_view name) {
+  auto it = options.orders.find(Lower(name));
+  return it == options.orders.end() ? nullptr : &it->second;
 }
 
 }  // namespace survey_import

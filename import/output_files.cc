@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "import/text_encoding.h"
+
 namespace survey_import {
 
 namespace {
@@ -43,12 +45,26 @@ const char* KindText(CodeKind kind) {
   return "";
 }
 
-void AppendRow(std::string* out, const std::vector<std::string>& fields) {
+void AppendRow(std::string* out, char separator, const std::vector<std::string>& fields) {
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    if (k > 0) out->push_back(',');
-    out->append(CsvField(fields[k]));
+    if (k > 0) out->push_back(separator);
+    out->append(CsvField(fields[k], separator));
   }
   out->append(kLineEnd);
+}
+
+const char* StatusText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kImported:
+      return "imported";
+    case Outcome::kSkipped:
+      return "skipped";
+    case Outcome::kNotSelected:
+      return "not selected";
+    case Outcome::kWeight:
+      return "weight";
+  }
+  return "";
 }
 
 }  // namespace
@@ -117,10 +133,11 @@ std::string LabelsText(const std::vector<ImportedVariable>& variables) {
   std::string text;
   for (const ImportedVariable& variable : variables) {
     const Column& column = *variable.column;
-    text += "V ";
-    text += variable.name;
-    text += ' ';
-    text += OneLine(column.label.empty() ? column.name : column.label);
+    std::string line = "V " + variable.name + " ";
+    std::string label = OneLine(column.label.empty() ? column.name : column.label);
+    std::size_t room = kLabelRecordLength > line.size() ? kLabelRecordLength - line.size() : 0;
+    line.append(label, 0, Utf8CutLength(label, room));
+    text += line;
     text += kLineEnd;
   }
   return text;
@@ -128,16 +145,18 @@ std::string LabelsText(const std::vector<ImportedVariable>& variables) {
 
 std::string CodebookText(const std::vector<Column>& columns,
                          const std::vector<VariableCodes>& codes,
-                         const std::vector<std::string>& names) {
-  std::string text;
-  AppendRow(&text, {"name", "original_name", "label", "status", "reason", "code", "value",
-                    "value_label", "cases"});
+                         const std::vector<std::string>& names, CodebookFlavour flavour) {
+  const char separator = flavour == CodebookFlavour::kSpreadsheet ? ';' : ',';
+  std::string text = flavour == CodebookFlavour::kSpreadsheet ? "\xEF\xBB\xBF" : "";
+  auto row = [&text, separator](const std::vector<std::string>& fields) {
+    AppendRow(&text, separator, fields);
+  };
+  row({"name", "original_name", "label", "status", "reason", "kind", "code", "value",
+       "value_label", "cases"});
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const Column& column = columns[k];
     const VariableCodes& variable = codes[k];
-    const char* status = variable.outcome == Outcome::kImported  ? "imported"
-                         : variable.outcome == Outcome::kSkipped ? "skipped"
-                                                                 : "not selected";
+    const std::string& name = names[k];
     std::string answered;
     if (variable.outcome == Outcome::kImported) {
       std::int64_t cases = 0;
@@ -146,26 +165,29 @@ std::string CodebookText(const std::vector<Column>& columns,
       }
       answered = IntText(cases);
     }
-    AppendRow(&text, {names[k], column.name, column.label, status, variable.reason, "", "", "",
-                      answered});
+    row({name, column.name, column.label, StatusText(variable.outcome), variable.reason,
+         "variable", "", "", "", answered});
     if (variable.outcome != Outcome::kImported) continue;
     for (const CodeEntry& entry : variable.codes) {
-      AppendRow(&text, {names[k], column.name, "", KindText(entry.kind),
-                        "", entry.code >= 0 ? IntText(entry.code) : "", entry.value, entry.label,
-                        IntText(entry.cases)});
+      row({name, column.name, "", "", "", KindText(entry.kind),
+           entry.code >= 0 ? IntText(entry.code) : "", entry.value, entry.label,
+           IntText(entry.cases)});
+    }
+    for (const UnusedLabel& unused : column.unusedLabels) {
+      row({name, column.name, "", "", "", "unused label", "", unused.value, unused.label, "0"});
     }
     if (variable.missingCases > 0) {
-      AppendRow(&text, {names[k], column.name, "", "missing", "", "", "", "",
-                        IntText(variable.missingCases)});
+      row({name, column.name, "", "", "", "no answer", "", "", "",
+           IntText(variable.missingCases)});
     }
   }
   return text;
 }
 
-std::string CsvField(std::string_view text) {
+std::string CsvField(std::string_view text, char separator) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+    if (c == separator || c == '"' || c == '\r' || c == '\n') quote = true;
   }
   if (!quote) return std::string(text);
   std::string field = "\"";

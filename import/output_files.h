@@ -10,6 +10,7 @@
 
 #include "import/code_mapping.h"
 #include "import/dataset.h"
+#include "import/options.h"
 
 namespace survey_import {
 
@@ -39,19 +40,25 @@ std::string VariableListText(const std::vector<ImportedVariable>& variables);
 std::string AnswersText(std::size_t variableCount, std::int64_t caseCount);
 
 // quillon's label text: "V <name> <label>" per variable. quillon takes each
-// line from its first capital V, which is therefore the first character.
+// line from its first capital V, which is therefore the first character,
+// and keeps kLabelRecordLength bytes of it: longer labels are cut there, at
+// the start of the character that would not fit.
+inline constexpr std::size_t kLabelRecordLength = 116;
 std::string LabelsText(const std::vector<ImportedVariable>& variables);
 
-// One row per input variable (name, original name, label, status, reason),
-// each imported one followed by a row per code and one for its cases
-// without an answer.
+// One row per input variable (name, original name, label, status, reason;
+// kind "variable"), each imported one followed by a row per code, one per
+// value label that no case holds, and one for its cases without an answer.
+// The spreadsheet flavour starts with a UTF-8 byte order mark and
+// separates fields by semicolons.
 std::string CodebookText(const std::vector<Column>& columns,
                          const std::vector<VariableCodes>& codes,
-                         const std::vector<std::string>& names);
+                         const std::vector<std::string>& names,
+                         CodebookFlavour flavour = CodebookFlavour::kCsv);
 
-// A CSV field, quoted when it holds a delimiter, quote, line break or
+// A CSV field, quoted when it holds the separator, a quote, a line break or
 // outer blanks.
-std::string CsvField(std::string_view text);
+std::string CsvField(std::string_view text, char separator = ',');
 
 }  // namespace survey_import
 

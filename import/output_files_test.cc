@@ -32,7 +32,7 @@ TEST(CaseFileTest, CodesRightAlignedAndMissingAsEmptyLines) {
   const Case cases[] = {
       {{1, 0, 7}, {true, false, true}, {"1", "", "7"}},
       {{10, 2, 0}, {}, {"10", " 2", " 0"}},
-      {{999, 5, 40, 0}, {true, true, true, false}, {"999", "  5", " 40", ""}},
+      {{998, 5, 40, 0}, {true, true, true, false}, {"998", "  5", " 40", ""}},
   };
   for (const Case& c : cases) {
     Column column = NumberColumn("v", "", c.numbers, c.present);
@@ -105,37 +105,81 @@ TEST(AnswersAndLabelsTest, FourAnswersAndOneLabelLinePerVariable) {
                                              "V A3 zwei Zeilen"}));
   // quillon takes each line from its first capital V.
   for (const std::string& line : lines) EXPECT_EQ(line.find('V'), 0u);
+
+  // A label longer than the record is cut before the character that would
+  // not fit whole: 5 bytes of "V A1 " leave 111, room for 55 two-byte
+  // characters.
+  std::string umlauts;
+  for (int k = 0; k < 60; ++k) umlauts += "\xC3\xA4";
+  struct Case {
+    std::string label;
+    std::size_t lineBytes;
+  };
+  const Case cases[] = {
+      {umlauts, 115},
+      {"x" + umlauts, 116},                      // 1 + 55 * 2 bytes
+      {std::string(200, 'a'), 116},
+      {"\xE2\x82\xAC" + std::string(120, 'b'), 116},  // a euro sign, then ASCII
+  };
+  for (const Case& c : cases) {
+    Column longer = NumberColumn("q", c.label, {1});
+    std::string line = testing::CrLfLines(LabelsText({{"A1", &longer, &codes}})).at(0);
+    EXPECT_EQ(line.size(), c.lineBytes);
+    EXPECT_EQ(c.label.compare(0, line.size() - 5, line, 5), 0);
+    EXPECT_NE(static_cast<unsigned char>(line.back()), 0xC3);
+  }
 }
 
 TEST(CodebookTest, ListsEveryVariableAndEveryCode) {
   Column imported = NumberColumn("sat", "Zufriedenheit, \"allgemein\"", {2.5, 1, 2.5, 0},
                                  {true, true, true, false});
   imported.values[0].label = "mittel, eher";
+  ValueLabels labels;
+  labels.numbers = {{2.5, "mittel, eher"}, {200000, "sehr viel"}};
+  AttachValueLabels(labels, &imported);
   Column skipped;
   skipped.name = "income";
   Column unselected;
   unselected.name = "id";
   unselected.selected = false;
-  std::vector<Column> columns = {imported, skipped, unselected};
+  Column weight = NumberColumn("w", "Gewicht", {1.5});
+  weight.weight = true;
+  std::vector<Column> columns = {imported, skipped, unselected, weight};
   std::vector<VariableCodes> codes;
   for (const Column& column : columns) codes.push_back(MapCodes(column, 4, {}));
-  std::string text = CodebookText(columns, codes, {"A1", "", ""});
+  std::string text = CodebookText(columns, codes, {"A1", "", "", ""});
   testing::CrLfLines(text);
   auto rows = testing::ParseCsv(text);
-  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "original_name", "label", "status",
-                                               "reason", "code", "value", "value_label",
+                                               "reason", "kind", "code", "value", "value_label",
                                                "cases"}));
   EXPECT_EQ(rows[1], (std::vector<std::string>{"A1", "sat", "Zufriedenheit, \"allgemein\"",
                                                "imported", "values coded 1..2 in ascending order",
-                                               "", "", "", "3"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"A1", "sat", "", "code", "", "1", "1", "", "1"}));
-  EXPECT_EQ(rows[3], (std::vector<std::string>{"A1", "sat", "", "code", "", "2", "2.5",
+                                               "variable", "", "", "", "3"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"A1", "sat", "", "", "", "code", "1", "1", "", "1"}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"A1", "sat", "", "", "", "code", "2", "2.5",
                                                "mittel, eher", "2"}));
-  EXPECT_EQ(rows[4], (std::vector<std::string>{"A1", "sat", "", "missing", "", "", "", "", "1"}));
-  EXPECT_EQ(rows[5], (std::vector<std::string>{"", "income", "", "skipped", "no values", "", "",
-                                               "", ""}));
-  EXPECT_EQ(rows[6][3], "not selected");
+  // A labelled value no case holds is listed, in plain decimals.
+  EXPECT_EQ(rows[4], (std::vector<std::string>{"A1", "sat", "", "", "", "unused label", "",
+                                               "200000", "sehr viel", "0"}));
+  EXPECT_EQ(rows[5], (std::vector<std::string>{"A1", "sat", "", "", "", "no answer", "", "", "",
+                                               "1"}));
+  EXPECT_EQ(rows[6], (std::vector<std::string>{"", "income", "", "skipped", "no values",
+                                               "variable", "", "", "", ""}));
+  EXPECT_EQ(rows[7][3], "not selected");
+  EXPECT_EQ(rows[8][3], "weight");
+  EXPECT_NE(rows[8][4].find("unweighted"), std::string::npos);
+
+  // The spreadsheet flavour: the same rows behind a byte order mark, with
+  // semicolons, quoting what holds one.
+  std::string sheet = CodebookText(columns, codes, {"A1", "", "", ""},
+                                   CodebookFlavour::kSpreadsheet);
+  ASSERT_EQ(sheet.substr(0, 3), "\xEF\xBB\xBF");
+  std::vector<std::string> lines = testing::CrLfLines(sheet.substr(3));
+  EXPECT_EQ(lines[0], "name;original_name;label;status;reason;kind;code;value;value_label;cases");
+  EXPECT_EQ(lines[3], "A1;sat;;;;code;2;2.5;mittel, eher;2");
+  EXPECT_EQ(CsvField("a;b", ';'), "\"a;b\"");
 }
 
 TEST(CodebookTest, CsvFieldQuotesOnlyWhereNeeded) {

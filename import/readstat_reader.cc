@@ -1,21 +1,59 @@
 #include "import/readstat_reader.h"
 
+#include <fcntl.h>
 #include <readstat.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 
+#include "import/code_mapping.h"
 #include "import/errors.h"
 
 namespace survey_import {
 
 namespace {
 
+// The longest texts ReadStat hands over: a variable's name, label and
+// display format live in fixed buffers of its variable record.
+constexpr std::size_t kNameBound = 300;
+constexpr std::size_t kLabelBound = 1024;
+constexpr std::size_t kFormatBound = 256;
+constexpr std::size_t kValueLabelBound = 1 << 16;
+
+// A text from ReadStat, read no further than `bound` bytes: some names
+// fill their field in the file and carry no NUL of their own.
+std::string Bounded(const char* text, std::size_t bound) {
+  if (text == nullptr) return {};
+  return std::string(text, strnlen(text, bound));
+}
+
+std::string TrimTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Label-set names of a Stata file sit in a table of fixed-width entries
+// without a NUL where the name fills its entry; the width follows the
+// file's version.
+std::size_t StataLabelNameWidth(int version) {
+  if (version < 110) return 9;
+  if (version < 118) return 33;
+  return 129;
+}
+
 struct ReadContext {
   const ImportOptions* options = nullptr;
   Progress* progress = nullptr;
+  InputFormat format = InputFormat::kSav;
+  std::int64_t fileBytes = 0;
+  std::size_t labelNameBound = 9;  // until the file says its version
   // A deque, so that builders keep pointing at their columns while
   // variables are still being added.
   std::deque<Column> columns;
@@ -23,20 +61,35 @@ struct ReadContext {
   std::vector<std::string> labelSetOf;
   std::map<std::string, ValueLabels> labelSets;
   std::int64_t declaredRows = -1;  // -1: the file does not say
+  std::int64_t declaredVariables = 0;
   std::int64_t casesSeen = 0;
+  int weightIndex = -1;
   std::string errorText;
 };
-
-std::string TrimTrailingBlanks(const char* text) {
-  std::string result = text == nullptr ? "" : text;
-  while (!result.empty() && result.back() == ' ') result.pop_back();
-  return result;
-}
 
 int OnMetadata(readstat_metadata_t* metadata, void* data) {
   auto* context = static_cast<ReadContext*>(data);
   context->declaredRows = readstat_get_row_count(metadata);
+  context->declaredVariables = readstat_get_var_count(metadata);
+  if (context->format == InputFormat::kDta) {
+    context->labelNameBound = StataLabelNameWidth(readstat_get_file_format_version(metadata));
+  } else {
+    context->labelNameBound = kNameBound;
+  }
   return READSTAT_HANDLER_OK;
+}
+
+// Cells to reserve per column: what the header promises, but never more
+// than the file could hold at one byte per cell, so a damaged count
+// cannot claim the memory.
+std::size_t CellsToReserve(const ReadContext& context) {
+  std::int64_t expected = context.declaredRows;
+  if (context.options->maxCases > 0 && context.options->maxCases < expected) {
+    expected = context.options->maxCases;
+  }
+  std::int64_t perVariable =
+      context.fileBytes / std::max<std::int64_t>(context.declaredVariables, 1);
+  return static_cast<std::size_t>(std::max<std::int64_t>(std::min(expected, perVariable), 0));
 }
 
 int OnVariable(int index, readstat_variable_t* variable, const char* valLabels, void* data) {
@@ -47,23 +100,27 @@ int OnVariable(int index, readstat_variable_t* variable, const char* valLabels, 
     context->builders.resize(slot + 1);
     context->labelSetOf.resize(slot + 1);
   }
+  const ImportOptions& options = *context->options;
   Column& column = context->columns[slot];
-  const char* name = readstat_variable_get_name(variable);
-  const char* label = readstat_variable_get_label(variable);
-  column.name = name == nullptr ? "" : name;
-  column.label = label == nullptr ? "" : label;
+  column.name = Bounded(readstat_variable_get_name(variable), kNameBound);
+  column.label = Bounded(readstat_variable_get_label(variable), kLabelBound);
   column.textual = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_STRING;
-  column.selected = IsSelected(*context->options, column.name);
-  context->labelSetOf[slot] = valLabels == nullptr ? "" : valLabels;
-  if (!column.selected) return READSTAT_HANDLER_SKIP_VARIABLE;
-  if (context->declaredRows > 0) {
-    std::int64_t expected = context->declaredRows;
-    if (context->options->maxCases > 0 && context->options->maxCases < expected) {
-      expected = context->options->maxCases;
-    }
-    column.cells.reserve(static_cast<std::size_t>(expected));
+  if (!column.textual) {
+    column.time = TimeScaleOf(context->format,
+                              Bounded(readstat_variable_get_format(variable), kFormatBound));
   }
-  context->builders[slot] = std::make_unique<ColumnBuilder>(&column);
+  column.selected = IsSelected(options, column.name, column.label);
+  context->labelSetOf[slot] = Bounded(valLabels, context->labelNameBound);
+  if (!column.selected) return READSTAT_HANDLER_SKIP_VARIABLE;
+  if (context->declaredRows > 0) column.cells.reserve(CellsToReserve(*context));
+  context->builders[slot] = std::make_unique<ColumnBuilder>(
+      &column, ValueLimit(options.maxCategories, options.bands,
+                          DeclaredMissing(options, column.name).size()));
+  return READSTAT_HANDLER_OK;
+}
+
+int OnFrequencyWeight(readstat_variable_t* variable, void* data) {
+  static_cast<ReadContext*>(data)->weightIndex = readstat_variable_get_index(variable);
   return READSTAT_HANDLER_OK;
 }
 
@@ -92,12 +149,13 @@ int OnValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
 
 int OnValueLabel(const char* valLabels, readstat_value_t value, const char* label, void* data) {
   auto* context = static_cast<ReadContext*>(data);
-  ValueLabels& labels = context->labelSets[valLabels == nullptr ? "" : valLabels];
-  std::string text = label == nullptr ? "" : label;
+  ValueLabels& labels = context->labelSets[Bounded(valLabels, context->labelNameBound)];
+  std::string text = Bounded(label, kValueLabelBound);
   if (readstat_value_is_tagged_missing(value)) {
     labels.tags[readstat_value_tag(value)] = text;
   } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
-    labels.texts[TrimTrailingBlanks(readstat_string_value(value))] = text;
+    labels.texts[TrimTrailingBlanks(Bounded(readstat_string_value(value), kValueLabelBound))] =
+        text;
   } else if (!readstat_value_is_system_missing(value)) {
     double key = readstat_double_value(value);
     if (!std::isnan(key)) labels.numbers[key == 0.0 ? 0.0 : key] = text;
@@ -108,8 +166,15 @@ int OnValueLabel(const char* valLabels, readstat_value_t value, const char* labe
 void OnError(const char* message, void* data) {
   auto* context = static_cast<ReadContext*>(data);
   if (message == nullptr) return;
-  std::string text = message;
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // The library's details may quote bytes of the file: keep printable
+  // ASCII only, so the message reads the same on every terminal.
+  std::string text;
+  for (const char* c = message; *c != '\0' && text.size() < 500; ++c) {
+    auto byte = static_cast<unsigned char>(*c);
+    text += byte >= 0x20 && byte < 0x7F ? *c : ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (text.empty()) return;
   if (!context->errorText.empty()) context->errorText += "; ";
   context->errorText += text;
 }
@@ -131,6 +196,8 @@ const char* FormatName(InputFormat format) {
       return "a Stata file";
     case InputFormat::kSas7bdat:
       return "a SAS file";
+    case InputFormat::kXpt:
+      return "a SAS transport file";
     default:
       return "a survey file";
   }
@@ -139,18 +206,50 @@ const char* FormatName(InputFormat format) {
 struct ParserDeleter {
   void operator()(readstat_parser_t* parser) const { readstat_parser_free(parser); }
 };
+using Parser = std::unique_ptr<readstat_parser_t, ParserDeleter>;
 
-}  // namespace
+// A file held in memory, handed to ReadStat through its I/O handlers.
+struct MemoryInput {
+  std::string_view bytes;
+  std::size_t position = 0;
+};
 
-Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
-                     Progress* progress) {
-  ReadContext context;
-  context.options = &options;
-  context.progress = progress;
-  std::unique_ptr<readstat_parser_t, ParserDeleter> parser(readstat_parser_init());
+int MemoryOpen(const char*, void*) { return 0; }
+int MemoryClose(void*) { return 0; }
+
+readstat_off_t MemorySeek(readstat_off_t offset, readstat_io_flags_t whence, void* io) {
+  auto* input = static_cast<MemoryInput*>(io);
+  readstat_off_t base = whence == READSTAT_SEEK_SET   ? 0
+                        : whence == READSTAT_SEEK_CUR ? static_cast<readstat_off_t>(input->position)
+                                                      : static_cast<readstat_off_t>(input->bytes.size());
+  readstat_off_t target = base + offset;
+  if (target < 0 || target > static_cast<readstat_off_t>(input->bytes.size())) return -1;
+  input->position = static_cast<std::size_t>(target);
+  return target;
+}
+
+ssize_t MemoryRead(void* buffer, size_t length, void* io) {
+  auto* input = static_cast<MemoryInput*>(io);
+  std::size_t n = std::min(length, input->bytes.size() - input->position);
+  if (n > 0) std::memcpy(buffer, input->bytes.data() + input->position, n);
+  input->position += n;
+  return static_cast<ssize_t>(n);
+}
+
+readstat_error_t MemoryUpdate(long, readstat_progress_handler progress, void* user, void* io) {
+  auto* input = static_cast<MemoryInput*>(io);
+  if (progress == nullptr || input->bytes.empty()) return READSTAT_OK;
+  double fraction = static_cast<double>(input->position) / static_cast<double>(input->bytes.size());
+  return progress(fraction, user) == READSTAT_HANDLER_OK ? READSTAT_OK
+                                                         : READSTAT_ERROR_USER_ABORT;
+}
+
+Parser MakeParser(const ImportOptions& options) {
+  Parser parser(readstat_parser_init());
   if (!parser) throw ImportError("out of memory");
   readstat_set_metadata_handler(parser.get(), OnMetadata);
   readstat_set_variable_handler(parser.get(), OnVariable);
+  readstat_set_fweight_handler(parser.get(), OnFrequencyWeight);
   readstat_set_value_handler(parser.get(), OnValue);
   readstat_set_value_label_handler(parser.get(), OnValueLabel);
   readstat_set_error_handler(parser.get(), OnError);
@@ -158,28 +257,52 @@ Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOp
   if (options.maxCases > 0) {
     readstat_set_row_limit(parser.get(), static_cast<long>(options.maxCases));
   }
+  if (!options.encoding.empty() &&
+      readstat_set_file_character_encoding(parser.get(), options.encoding.c_str()) != READSTAT_OK) {
+    throw ImportError("unknown encoding '" + options.encoding + "'");
+  }
+  return parser;
+}
 
-  readstat_error_t error = READSTAT_OK;
+readstat_error_t Parse(readstat_parser_t* parser, InputFormat format, const char* path,
+                       ReadContext* context) {
   switch (format) {
     case InputFormat::kSav:
-      error = readstat_parse_sav(parser.get(), path.c_str(), &context);
-      break;
+      return readstat_parse_sav(parser, path, context);
     case InputFormat::kPor:
-      error = readstat_parse_por(parser.get(), path.c_str(), &context);
-      break;
+      return readstat_parse_por(parser, path, context);
     case InputFormat::kDta:
-      error = readstat_parse_dta(parser.get(), path.c_str(), &context);
-      break;
+      return readstat_parse_dta(parser, path, context);
     case InputFormat::kSas7bdat:
-      error = readstat_parse_sas7bdat(parser.get(), path.c_str(), &context);
-      break;
+      return readstat_parse_sas7bdat(parser, path, context);
+    case InputFormat::kXpt:
+      return readstat_parse_xport(parser, path, context);
     default:
       throw ImportError("not a ReadStat format");
   }
+}
+
+// Stata 117 and later frame the file in <stata_dta> tags; the value
+// labels come last, and ReadStat reads a table cut short without a word.
+void CheckStataEnd(std::string_view head, std::string_view tail) {
+  constexpr std::string_view kOpen = "<stata_dta>", kClose = "</stata_dta>";
+  if (head.substr(0, kOpen.size()) == kOpen &&
+      (tail.size() < kClose.size() || tail.substr(tail.size() - kClose.size()) != kClose)) {
+    throw ImportError("cannot be read as a Stata file: it is truncated or damaged (no end tag)");
+  }
+}
+
+Dataset Collect(ReadContext& context, readstat_error_t error) {
+  const InputFormat format = context.format;
+  const ImportOptions& options = *context.options;
   if (error != READSTAT_OK) {
     std::string reason = std::string("cannot be read as ") + FormatName(format) + ": " +
                          readstat_error_message(error);
-    if (!context.errorText.empty()) reason += " (" + context.errorText + ")";
+    // Portable-file details quote the damaged bytes: they say nothing a
+    // user could act on.
+    if (!context.errorText.empty() && format != InputFormat::kPor) {
+      reason += " (" + context.errorText + ")";
+    }
     throw ImportError(reason);
   }
   if (context.columns.empty()) {
@@ -210,6 +333,7 @@ Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOp
   context.builders.clear();
   for (std::size_t k = 0; k < context.columns.size(); ++k) {
     Column& column = context.columns[k];
+    column.weight = static_cast<int>(k) == context.weightIndex;
     auto labels = context.labelSets.find(context.labelSetOf[k]);
     if (!context.labelSetOf[k].empty() && labels != context.labelSets.end()) {
       AttachValueLabels(labels->second, &column);
@@ -217,6 +341,146 @@ Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOp
     dataset.columns.push_back(std::move(column));
   }
   return dataset;
+}
+
+std::string HeadAndTail(int fd, std::int64_t size, std::string* tail) {
+  char head[16] = {};
+  ssize_t got = pread(fd, head, sizeof head, 0);
+  char end[16] = {};
+  std::int64_t at = std::max<std::int64_t>(size - 16, 0);
+  ssize_t gotEnd = pread(fd, end, sizeof end, static_cast<off_t>(at));
+  *tail = std::string(end, static_cast<std::size_t>(std::max<ssize_t>(gotEnd, 0)));
+  return std::string(head, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+}
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ImportError(std::string("read error: ") + std::strerror(errno));
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+TimeScale TimeScaleOf(InputFormat format, std::string_view displayFormat) {
+  std::string name(displayFormat);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  TimeScale time;
+  time.format = std::string(displayFormat);
+  auto starts = [&name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; };
+  if (format == InputFormat::kDta) {
+    constexpr std::int64_t kStataEpoch = -3653;  // 1960-01-01
+    time.epochDay = kStataEpoch;
+    if (starts("%TC")) {
+      time.kind = TimeKind::kDateTime;
+      time.secondsPerUnit = 0.001;
+    } else if (starts("%TD") || starts("%D")) {
+      time.kind = TimeKind::kDate;
+    } else if (starts("%T")) {
+      // Weeks, months, quarters, half years, years: periods, shown as numbers.
+      time.kind = TimeKind::kDate;
+      time.secondsPerUnit = 0.0;
+    }
+    return time;
+  }
+  // SPSS and SAS name formats by words; the width and decimals follow.
+  while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) ||
+                           name.back() == '.')) {
+    name.pop_back();
+  }
+  auto among = [&name](std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  if (format == InputFormat::kSav || format == InputFormat::kPor) {
+    time.epochDay = -141428;  // 1582-10-14, in seconds
+    time.secondsPerUnit = 1.0;
+    if (among({"DATE", "ADATE", "EDATE", "SDATE", "JDATE", "MOYR", "QYR", "WKYR"})) {
+      time.kind = TimeKind::kDate;
+    } else if (among({"DATETIME", "YMDHMS", "DATETIMEMS"})) {
+      time.kind = TimeKind::kDateTime;
+    } else if (among({"TIME", "DTIME", "MTIME"})) {
+      time.kind = TimeKind::kTime;
+    }
+    return time;
+  }
+  if (format == InputFormat::kSas7bdat || format == InputFormat::kXpt) {
+    time.epochDay = -3653;  // 1960-01-01
+    if (among({"DATE", "DAY", "DDMMYY", "MMDDYY", "YYMMDD", "E8601DA", "B8601DA", "MONYY",
+               "WEEKDATE", "WORDDATE", "NLDATE", "YYMMDDN", "DDMMYYN", "MMDDYYN", "JULIAN",
+               "YYMON", "EURDFDE"})) {
+      time.kind = TimeKind::kDate;
+    } else if (among({"DATETIME", "E8601DT", "B8601DT", "NLDATM", "DATEAMPM"})) {
+      time.kind = TimeKind::kDateTime;
+      time.secondsPerUnit = 1.0;
+    } else if (among({"TIME", "HHMM", "E8601TM", "B8601TM", "TOD", "TIMEAMPM", "NLTIME"})) {
+      time.kind = TimeKind::kTime;
+      time.secondsPerUnit = 1.0;
+    }
+  }
+  return time;
+}
+
+Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,
+                      Progress* progress) {
+  if (format == InputFormat::kDta) {
+    CheckStataEnd(bytes.substr(0, 16), bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 16)));
+  }
+  ReadContext context;
+  context.options = &options;
+  context.progress = progress;
+  context.format = format;
+  context.fileBytes = static_cast<std::int64_t>(bytes.size());
+  Parser parser = MakeParser(options);
+  MemoryInput input{bytes, 0};
+  readstat_set_open_handler(parser.get(), MemoryOpen);
+  readstat_set_close_handler(parser.get(), MemoryClose);
+  readstat_set_seek_handler(parser.get(), MemorySeek);
+  readstat_set_read_handler(parser.get(), MemoryRead);
+  readstat_set_update_handler(parser.get(), MemoryUpdate);
+  readstat_set_io_ctx(parser.get(), &input);
+  readstat_error_t error = Parse(parser.get(), format, "", &context);
+  return Collect(context, error);
+}
+
+Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
+                     Progress* progress) {
+  FdCloser file{open(path.c_str(), O_RDONLY)};
+  if (file.fd < 0) throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
+  struct stat info {};
+  if (fstat(file.fd, &info) != 0) {
+    throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
+  }
+  // ReadStat seeks about in the file: a pipe is read into memory first.
+  if (!S_ISREG(info.st_mode)) {
+    std::string bytes = ReadAll(file.fd);
+    if (bytes.empty()) throw ImportError("is empty");
+    return ReadStatBytes(bytes, format, options, progress);
+  }
+  if (format == InputFormat::kDta) {
+    std::string tail;
+    std::string head = HeadAndTail(file.fd, info.st_size, &tail);
+    CheckStataEnd(head, tail);
+  }
+  ReadContext context;
+  context.options = &options;
+  context.progress = progress;
+  context.format = format;
+  context.fileBytes = static_cast<std::int64_t>(info.st_size);
+  Parser parser = MakeParser(options);
+  readstat_error_t error = Parse(parser.get(), format, path.c_str(), &context);
+  return Collect(context, error);
 }
 
 }  // namespace survey_import

@@ -1,9 +1,10 @@
-// SPSS (.sav, .zsav, .por), Stata (.dta) and SAS (.sas7bdat) files, read
-// through ReadStat.
+// SPSS (.sav, .zsav, .por), Stata (.dta) and SAS (.sas7bdat, .xpt) files,
+// read through ReadStat.
 #ifndef IMPORT_READSTAT_READER_H_
 #define IMPORT_READSTAT_READER_H_
 
 #include <string>
+#include <string_view>
 
 #include "import/dataset.h"
 #include "import/input_format.h"
@@ -16,8 +17,17 @@ namespace survey_import {
 // of the variables that `options` selects are read, at most
 // `options.maxCases` cases of them. SPSS user-missing values and tagged
 // missing values are kept as values marked userMissing.
+// A pipe or other file that cannot seek is read into memory first.
 Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
                      Progress* progress);
+
+// The same for a file already in memory.
+Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,
+                      Progress* progress);
+
+// The display format of a variable as a date or time scale (kNone for
+// every other format).
+TimeScale TimeScaleOf(InputFormat format, std::string_view displayFormat);
 
 }  // namespace survey_import
 
