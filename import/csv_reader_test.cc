@@ -53,6 +53,96 @@ TEST(CsvReaderTest, NumericColumnsMergeEqualNumbers) {
   EXPECT_EQ(CellTexts(data.columns[1]), (std::vector<std::string>{"x", "1", "2", "3"}));
   // NA and "." are no answer in a numeric column.
   EXPECT_EQ(CellTexts(data.columns[2]), (std::vector<std::string>{"-", "-", "2.5", "-1000"}));
+
+  // ... and in a text column.
+  Dataset texts = Read("v,w\n\"A\",1\nNA,2\n\"B\",NA\n.,3\n");
+  EXPECT_TRUE(texts.columns[0].textual);
+  EXPECT_EQ(CellTexts(texts.columns[0]), (std::vector<std::string>{"A", "-", "B", "-"}));
+  EXPECT_EQ(CellTexts(texts.columns[1]), (std::vector<std::string>{"1", "2", "-", "3"}));
+}
+
+TEST(CsvReaderTest, DecimalCommasAndIsoDates) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool decimalComma;
+    std::vector<std::string> first;  // the cells of the first column
+    bool numeric;
+  };
+  const Case cases[] = {
+      {"semicolons bring decimal commas", "a;b\n1,5;x\n2,5;y\n10,5;z\n", false,
+       {"1.5", "2.5", "10.5"}, true},
+      {"and still read points", "a;b\n1.5;x\n2;y\n", false, {"1.5", "2"}, true},
+      {"--decimal-comma with another separator", "a\tb\n1,5\tx\n-0,25\ty\n", true,
+       {"1.5", "-0.25"}, true},
+      {"--decimal-comma takes no point", "a;b\n1.500;x\n2,5;y\n", true, {"1.500", "2,5"}, false},
+      {"commas separating fields are no decimal mark", "a,b\n1,5\n2,5\n", false, {"1", "2"},
+       true},
+      {"ISO dates become day numbers", "a,b\n2024-03-01,1\n1970-01-02,2\n", false,
+       {"2024-03-01", "1970-01-02"}, true},
+      {"no 31 February", "a,b\n2024-02-31,1\n2024-03-01,2\n", false,
+       {"2024-02-31", "2024-03-01"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportOptions options;
+    options.decimalComma = c.decimalComma;
+    Dataset data = Read(c.text, CsvDialect::kComma, options);
+    const Column& first = data.columns.at(0);
+    EXPECT_EQ(first.textual, !c.numeric);
+    std::vector<std::string> texts;
+    for (std::uint32_t cell : first.cells) texts.push_back(ValueText(first.values[cell], first.time));
+    EXPECT_EQ(texts, c.first);
+  }
+  Dataset dates = Read("d,b\n2024-03-01,1\n1970-01-02,2\n");
+  EXPECT_EQ(dates.columns[0].time.kind, TimeKind::kDate);
+  EXPECT_EQ(dates.columns[0].values[dates.columns[0].cells[1]].number, 1.0);
+}
+
+TEST(CsvReaderTest, EncodingsAreConvertedOrRefused) {
+  // "Größe" and "weiß" in Latin-1, UTF-16 with byte order marks, and UTF-8.
+  const std::string latin1 = "Gr\xF6\xDF" "e,x\nwei\xDF,1\n";
+  std::string utf16le = "\xFF\xFE";
+  for (unsigned char c : std::string("Gr\xF6\xDF" "e,x\nwei\xDF,1\n")) {
+    utf16le += static_cast<char>(c);
+    utf16le += '\0';
+  }
+  std::string utf16be = "\xFE\xFF";
+  for (unsigned char c : std::string("Gr\xF6\xDF" "e,x\nwei\xDF,1\n")) {
+    utf16be += '\0';
+    utf16be += static_cast<char>(c);
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* encoding;
+    const char* error;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"Latin-1 named", latin1, "latin1", nullptr},
+      {"Windows-1252 named", latin1, "WINDOWS-1252", nullptr},
+      {"UTF-16 LE by its mark", utf16le, "", nullptr},
+      {"UTF-16 BE by its mark", utf16be, "", nullptr},
+      {"UTF-8", "Gr\xC3\xB6\xC3\x9F" "e,x\nwei\xC3\x9F,1\n", "", nullptr},
+      {"Latin-1 unnamed", latin1, "", "is not UTF-8 text (byte 0xF6 at offset 2); name its encoding"},
+      {"UTF-8 cut inside a character", "a,b\nx,\xC3", "", "ends inside a character"},
+      {"an unknown encoding", latin1, "klingon", "unknown encoding 'klingon'"},
+      {"Latin-1 named ASCII", latin1, "ASCII", "is not ASCII text (byte 0xF6 at offset 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportOptions options;
+    options.encoding = c.encoding;
+    try {
+      Dataset data = Read(c.text, CsvDialect::kComma, options);
+      EXPECT_EQ(c.error, nullptr);
+      EXPECT_EQ(data.columns.at(0).name, "Gr\xC3\xB6\xC3\x9F" "e");
+      EXPECT_EQ(CellTexts(data.columns.at(0)), std::vector<std::string>{"wei\xC3\x9F"});
+    } catch (const ImportError& error) {
+      ASSERT_NE(c.error, nullptr) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(CsvReaderTest, DialectsByteOrderMarkAndLineEnds) {
@@ -67,6 +157,9 @@ TEST(CsvReaderTest, DialectsByteOrderMarkAndLineEnds) {
       {"CR", "x,y\r1,a b\r2,c\r", CsvDialect::kComma},
       {"byte order mark", "\xEF\xBB\xBFx,y\n1,a b\n2,c\n", CsvDialect::kComma},
       {"semicolons", "x;y\n1;a b\n2;c\n", CsvDialect::kComma},
+      {"semicolons with a comma inside a quoted header", "\"x, Jahre\";y\n1;a b\n2;c\n",
+       CsvDialect::kComma},
+      {"tabs in a .csv", "x\ty\n1\ta b\n2\tc\n", CsvDialect::kComma},
       {"blank lines between rows", "x,y\n\n1,a b\n\n2,c\n\n", CsvDialect::kComma},
       {"tabs", "x\ty\n1\ta b\n2\tc\n", CsvDialect::kTab},
   };
@@ -74,12 +167,32 @@ TEST(CsvReaderTest, DialectsByteOrderMarkAndLineEnds) {
     SCOPED_TRACE(c.what);
     Dataset data = Read(c.text, c.dialect);
     ASSERT_EQ(data.columns.size(), 2u);
-    EXPECT_EQ(data.columns[0].name, "x");
+    EXPECT_EQ(data.columns[0].name.substr(0, 1), "x");
     EXPECT_EQ(data.columns[1].name, "y");
     EXPECT_EQ(data.caseCount, 2);
     EXPECT_EQ(CellTexts(data.columns[0]), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(CellTexts(data.columns[1]), (std::vector<std::string>{"a b", "c"}));
   }
+}
+
+TEST(CsvReaderTest, SeparatorGivenOrFoundOutsideQuotes) {
+  struct Case {
+    const char* start;
+    char given;
+    char found;
+  };
+  const Case cases[] = {
+      {"a,b,c\n1;2", 0, ','},          {"a;b;c\n1,2,3,4,5", 0, ';'},
+      {"\"a,b\";\"c,d\"\n", 0, ';'},  {"\"a;b\",c\n", 0, ','},
+      {"a\tb\tc,d\n", 0, '\t'},       {"a|b\n", '|', '|'},
+      {"single\n", 0, ','},            {"\"two\nlines\";b\n", 0, ';'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DelimiterFor(c.start, CsvDialect::kComma, c.given), c.found) << c.start;
+  ImportOptions pipes;
+  pipes.separator = '|';
+  Dataset data = Read("a|b\n1,5|x\n", CsvDialect::kComma, pipes);
+  ASSERT_EQ(data.columns.size(), 2u);
+  EXPECT_EQ(CellTexts(data.columns[0]), std::vector<std::string>{"1,5"});
 }
 
 TEST(CsvReaderTest, SelectionCasesAndNamelessColumns) {

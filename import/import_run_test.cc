@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "import/test_support.h"
 
@@ -210,6 +216,129 @@ TEST(ImportRunTest, OutputIsAllOrNothing) {
   testing::RunResult noParent = testing::RunImportCommand({input, dir / "no/such/out"});
   EXPECT_EQ(noParent.exitCode, 1);
   EXPECT_TRUE(Contains(noParent.err, "does not exist")) << noParent.err;
+
+  // An empty OUTDIR name is a usage error, not a crash.
+  EXPECT_EQ(testing::RunImportCommand({input, ""}).exitCode, 2);
+
+  // "." in an empty current directory: the files arrive in that very
+  // directory, which is not replaced.
+  std::string here = dir / "here";
+  std::filesystem::create_directory(here);
+  struct stat before {};
+  stat(here.c_str(), &before);
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(here);
+  testing::RunResult dot = testing::RunImportCommand({input, "."});
+  std::vector<std::string> seen = testing::ListDir(".");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(dot.exitCode, 0) << dot.err;
+  EXPECT_EQ(seen.size(), 6u);
+  struct stat after {};
+  stat(here.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  // A place no directory can be made in is refused before the input is
+  // looked at (the input here does not even exist).
+  testing::RunResult unwritable =
+      testing::RunImportCommand({dir / "missing.sav", "/proc/merovant-import-out"});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_TRUE(Contains(unwritable.err, "/proc/merovant-import-out: cannot be made")) << unwritable.err;
+  EXPECT_FALSE(Contains(unwritable.err, "missing.sav")) << unwritable.err;
+}
+
+TEST(ImportRunTest, ReadsFromAPipe) {
+  signal(SIGPIPE, SIG_IGN);
+  testing::TempDir dir;
+  std::string sav = dir / "survey.sav";
+  testing::WriteFixture(sav, FixtureFormat::kSav, MixedSurvey());
+  const std::pair<std::string, std::string> inputs[] = {
+      {"pipe.sav", testing::ReadFile(sav)}, {"pipe.csv", "a,b\n1,2\n2,1\n"}};
+  for (const auto& [name, bytes] : inputs) {
+    SCOPED_TRACE(name);
+    std::string fifo = dir / name;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&fifo, &bytes] {
+      // Errors are the reader's to report; a writer left alone would block.
+      if (std::FILE* pipe = std::fopen(fifo.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), pipe);
+        std::fclose(pipe);
+      }
+    });
+    testing::RunResult run = testing::RunImportCommand({fifo, dir / ("out-" + name)});
+    writer.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(testing::Exists(dir / ("out-" + name) + "/VARS.TXT"));
+  }
+}
+
+TEST(ImportRunTest, SurveyOptionsOnCsv) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "levels.csv", "code,text\n3,stimme zu\n1,stimme nicht zu\n2,teils\n");
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> options;
+    std::vector<std::string> imported;  // original names, in list order
+    std::string variable;               // whose case lines are checked
+    std::vector<std::string> lines;
+    std::vector<std::string> inErr;
+  };
+  const std::string likert =
+      "id,q5,q6\n1,teils,8\n2,stimme zu,9\n3,weiß nicht,1\n4,stimme nicht zu,2\n";
+  const Case cases[] = {
+      {"select keeps its order", "a,b,c\n1,1,1\n2,2,2\n", {"--select", "c,a"}, {"c", "a"}, "c",
+       {"1", "2"}, {}},
+      {"an order given inline, a text declared missing",
+       likert, {"--order", "q5=stimme nicht zu,teils,stimme zu", "--missing-values",
+                "q5=weiß nicht;q6=8,9", "--exclude", "id"},
+       {"q5", "q6"}, "q5", {"2", "3", "4", "1"}, {}},
+      {"an order from a value-label file", likert, {"--order", "q5=@" + dir / "levels.csv",
+                                                    "--exclude", "id"},
+       {"q5", "q6"}, "q5", {"2", "3", "4", "1"}, {"1 texts not in --order (such as 'weiß nicht')"}},
+      {"missing values for every variable", likert, {"--missing-values", "8,9", "--exclude", "id"},
+       {"q5", "q6"}, "q6", {"3", "4", "1", "2"}, {}},
+      {"a weight named", "w,a,b\n1.5,1,2\n0.5,2,1\n", {"--weight", "w"}, {"a", "b"}, "a",
+       {"1", "2"}, {"w is the weight variable", "merovant counts cases unweighted"}},
+      {"a date column is skipped", "d,a,b\n2024-03-01,1,2\n2024-03-02,2,1\n", {}, {"a", "b"}, "a",
+       {"1", "2"}, {"skipped d: dates (ISO date) are not categories"}},
+      {"or cut into bands", "d,a\n2024-03-01,1\n2024-03-02,2\n", {"--bands", "2"}, {"d", "a"}, "d",
+       {"1", "2"}, {}},
+      {"selection by label patterns on a file whose columns have no labels",
+       "a,b,c\n1,1,1\n2,2,2\n", {"--select-label", "*", "--select", "b"}, {"b", "a", "c"}, "b",
+       {"1", "2"}, {}},
+      {"a separator and decimal commas", "a|b\n1,5|1\n2,5|2\n", {"--separator", "|",
+                                                                   "--decimal-comma"},
+       {"a", "b"}, "a", {"1", "2"}, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string input = dir / ("in" + std::to_string(++n) + ".csv");
+    testing::WriteFile(input, c.csv);
+    std::string out = dir / ("out" + std::to_string(n));
+    std::vector<std::string> args = c.options;
+    args.push_back(input);
+    args.push_back(out);
+    testing::RunResult run = testing::RunImportCommand(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> imported;
+    std::string name;
+    auto records = testing::ReadListRecords(testing::ReadFile(out + "/VARS.TXT"));
+    for (const auto& record : records) {
+      std::string original = record[5].substr(0, record[5].find(':'));
+      imported.push_back(original);
+      if (original == c.variable) name = record[0];
+    }
+    EXPECT_EQ(imported, c.imported);
+    EXPECT_EQ(CaseLines(out, name), c.lines);
+    for (const std::string& part : c.inErr) EXPECT_TRUE(Contains(run.err, part)) << run.err;
+  }
+  // The weight is in the codebook, with its status.
+  auto weight = testing::CodebookRows(testing::ReadFile(dir / "out5/CODEBOOK.csv"), "w");
+  EXPECT_EQ(weight.at(0)[3], "weight");
+  // Banded dates are listed as dates.
+  auto dates = testing::CodebookRows(testing::ReadFile(dir / "out7/CODEBOOK.csv"), "d");
+  EXPECT_EQ(dates.at(1)[7], "2024-03-01");
 }
 
 TEST(ImportRunTest, BadInputsFailCleanly) {
@@ -229,8 +358,22 @@ TEST(ImportRunTest, BadInputsFailCleanly) {
     bool write;
     const char* reason;
   };
+  FixtureVariable labelled = testing::NumberVariable("q1", "", {});
+  FixtureVariable other = testing::NumberVariable("q2", "", {});
+  for (int k = 0; k < 20; ++k) {
+    labelled.cells.push_back(Num(k % 3 + 1));
+    other.cells.push_back(Num(k % 2));
+  }
+  labelled.numberLabels = {{1, "stimme zu"}, {2, "teils"}, {3, "stimme nicht zu"}};
+  testing::WriteFixture(dir / "labelled.dta", FixtureFormat::kDta, {labelled, other});
+  std::string dta = testing::ReadFile(dir / "labelled.dta");
+  std::filesystem::remove(dir / "labelled.dta");
   std::string wide = "id,q\n";
-  for (int k = 0; k < 30; ++k) wide += std::to_string(k) + "," + std::to_string(k) + "\n";
+  std::string single = "a,id\n";
+  for (int k = 0; k < 30; ++k) {
+    wide += std::to_string(k) + "," + std::to_string(k) + "\n";
+    single += std::to_string(k % 3) + ",x" + std::to_string(k) + "\n";
+  }
   const Case cases[] = {
       {"a truncated .sav", "cut.sav", sav.substr(0, sav.size() * 2 / 3), true, "SPSS"},
       {"a .sav cut in its header", "head.sav", sav.substr(0, 64), true, "SPSS"},
@@ -246,6 +389,12 @@ TEST(ImportRunTest, BadInputsFailCleanly) {
       {"every variable skipped", "wide.csv", wide, true,
        "no usable variable: every selected one is skipped"},
       {"garbage named .dta", "garbage.dta", std::string(5000, '\x7f'), true, "Stata"},
+      {"a .dta cut 34 bytes before its end", "cut34.dta", dta.substr(0, dta.size() - 34), true,
+       "truncated or damaged"},
+      {"a .dta cut 80 bytes before its end", "cut80.dta", dta.substr(0, dta.size() - 80), true,
+       "truncated or damaged"},
+      {"a single usable variable", "single.csv", single, true,
+       "at least two variables are needed, and only a is usable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -49,9 +49,11 @@ std::int64_t CheckInput(const std::string& path) {
     throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
   }
   if (S_ISDIR(info.st_mode)) throw ImportError("is a directory, not a survey file");
+  // A pipe is opened once, by its reader: a trial open would take its
+  // writer's data away.
+  if (!S_ISREG(info.st_mode)) return -1;
   std::ifstream probe(path, std::ios::binary);
   if (!probe) throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return -1;
   if (info.st_size == 0) throw ImportError("is empty");
   return static_cast<std::int64_t>(info.st_size);
 }

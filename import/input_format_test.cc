@@ -11,6 +11,7 @@ TEST(InputFormatTest, ByExtensionInAnyCase) {
       {"a.zsav", InputFormat::kSav},          {"a.por", InputFormat::kPor},
       {"a.dta", InputFormat::kDta},           {"a.Sas7bdat", InputFormat::kSas7bdat},
       {"a.csv", InputFormat::kCsv},           {"a.TSV", InputFormat::kTsv},
+      {"a.XPT", InputFormat::kXpt},
       {"a.sav.gz", std::nullopt},             {"a.xlsx", std::nullopt},
       {"sav", std::nullopt},                  {"dir.sav/file", std::nullopt},
   };

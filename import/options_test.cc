@@ -27,6 +27,41 @@ TEST(CommandLineTest, ReadsEveryOptionInBothForms) {
   }
 }
 
+TEST(CommandLineTest, ReadsTheSurveyOptions) {
+  CommandLine command = ParseCommandLine(
+      {"--separator", ";", "--decimal-comma", "--encoding=latin1", "--missing-values",
+       "8, 9,-1;Q1=9;q2=8,9", "--order", "q5=stimme nicht zu, teils,stimme zu", "--order=Q6=@l.csv",
+       "--weight", "gew", "--codebook", "spreadsheet", "--select-label", "*Vertrauen*", "in.csv",
+       "out"});
+  ASSERT_EQ(command.action, CommandAction::kRun) << command.error;
+  const ImportOptions& o = command.options;
+  EXPECT_EQ(o.separator, ';');
+  EXPECT_TRUE(o.decimalComma);
+  EXPECT_EQ(o.encoding, "latin1");
+  EXPECT_EQ(DeclaredMissing(o, "q1"), (std::vector<std::string>{"8", "9", "-1", "9"}));
+  EXPECT_EQ(DeclaredMissing(o, "Q2"), (std::vector<std::string>{"8", "9", "-1", "8", "9"}));
+  EXPECT_EQ(DeclaredMissing(o, "q3"), (std::vector<std::string>{"8", "9", "-1"}));
+  ASSERT_NE(OrderOf(o, "Q5"), nullptr);
+  EXPECT_EQ(OrderOf(o, "q5")->texts,
+            (std::vector<std::string>{"stimme nicht zu", "teils", "stimme zu"}));
+  EXPECT_EQ(OrderOf(o, "q6")->file, "l.csv");
+  EXPECT_EQ(OrderOf(o, "q7"), nullptr);
+  EXPECT_EQ(o.weight, "gew");
+  EXPECT_EQ(o.codebook, CodebookFlavour::kSpreadsheet);
+  EXPECT_EQ(o.selectLabel, std::vector<std::string>{"*Vertrauen*"});
+  EXPECT_EQ(ParseCommandLine({"--separator", "tab", "a.csv", "o"}).options.separator, '\t');
+}
+
+TEST(CommandLineTest, HelpNamesEveryOptionAndTheExitCodes) {
+  const std::string help = UsageText();
+  for (const char* option :
+       {"--select ", "--select-label", "--exclude", "--max-categories", "--bands", "--missing ",
+        "--names", "--cases", "--separator", "--decimal-comma", "--encoding", "--missing-values",
+        "--order", "--weight", "--codebook", "Exit codes", ".xpt"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
 TEST(CommandLineTest, DefaultsAndDecisiveOptions) {
   CommandLine plain = ParseCommandLine({"a.csv", "out"});
   ASSERT_EQ(plain.action, CommandAction::kRun);
@@ -60,6 +95,17 @@ TEST(CommandLineTest, RefusesBadCommandLines) {
       {"--cases", "-5", "a.sav", "out"},
       {"--frobnicate", "a.sav", "out"},
       {"a.sav", "out", "--select"},
+      {"a.sav", ""},
+      {"", "out"},
+      {"--separator", ";;", "a.csv", "out"},
+      {"--separator", "\"", "a.csv", "out"},
+      {"--decimal-comma=yes", "a.csv", "out"},
+      {"--order", "q5", "a.csv", "out"},
+      {"--order", "=a,b", "a.csv", "out"},
+      {"--order", "q5=@", "a.csv", "out"},
+      {"--missing-values", "=9", "a.csv", "out"},
+      {"--codebook", "xlsx", "a.csv", "out"},
+      {"--encoding=", "a.csv", "out"},
   };
   for (const auto& args : cases) {
     std::string joined;
@@ -100,6 +146,15 @@ TEST(PatternTest, SelectThenExclude) {
   options.select.clear();
   EXPECT_TRUE(IsSelected(options, "sex"));
   EXPECT_FALSE(IsSelected(options, "q9"));
+
+  // Labels select too; the order is that of the patterns, names first.
+  options.select = {"z*", "a*"};
+  options.selectLabel = {"*Vertrauen*"};
+  EXPECT_TRUE(IsSelected(options, "v1", "Vertrauen in Parteien"));
+  EXPECT_FALSE(IsSelected(options, "v2", "Alter"));
+  EXPECT_EQ(SelectionRank(options, "age", ""), 1u);
+  EXPECT_EQ(SelectionRank(options, "zz", ""), 0u);
+  EXPECT_EQ(SelectionRank(options, "v1", "Vertrauen in Parteien"), 2u);
 }
 
 }  // namespace

@@ -79,19 +79,6 @@ int OnMetadata(readstat_metadata_t* metadata, void* data) {
   return READSTAT_HANDLER_OK;
 }
 
-// Cells to reserve per column: what the header promises, but never more
-// than the file could hold at one byte per cell, so a damaged count
-// cannot claim the memory.
-std::size_t CellsToReserve(const ReadContext& context) {
-  std::int64_t expected = context.declaredRows;
-  if (context.options->maxCases > 0 && context.options->maxCases < expected) {
-    expected = context.options->maxCases;
-  }
-  std::int64_t perVariable =
-      context.fileBytes / std::max<std::int64_t>(context.declaredVariables, 1);
-  return static_cast<std::size_t>(std::max<std::int64_t>(std::min(expected, perVariable), 0));
-}
-
 int OnVariable(int index, readstat_variable_t* variable, const char* valLabels, void* data) {
   auto* context = static_cast<ReadContext*>(data);
   auto slot = static_cast<std::size_t>(index);
@@ -112,7 +99,8 @@ int OnVariable(int index, readstat_variable_t* variable, const char* valLabels, 
   column.selected = IsSelected(options, column.name, column.label);
   context->labelSetOf[slot] = Bounded(valLabels, context->labelNameBound);
   if (!column.selected) return READSTAT_HANDLER_SKIP_VARIABLE;
-  if (context->declaredRows > 0) column.cells.reserve(CellsToReserve(*context));
+  column.cells.reserve(CellsToReserve(context->declaredRows, options.maxCases,
+                                      context->fileBytes, context->declaredVariables));
   context->builders[slot] = std::make_unique<ColumnBuilder>(
       &column, ValueLimit(options.maxCategories, options.bands,
                           DeclaredMissing(options, column.name).size()));
@@ -373,6 +361,14 @@ struct FdCloser {
 };
 
 }  // namespace
+
+std::size_t CellsToReserve(std::int64_t declaredRows, std::int64_t maxCases,
+                           std::int64_t fileBytes, std::int64_t variables) {
+  std::int64_t expected = declaredRows;
+  if (maxCases > 0 && maxCases < expected) expected = maxCases;
+  std::int64_t perVariable = fileBytes / std::max<std::int64_t>(variables, 1);
+  return static_cast<std::size_t>(std::max<std::int64_t>(std::min(expected, perVariable), 0));
+}
 
 TimeScale TimeScaleOf(InputFormat format, std::string_view displayFormat) {
   std::string name(displayFormat);

@@ -25,6 +25,12 @@ Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOp
 Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,
                       Progress* progress);
 
+// Cells to reserve per column before reading: what the header promises
+// (and --cases allows), but never more than the file could hold at one
+// byte per cell, so that a damaged count cannot claim the memory.
+std::size_t CellsToReserve(std::int64_t declaredRows, std::int64_t maxCases,
+                           std::int64_t fileBytes, std::int64_t variables);
+
 // The display format of a variable as a date or time scale (kNone for
 // every other format).
 TimeScale TimeScaleOf(InputFormat format, std::string_view displayFormat);

@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, AllFormatsTest,
                                            FormatCase{FixtureFormat::kPor, ".por", true},
                                            FormatCase{FixtureFormat::kDta, ".dta", true},
                                            FormatCase{FixtureFormat::kSas7bdat, ".sas7bdat",
-                                                      false}));
+                                                      false},
+                                           FormatCase{FixtureFormat::kXpt, ".xpt", false}));
 
 TEST(ReadStatReaderTest, SpssUserMissingValuesAndRanges) {
   testing::TempDir dir;
@@ -159,6 +160,89 @@ TEST(ReadStatReaderTest, SasSpecialMissingValues) {
             (std::vector<std::string>{"1", ".A!", "2", ".Z!", "-", "._!"}));
 }
 
+TEST(ReadStatReaderTest, StataLabelNameFillingItsFieldIsReadWithinIt) {
+  // Version 113 keeps label-set names in 33-byte fields; bytes 159..191
+  // are the one variable's, overwritten to fill it without a NUL.
+  testing::TempDir dir;
+  std::string path = dir / "full_name.dta";
+  FixtureVariable q = testing::NumberVariable("q", "", {Num(1)});
+  q.numberLabels = {{1, "ja"}};
+  testing::WriteFixture(path, FixtureFormat::kDta, {q}, 113);
+  std::string bytes = testing::ReadFile(path);
+  ASSERT_EQ(bytes.size(), 345u);
+  ASSERT_EQ(bytes.substr(159, 4), std::string("l_q\0", 4));
+  bytes.replace(159, 33, std::string(33, 'L'));
+  testing::WriteFile(path, bytes);
+  for (bool inMemory : {false, true}) {
+    Dataset data = inMemory ? ReadStatBytes(bytes, InputFormat::kDta, {}, nullptr)
+                            : ReadStatFile(path, InputFormat::kDta, {}, nullptr);
+    ASSERT_EQ(data.columns.size(), 1u);
+    // The set of that name does not exist: the values carry no labels.
+    EXPECT_EQ(FindValue(data.columns[0], "1")->label, "");
+    EXPECT_EQ(CellTexts(data.columns[0]), (std::vector<std::string>{"1"}));
+  }
+}
+
+TEST(ReadStatReaderTest, WeightsAndDates) {
+  testing::TempDir dir;
+  struct Case {
+    FixtureFormat format;
+    const char* extension;
+    const char* dateFormat;
+    double day;  // 2024-03-01 in the format's unit
+    double oneDay;
+    const char* timeFormat;  // "" where the format has no time of day alone
+    double time;             // 12:34:56
+  };
+  const Case cases[] = {
+      {FixtureFormat::kSav, ".sav", "DATE11", 13928630400.0, 86400.0, "TIME8", 45296.0},
+      {FixtureFormat::kDta, ".dta", "%td", 23436.0, 1.0, "", 0.0},
+      {FixtureFormat::kSas7bdat, ".sas7bdat", "DATE9", 23436.0, 1.0, "TIME8", 45296.0},
+      {FixtureFormat::kXpt, ".xpt", "DATE9", 23436.0, 1.0, "TIME8", 45296.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    std::string path = dir / (std::string("dated") + c.extension);
+    FixtureVariable day = testing::NumberVariable("day", "", {Num(c.day), Num(c.day + c.oneDay)});
+    day.format = c.dateFormat;
+    FixtureVariable at = testing::NumberVariable("at", "", {Num(c.time), Num(c.time)});
+    at.format = c.timeFormat;
+    FixtureVariable w = testing::NumberVariable("w", "", {Num(1.5), Num(0.5)});
+    w.weight = c.format == FixtureFormat::kSav;
+    testing::WriteFixture(path, c.format, {day, at, w});
+    Dataset data = ReadStatFile(path, *FormatFromName(path), {}, nullptr);
+    ASSERT_EQ(data.columns.size(), 3u);
+    const Column& dayColumn = data.columns[0];
+    EXPECT_EQ(dayColumn.time.kind, TimeKind::kDate);
+    EXPECT_EQ(ValueText(dayColumn.values[dayColumn.cells[0]], dayColumn.time), "2024-03-01");
+    EXPECT_EQ(ValueText(dayColumn.values[dayColumn.cells[1]], dayColumn.time), "2024-03-02");
+    const Column& atColumn = data.columns[1];
+    if (*c.timeFormat != '\0') {
+      EXPECT_EQ(atColumn.time.kind, TimeKind::kTime);
+      EXPECT_EQ(ValueText(atColumn.values[atColumn.cells[0]], atColumn.time), "12:34:56");
+    }
+    EXPECT_EQ(data.columns[2].weight, c.format == FixtureFormat::kSav);
+  }
+}
+
+TEST(ReadStatReaderTest, ReservesNoMoreThanTheFileCanHold) {
+  struct Case {
+    std::int64_t declared, maxCases, fileBytes, variables;
+    std::size_t reserved;
+  };
+  const Case cases[] = {
+      {1000, 0, 100000, 10, 1000},
+      {2147483647, 0, 4000, 2, 2000},  // a damaged count
+      {2147483647, 50, 4000, 2, 50},
+      {-1, 0, 4000, 2, 0},
+      {10, 0, 4000, 0, 10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CellsToReserve(c.declared, c.maxCases, c.fileBytes, c.variables), c.reserved)
+        << c.declared << " cases in " << c.fileBytes << " bytes";
+  }
+}
+
 TEST(ReadStatReaderTest, RefusesDamagedFiles) {
   testing::TempDir dir;
   std::string good = dir / "good.sav";
@@ -182,11 +266,32 @@ TEST(ReadStatReaderTest, RefusesDamagedFiles) {
       {"text named .sas7bdat", std::string(4096, 'x'), ".sas7bdat"},
       {"text named .por", "hello\n", ".por"},
   };
-  for (const Case& c : cases) {
+  std::string portable = dir / "good.por";
+  testing::WriteFixture(portable, FixtureFormat::kPor, variables);
+  std::string por = testing::ReadFile(portable);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"a .por cut short", por.substr(0, por.size() / 2), ".por"});
+  std::string scrambled = por;
+  for (std::size_t k = 500; k < scrambled.size() && k < 700; ++k) scrambled[k] = '\x9f';
+  all.push_back({"a .por with bytes no portable file has", scrambled, ".por"});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     std::string path = dir / (std::string("bad") + c.extension);
     testing::WriteFile(path, c.bytes);
-    EXPECT_THROW(ReadStatFile(path, *FormatFromName(path), {}, nullptr), ImportError);
+    // The message is readable text, the same on every run.
+    std::string first, second;
+    for (std::string* message : {&first, &second}) {
+      try {
+        ReadStatFile(path, *FormatFromName(path), {}, nullptr);
+        ADD_FAILURE() << "read without error";
+      } catch (const ImportError& error) {
+        *message = error.what();
+      }
+    }
+    EXPECT_EQ(first, second);
+    for (char byte : first) {
+      EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << first;
+    }
   }
 }
 

@@ -43,7 +43,7 @@ struct WriterDeleter {
 }  // namespace
 
 void WriteFixture(const std::string& path, FixtureFormat format,
-                  const std::vector<FixtureVariable>& variables) {
+                  const std::vector<FixtureVariable>& variables, int stataVersion) {
   std::unique_ptr<readstat_writer_t, WriterDeleter> writer(readstat_writer_init());
   readstat_set_data_writer(writer.get(), WriteBytes);
   const bool stata = format == FixtureFormat::kDta;
@@ -75,7 +75,7 @@ void WriteFixture(const std::string& path, FixtureFormat format,
     for (const Cell& cell : variable.cells) width = std::max(width, cell.text.size());
     // Portable files take upper-case names only.
     std::string name = variable.name;
-    if (format == FixtureFormat::kPor) {
+    if (format == FixtureFormat::kPor || format == FixtureFormat::kXpt) {
       for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     readstat_variable_t* handle = readstat_add_variable(
@@ -83,6 +83,10 @@ void WriteFixture(const std::string& path, FixtureFormat format,
         variable.text ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE, variable.text ? width : 0);
     if (!variable.label.empty()) readstat_variable_set_label(handle, variable.label.c_str());
     if (labels != nullptr) readstat_variable_set_label_set(handle, labels);
+    if (!variable.format.empty()) readstat_variable_set_format(handle, variable.format.c_str());
+    if (variable.weight) {
+      Check(readstat_writer_set_fweight_variable(writer.get(), handle), "weight");
+    }
     for (double value : variable.missingValues) {
       Check(readstat_variable_add_missing_double_value(handle, value), "missing value");
     }
@@ -108,12 +112,16 @@ void WriteFixture(const std::string& path, FixtureFormat format,
         Check(readstat_begin_writing_por(writer.get(), file, static_cast<long>(rows)), "begin");
         break;
       case FixtureFormat::kDta:
-        Check(readstat_writer_set_file_format_version(writer.get(), 118), "version");
+        Check(readstat_writer_set_file_format_version(writer.get(), static_cast<std::uint8_t>(stataVersion)),
+              "version");
         Check(readstat_begin_writing_dta(writer.get(), file, static_cast<long>(rows)), "begin");
         break;
       case FixtureFormat::kSas7bdat:
         Check(readstat_begin_writing_sas7bdat(writer.get(), file, static_cast<long>(rows)),
               "begin");
+        break;
+      case FixtureFormat::kXpt:
+        Check(readstat_begin_writing_xport(writer.get(), file, static_cast<long>(rows)), "begin");
         break;
     }
     for (std::size_t row = 0; row < rows; ++row) {

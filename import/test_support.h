@@ -33,6 +33,8 @@ struct FixtureVariable {
   std::vector<std::pair<char, std::string>> tagLabels;
   std::vector<double> missingValues;                  // SPSS only
   std::vector<std::pair<double, double>> missingRanges;  // SPSS only
+  std::string format;   // display format, e.g. "DATE11" or "%td"
+  bool weight = false;  // SPSS only: the file's weight variable
 };
 
 inline FixtureVariable NumberVariable(std::string name, std::string label,
@@ -49,11 +51,12 @@ inline FixtureVariable TextVariable(std::string name, std::string label, std::ve
   return variable;
 }
 
-enum class FixtureFormat { kSav, kZsav, kPor, kDta, kSas7bdat };
+enum class FixtureFormat { kSav, kZsav, kPor, kDta, kSas7bdat, kXpt };
 
 // Writes the variables (all with the same number of cells) as one file.
+// Stata files are written as version 118 unless `stataVersion` says else.
 void WriteFixture(const std::string& path, FixtureFormat format,
-                  const std::vector<FixtureVariable>& variables);
+                  const std::vector<FixtureVariable>& variables, int stataVersion = 118);
 
 class TempDir {
  public:
