@@ -14,7 +14,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(answers text_file variable_list merovant_run quillon report_inputs command_line html_report)
+  targets=(answers text_file variable_list merovant_run quillon report_inputs command_line html_report import)
 fi
 mkdir -p "$build/findings" "$build/logs"
 # Runs long enough to matter: a single input taking 10 s counts as a hang.
@@ -39,6 +39,7 @@ for t in "${targets[@]}"; do
   case "$t" in
     merovant_run) extra+=(-max_len=8192) ;;
     quillon) extra+=(-max_len=4096) ;;
+    import) extra+=(-max_len=65536) ;;
   esac
   "$bin" "${common[@]}" "${extra[@]}" -artifact_prefix="$build/findings/$t-" \
     "${dirs[@]}" > "$build/logs/$t.log" 2>&1 &

@@ -61,10 +61,9 @@ std::int64_t CheckInput(const std::string& path) {
 // The options with every --order file read in.
 ImportOptions WithOrderFiles(const ImportOptions& options) {
   ImportOptions resolved = options;
-  for (auto& [name, order] : resolved.orders) {
-    if (!order.file.empty()) {
-      order = About(order.file, [&order] { return ReadOrderFile(order.file); });
-    }
+  for (auto& entry : resolved.orders) {
+    const std::string file = entry.second.file;
+    if (!file.empty()) entry.second = About(file, [&file] { return ReadOrderFile(file); });
   }
   return resolved;
 }
