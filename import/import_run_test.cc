@@ -107,7 +107,9 @@ TEST(ImportRunTest, WritesEveryFileForASurvey) {
   EXPECT_EQ(region_rows.at(3)[7], "West");
   // The status column holds a variable's status and nothing else.
   for (const auto& row : testing::ParseCsv(codebook)) {
-    if (row.at(5) != "variable" && row.at(5) != "kind") EXPECT_EQ(row.at(3), "") << row.at(5);
+    if (row.at(5) != "variable" && row.at(5) != "kind") {
+      EXPECT_EQ(row.at(3), "") << row.at(5);
+    }
   }
 }
 

@@ -44,7 +44,9 @@ TEST(StagingDirTest, SignalsRemoveTheStagingDirectory) {
       EXPECT_EQ(WTERMSIG(status), signal);
       EXPECT_EQ(testing::ListDir(dir.path()),
                 existing ? std::vector<std::string>{"out"} : std::vector<std::string>{});
-      if (existing) EXPECT_TRUE(testing::ListDir(out).empty());
+      if (existing) {
+        EXPECT_TRUE(testing::ListDir(out).empty());
+      }
     }
   }
 }

@@ -105,14 +105,15 @@ bool ParseCount(const std::string& text, std::int64_t* count) {
 }
 
 const std::set<std::string>& CodeStatuses() {
-  static const std::set<std::string> statuses = {"code", "special", "dropped", "missing"};
+  static const std::set<std::string> statuses = {"code",    "special",   "dropped",
+                                                 "missing", "no answer", "unused label"};
   return statuses;
 }
 
 CodeStatus StatusOf(const std::string& word) {
   if (word == "special") return CodeStatus::kSpecial;
   if (word == "dropped") return CodeStatus::kDropped;
-  if (word == "missing") return CodeStatus::kMissing;
+  if (word == "missing" || word == "no answer") return CodeStatus::kMissing;
   return CodeStatus::kCode;
 }
 
@@ -139,7 +140,10 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
   const auto nameAt = column({"name"}, true);
   const auto originalAt = column({"original_name"}, true);
   const auto labelAt = column({"label"}, false);
+  // Newer codebooks say in "kind" what a row is and keep "status" for the
+  // variable's; older ones said both in "status".
   const auto statusAt = column({"status", "kind"}, true);
+  const auto kindAt = column({"kind"}, false);
   const auto reasonAt = column({"reason"}, false);
   const auto codeAt = column({"code"}, true);
   const auto valueAt = column({"value"}, true);
@@ -161,10 +165,15 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
       return at < 0 ? std::string() : row[static_cast<std::size_t>(at)];
     };
     const std::string name = field(nameAt);
-    const std::string status = field(statusAt);
+    const std::string kind = kindAt >= 0 ? field(kindAt) : field(statusAt);
+    const std::string status = kindAt >= 0 && kind != "variable" ? kind : field(statusAt);
     const std::string codeText = field(codeAt);
+    // A value label that no case holds names no code.
+    if (kind == "unused label") continue;
+    const bool codeRow = !codeText.empty() || CodeStatuses().count(kind) > 0;
+    // A variable that was not imported has no name and no case file.
+    if (name.empty() && !codeRow && status != "imported") continue;
     if (name.empty()) throw ReportError(path, line, "a row without a name");
-    const bool codeRow = !codeText.empty() || CodeStatuses().count(status) > 0;
     if (!codeRow) {
       if (codebook.byName.count(name) > 0) {
         throw ReportError(path, line, "variable " + name + " is listed twice");

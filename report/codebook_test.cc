@@ -50,6 +50,26 @@ TEST(Codebook, ReadsVariablesAndCodesByColumnName) {
   EXPECT_FALSE(codebook.Find("B")->codes.back().code.has_value());
 }
 
+TEST(Codebook, ReadsTheKindColumn) {
+  // The row's kind in its own column, the variable's status in "status".
+  const char* withKinds =
+      "name,original_name,label,status,reason,kind,code,value,value_label,cases\r\n"
+      "A,q1,Vertrauen,imported,codes kept,variable,,,,4\r\n"
+      "A,q1,,,,code,1,1,stimme zu,3\r\n"
+      "A,q1,,,,special,9,-9,weiss nicht,1\r\n"
+      "A,q1,,,,unused label,,8,verweigert,0\r\n"
+      "A,q1,,,,no answer,,,,1\r\n"
+      ",w,Gewicht,weight,merovant counts cases unweighted,variable,,,,\r\n";
+  Codebook codebook = ParseCodebook(withKinds, "CODEBOOK.csv");
+  ASSERT_EQ(codebook.variables.size(), 1u);  // the weight has no name: not imported
+  const CodebookVariable* a = codebook.Find("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->status, "imported");
+  ASSERT_EQ(a->codes.size(), 3u);
+  EXPECT_EQ(a->FindCode(9)->status, CodeStatus::kSpecial);
+  EXPECT_EQ(a->codes.back().status, CodeStatus::kMissing);
+}
+
 TEST(Codebook, TheSpreadsheetFlavourAndOtherColumnOrdersReadTheSame) {
   std::string spreadsheet = "\xEF\xBB\xBF";
   for (char c : std::string(kCodebook)) spreadsheet += c == ',' ? ';' : c;
