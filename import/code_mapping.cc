@@ -269,6 +269,72 @@ std::string SchemeReason(const Column& column, Scheme scheme, int distinct, int 
   return {};
 }
 
+// The code of each valid value, in sorted order; warnings for the ones
+// --order does not list.
+std::vector<int> ValidCodes(const Column& column, const std::vector<std::uint32_t>& valid,
+                            Scheme scheme, const MappingRules& rules,
+                            std::vector<std::string>* warnings) {
+  std::vector<int> codes(valid.size());
+  switch (scheme) {
+    case Scheme::kKept:
+      for (std::size_t k = 0; k < valid.size(); ++k) {
+        codes[k] = static_cast<int>(column.values[valid[k]].number);
+      }
+      break;
+    case Scheme::kRanked:
+      for (std::size_t k = 0; k < valid.size(); ++k) codes[k] = static_cast<int>(k) + 1;
+      break;
+    case Scheme::kBanded:
+      codes = BandOf(column, valid, std::max(rules.bands, 1));
+      break;
+    case Scheme::kOrdered: {
+      OrderedCodes ordered = OrderedCodesOf(column, valid, *rules.order);
+      codes = std::move(ordered.codes);
+      if (!ordered.unlisted.empty()) {
+        warnings->push_back(Number(static_cast<std::int64_t>(ordered.unlisted.size())) +
+                            " texts not in --order (such as '" + ordered.unlisted[0] +
+                            "') are coded after the listed ones");
+      }
+      break;
+    }
+  }
+  return codes;
+}
+
+// The codebook entries: valid codes ascending (one per band where banded),
+// then the missing values, as special codes or dropped; fills `codeOf`.
+std::vector<CodeEntry> CodeEntries(const Column& column, const SortedValues& sorted,
+                                   const std::vector<int>& validCode, Scheme scheme, int top,
+                                   MissingRule missing, std::vector<int>* codeOf) {
+  const std::vector<std::uint32_t>& valid = sorted.valid;
+  for (std::size_t k = 0; k < valid.size(); ++k) (*codeOf)[valid[k]] = validCode[k];
+  std::vector<CodeEntry> entries;
+  if (scheme == Scheme::kBanded) {
+    entries = BandEntries(column, valid, validCode);
+  } else {
+    for (std::size_t k = 0; k < valid.size(); ++k) {
+      const Value& value = column.values[valid[k]];
+      entries.push_back({validCode[k], CodeKind::kValid, ValueText(value, column.time),
+                         value.label, value.count});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CodeEntry& a, const CodeEntry& b) { return a.code < b.code; });
+  }
+  for (std::size_t k = 0; k < sorted.special.size(); ++k) {
+    const Value& value = column.values[sorted.special[k]];
+    if (missing == MissingRule::kSpecial) {
+      int code = top + 1 + static_cast<int>(k);
+      (*codeOf)[sorted.special[k]] = code;
+      entries.push_back(
+          {code, CodeKind::kSpecial, ValueText(value, column.time), value.label, value.count});
+    } else {
+      entries.push_back(
+          {-1, CodeKind::kDropped, ValueText(value, column.time), value.label, value.count});
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::size_t ValueLimit(int maxCategories, int bands, std::size_t declaredMissing) {
@@ -291,32 +357,8 @@ VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const Mappi
     result.reason = choice.skipReason;
     return result;
   }
-
-  const std::vector<std::uint32_t>& valid = sorted.valid;
-  std::vector<int> validCode(valid.size());
-  switch (choice.scheme) {
-    case Scheme::kKept:
-      for (std::size_t k = 0; k < valid.size(); ++k) {
-        validCode[k] = static_cast<int>(column.values[valid[k]].number);
-      }
-      break;
-    case Scheme::kRanked:
-      for (std::size_t k = 0; k < valid.size(); ++k) validCode[k] = static_cast<int>(k) + 1;
-      break;
-    case Scheme::kBanded:
-      validCode = BandOf(column, valid, std::max(rules.bands, 1));
-      break;
-    case Scheme::kOrdered: {
-      OrderedCodes ordered = OrderedCodesOf(column, valid, *rules.order);
-      validCode = std::move(ordered.codes);
-      if (!ordered.unlisted.empty()) {
-        result.warnings.push_back(Number(static_cast<std::int64_t>(ordered.unlisted.size())) +
-                                  " texts not in --order (such as '" + ordered.unlisted[0] +
-                                  "') are coded after the listed ones");
-      }
-      break;
-    }
-  }
+  const std::vector<int> validCode =
+      ValidCodes(column, sorted.valid, choice.scheme, rules, &result.warnings);
   const int top = *std::max_element(validCode.begin(), validCode.end());
   if (static_cast<std::size_t>(top) + std::max<std::size_t>(specials, 1) >
       static_cast<std::size_t>(kLargestCode)) {
@@ -328,38 +370,13 @@ VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const Mappi
   result.outcome = Outcome::kImported;
   result.topCode = top;
   result.codeOf.assign(column.values.size(), -1);
-  for (std::size_t k = 0; k < valid.size(); ++k) result.codeOf[valid[k]] = validCode[k];
-  if (choice.scheme == Scheme::kBanded) {
-    result.codes = BandEntries(column, valid, validCode);
-  } else {
-    for (std::size_t k = 0; k < valid.size(); ++k) {
-      const Value& value = column.values[valid[k]];
-      result.codes.push_back({validCode[k], CodeKind::kValid, ValueText(value, column.time),
-                              value.label, value.count});
-    }
-    if (choice.scheme == Scheme::kOrdered) {
-      std::stable_sort(result.codes.begin(), result.codes.end(),
-                       [](const CodeEntry& a, const CodeEntry& b) { return a.code < b.code; });
-    }
-  }
-  for (std::size_t k = 0; k < sorted.special.size(); ++k) {
-    const Value& value = column.values[sorted.special[k]];
-    if (rules.missing == MissingRule::kSpecial) {
-      int code = top + 1 + static_cast<int>(k);
-      result.codeOf[sorted.special[k]] = code;
-      result.codes.push_back(
-          {code, CodeKind::kSpecial, ValueText(value, column.time), value.label, value.count});
-    } else {
-      result.codes.push_back(
-          {-1, CodeKind::kDropped, ValueText(value, column.time), value.label, value.count});
-    }
-  }
-
+  result.codes = CodeEntries(column, sorted, validCode, choice.scheme, top, rules.missing,
+                             &result.codeOf);
   const FieldLayout layout = LayoutFor(top, specials);
   result.width = layout.width;
   result.specialCode = layout.specialCode;
-  result.constant = valid.size() == 1;
-  const int distinct = static_cast<int>(std::min<std::size_t>(valid.size(), 1u << 30));
+  result.constant = sorted.valid.size() == 1;
+  const int distinct = static_cast<int>(std::min<std::size_t>(sorted.valid.size(), 1u << 30));
   result.reason = SchemeReason(column, choice.scheme, distinct, top, sorted);
   if (result.constant) result.reason += "; constant";
   if (sorted.textsAmongNumbers > 0 && choice.scheme == Scheme::kRanked) {
