@@ -186,7 +186,9 @@ IoStatus PosixPlatform::ReadTail(const std::string& path, std::size_t max_bytes,
   if (HasNul(path)) return {false, ENOENT};
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe in the file's place must not hang the run; only
+    // a regular file is read.
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT ? IoStatus{} : IoStatus{false, errno};
   struct stat st;

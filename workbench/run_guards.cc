@@ -36,7 +36,9 @@ extern "C" void OnTerminatingSignal(int sig) {
   SignalContext* context = g_context;
   if (context != nullptr) {
     if (context->summary != nullptr && context->summary->onDisk()) {
-      int fd = open(context->summaryHostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      // Never blocks: a pipe in the file's place without a reader must not
+      // keep the process from dying.
+      int fd = open(context->summaryHostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
       if (fd >= 0) {
         ssize_t ignored = write(fd, kHalfLineEnd.data(), kHalfLineEnd.size());
         (void)ignored;
