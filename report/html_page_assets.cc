@@ -19,6 +19,7 @@ table{border-collapse:collapse;margin:.5em 0}
 th,td{border:1px solid #bbb;padding:.15em .45em;vertical-align:top}
 th{background:#eee;text-align:left}
 td.num{text-align:right;font-variant-numeric:tabular-nums}
+td a{white-space:nowrap}
 .table-wrap{overflow-x:auto;max-width:100%}
 th button{font:inherit;font-weight:600;background:none;border:0;padding:0;cursor:pointer;
  text-decoration:underline dotted}

@@ -3,7 +3,7 @@
 results file it was made from.
 
     report_in_browser.py --merovant BIN --report BIN (--survey DIR | --generate M)
-                         [--screenshot PNG] [--keep DIR]
+                         [--screenshot PNG] [--height PX] [--keep DIR]
 
 Runs merovant --results on the survey (the example survey, or one generated
 with M variables and hostile labels), runs merovant-report on the results,
@@ -166,6 +166,7 @@ def main():
     source.add_argument("--survey")
     source.add_argument("--generate", type=int, metavar="M")
     parser.add_argument("--screenshot", help="keep the 1280 px screenshot here")
+    parser.add_argument("--height", type=int, default=900, help="of the window, in px")
     parser.add_argument("--keep", help="leave the run's files in this directory")
     args = parser.parse_args()
 
@@ -187,7 +188,7 @@ def main():
         run, pairs = read_results(results)
 
         failures = []
-        with Chromium() as browser:
+        with Chromium(height=args.height) as browser:
             seconds = browser.open(page)
             dom = browser.evaluate(DOM_QUERY)
             check_page(dom, run, pairs, failures)
