@@ -165,6 +165,12 @@ class Chromium:
                 found.append("log: %s" % params["entry"].get("text"))
         return found
 
+    def print_pdf(self):
+        """The page printed with its own @page size, as PDF bytes."""
+        data = self.call("Page.printToPDF", {"preferCSSPageSize": True,
+                                             "printBackground": False})["data"]
+        return base64.b64decode(data)
+
     def screenshot(self):
         """The viewport as PNG bytes."""
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]

@@ -17,7 +17,9 @@ opens OUTDIR/report.html at 1280 px width and fails unless
 - the retained-pairs table has one row per retained pair and there is one
   section per retained pair, in the same order;
 - every label of the variable list shows as text, and the page runs no
-  script but its own.
+  script but its own;
+- printed, the page comes out on A4 with every retained pair's section on
+  a page of its own.
 """
 import argparse
 import json
@@ -152,6 +154,21 @@ def check_page(dom, run, pairs, failures):
             failures.append("label %r is not shown as text" % variable["remark"])
 
 
+def check_print(pdf, pairs, failures):
+    if not pdf.startswith(b"%PDF"):
+        failures.append("printing gave no PDF")
+        return
+    pages = len(re.findall(rb"/Type\s*/Page[^s]", pdf))
+    boxes = set(re.findall(rb"/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)", pdf))
+    # A4 is 210 x 297 mm: 595.3 x 841.9 points.
+    if not boxes or any(abs(float(w) - 595.3) > 1 or abs(float(h) - 841.9) > 1 for w, h in boxes):
+        failures.append("printed pages are not A4: %s" % boxes)
+    retained = sum(p["decision"] == "retained" for p in pairs)
+    if pages < 1 + retained:
+        failures.append("printed on %d pages, fewer than one per retained pair and the overview"
+                        % pages)
+
+
 def run_merovant(merovant, survey, out, results):
     answers = open(os.path.join(survey, "answers.txt"), "rb").read()
     subprocess.run([merovant, "--data-dir", survey, "--out-dir", out, "--results", results],
@@ -192,6 +209,7 @@ def main():
             seconds = browser.open(page)
             dom = browser.evaluate(DOM_QUERY)
             check_page(dom, run, pairs, failures)
+            check_print(browser.print_pdf(), pairs, failures)
             png = browser.screenshot()
             stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
             failures.extend(browser.errors())
