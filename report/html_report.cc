@@ -121,6 +121,7 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
   PairMapInput input;
   for (const VariableRecord& variable : results.run.variables) {
     input.axis_names.push_back(AxisName(model, variable));
+    input.axis_labels.push_back(VariableLabel(model, variable.name));
   }
   int m = static_cast<int>(input.axis_names.size());
   for (const PairRecord& pair : results.pairs) {

@@ -94,12 +94,17 @@ TEST(PairMapTest, LargeMapPathsCoverEveryPairOnceInItsColour) {
   // No per-cell elements on a large map, except the linked retained ones.
   std::size_t retained = 0;
   for (const auto& [place, stage] : expected) retained += stage == kPairStageCount - 1;
-  std::size_t titles = 0;
+  std::size_t cell_titles = 0;
   for (std::size_t at = page.find("<title>"); at != std::string::npos;
        at = page.find("<title>", at + 1)) {
-    ++titles;
+    cell_titles += page.compare(at - 12, 12, "class=\"hit\">") == 0;
   }
-  EXPECT_EQ(titles, retained);
+  EXPECT_EQ(cell_titles, retained);
+  std::size_t rects = 0;
+  for (std::size_t at = page.find("<rect"); at != std::string::npos; at = page.find("<rect", at + 1)) {
+    ++rects;
+  }
+  EXPECT_EQ(rects, retained + 1);  // the frame and the links of the retained pairs
 }
 
 TEST(PairMapTest, SmallMapGivesEveryCellItsHoverTextAndRetainedCellsALink) {

@@ -62,6 +62,24 @@ DOM_QUERY = r"""
 })()
 """
 
+# Points at the cell of pair (i, j) of a large map; the page script must
+# name the pair in its hover box.
+HOVER = r"""
+(function(i, j){
+  var map = document.querySelector(".pair-map svg");
+  var table = document.querySelector(".pair-hover-table");
+  var cell = +table.getAttribute("data-cell");
+  var point = map.createSVGPoint();
+  point.x = +table.getAttribute("data-left") + (i - 1) * cell + cell / 2;
+  point.y = +table.getAttribute("data-top") + (j - 1) * cell + cell / 2;
+  var screen = point.matrixTransform(map.getScreenCTM());
+  map.dispatchEvent(new MouseEvent("mousemove", {clientX: screen.x, clientY: screen.y,
+                                                 bubbles: true}));
+  var tip = document.getElementById("pair-tip");
+  return [tip.style.display, tip.textContent];
+})(%d, %d)
+"""
+
 SCREENSHOT_STATS = r"""
 new Promise(function(done){
   var image = new Image();
@@ -209,6 +227,17 @@ def main():
             seconds = browser.open(page)
             dom = browser.evaluate(DOM_QUERY)
             check_page(dom, run, pairs, failures)
+            if dom["compact"]:
+                for pair in (pairs[0], pairs[len(pairs) // 2], pairs[-1]):
+                    shown, text = browser.evaluate(HOVER % (pair["i"], pair["j"]))
+                    expected = "%s \u00d7 %s: " % (pair["name_j"], pair["name_i"])
+                    if shown != "block" or not text.startswith(expected):
+                        failures.append("hover over pair %d, %d shows %r" %
+                                        (pair["i"], pair["j"], text))
+                    elif pair["decision"] != "retained" and pair["check"] is None and \
+                            "pass %d" % pair["deepest_pass"] not in text:
+                        failures.append("hover over pair %d, %d does not name pass %d: %r" %
+                                        (pair["i"], pair["j"], pair["deepest_pass"], text))
             check_print(browser.print_pdf(), pairs, failures)
             png = browser.screenshot()
             stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
