@@ -182,7 +182,8 @@ void WriteSyntax(const ReportModel& model, const PairRecord& pair, const SyntaxS
     const PairSyntax* source;
     std::string_view heading;
   };
-  for (const Shown& shown : {Shown{&syntax.spss, "SPSS / PSPP"}, Shown{&syntax.r, "R"}}) {
+  for (const Shown& shown : {Shown{&syntax.spss, "SPSS and PSPP (recode.sps)"},
+                             Shown{&syntax.r, "R (in merovant_recode of recode.R)"}}) {
     if (!*shown.source) continue;
     std::string lines = (*shown.source)(model, pair);
     if (lines.empty()) continue;

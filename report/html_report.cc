@@ -6,6 +6,7 @@
 
 #include "report/html_page_assets.h"
 #include "report/html_report_parts.h"
+#include "report/html_syntax.h"
 #include "report/markup.h"
 #include "report/pair_map.h"
 #include "report/palette.h"
@@ -397,7 +398,7 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax) {
 }
 
 void WriteHtmlReport(const ReportModel& model, const ReportOptions&, OutputStage& out) {
-  out.Write(kHtmlReportName, HtmlReport(model, SyntaxSources{}));
+  out.Write(kHtmlReportName, HtmlReport(model, SyntaxOfTheFiles(model)));
 }
 
 }  // namespace report

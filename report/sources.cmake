@@ -10,6 +10,7 @@ set(REPORT_SOURCES
     html_pair_section.cc
     html_report.cc
     html_report_parts.cc
+    html_syntax.cc
     input_file.cc
     markup.cc
     options.cc
