@@ -1,11 +1,7 @@
 #include "workbench/run_driver.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "text/answers.h"
 #include "text/console.h"
@@ -13,6 +9,7 @@
 #include "text/number_text.h"
 #include "text/program_body.h"
 #include "text/run_time_error.h"
+#include "workbench/dialogue.h"
 #include "workbench/file_numbers.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
@@ -43,141 +40,6 @@ void Banner(text::Console& console) {
   out.WriteLiteral(kSortNotice);
   out.EndLine();
   out.EndLine();
-}
-
-// The questions of a run and what the command line answered beforehand.
-struct Dialogue {
-  const GivenAnswers* given = nullptr;
-  bool listLoaded = false;     // the list was read before its turn
-  std::string allRecords;      // the count that "--variables all" stands for
-};
-
-float NumberOf(std::string_view line) {
-  std::vector<text::AnswerValue> values;
-  text::ParseAnswer(line, {text::ItemKind::kReal}, &values);
-  return values[0].real;
-}
-
-// A question's answer: the one given on the command line, shown as a piped
-// answer is, or else the one asked for. `word` stands for the answer line
-// that replaces the question's word ("all", "auto") when it was given.
-std::string TextAnswer(RunState& run, const Dialogue& dialogue, QuestionId id) {
-  const Question& question = QuestionFor(id);
-  if (const auto& given = Given(*dialogue.given, id)) {
-    text::ShowGivenAnswer(*run.console, question.prompt, *given);
-    std::vector<text::AnswerValue> values;
-    text::ParseAnswer(*given, {text::ItemKind::kText}, &values);
-    return values[0].text;
-  }
-  return text::AskText(*run.console, question.prompt);
-}
-
-float NumberAnswer(RunState& run, const Dialogue& dialogue, QuestionId id,
-                   const std::function<std::string()>& word) {
-  const Question& question = QuestionFor(id);
-  if (const auto& given = Given(*dialogue.given, id)) {
-    std::string line = question.word != nullptr && *given == question.word ? word() : *given;
-    text::ShowGivenAnswer(*run.console, question.prompt, line);
-    return NumberOf(line);
-  }
-  std::function<bool(float)> accept;
-  if (question.bounded) {
-    accept = [&question](float v) { return v >= question.low && v <= question.high; };
-  }
-  return text::AskReal(*run.console, question.prompt, accept);
-}
-
-[[noreturn]] void GivenAnswerDoesNotFit(RunState& run, const std::string& problem) {
-  run.console->Flush();
-  run.console->platform().ErrorWrite("merovant: " + problem + "\n");
-  throw text::ProgramEnd{2};
-}
-
-std::string CountOfAllRecords(RunState& run, Dialogue& dialogue) {
-  if (!dialogue.allRecords.empty()) return dialogue.allRecords;
-  constexpr int kMostVariables = 32767;
-  int count = CountVariableRecords(*run.files, run.variableListPath, kMostVariables);
-  if (count > kMostVariables) {
-    GivenAnswerDoesNotFit(run, "--variables all: the list holds more than 32767 records");
-  }
-  dialogue.allRecords = std::to_string(count);
-  return dialogue.allRecords;
-}
-
-void LoadListOnce(RunState& run, Dialogue& dialogue) {
-  if (dialogue.listLoaded) return;
-  LoadVariableList(*run.files, run.variableListPath, run.variableCountM, &run.variables);
-  dialogue.listLoaded = true;
-}
-
-// The number of case lines: the line count of the longest case file of the
-// variables used; a note names the shortest when they differ.
-std::string CaseLineCount(RunState& run, Dialogue& dialogue) {
-  LoadListOnce(run, dialogue);
-  std::int64_t longest = 0;
-  std::int64_t shortest = 0;
-  std::string shortestName;
-  for (int k = 1; k <= run.variableCountM; ++k) {
-    std::string name = CaseFileName(run.variables[static_cast<std::size_t>(k)]);
-    std::int64_t lines = run.files->ReadInputFile(name).LinesLeft();
-    if (k == 1 || lines > longest) longest = lines;
-    if (k == 1 || lines < shortest) {
-      shortest = lines;
-      shortestName = name;
-    }
-  }
-  if (longest > 2147483647) GivenAnswerDoesNotFit(run, "--sample-size auto: too many case lines");
-  if (shortest != longest) {
-    run.console->platform().ErrorWrite(
-        "merovant: sample size " + std::to_string(longest) +
-        " from the longest case files; they differ in length, the shortest is " + shortestName +
-        " with " + std::to_string(shortest) + " lines\n");
-  }
-  return std::to_string(longest);
-}
-
-void WarnUnusableSampleSize(RunState& run) {
-  if (run.sampleSize > 0.0f) return;
-  run.console->platform().ErrorWrite(
-      "merovant: the sample size " + std::to_string(RoundToInt(run.sampleSize)) +
-      " is not above 0: no case line is read, so every pass counts no case\n");
-}
-
-// A list named on the command line is checked before the first question:
-// read whole when the count is known too, else opened.
-void CheckGivenList(RunState& run, Dialogue& dialogue) {
-  const auto& list = Given(*dialogue.given, QuestionId::kList);
-  if (!list) return;
-  std::vector<text::AnswerValue> values;
-  text::ParseAnswer(*list, {text::ItemKind::kText}, &values);
-  run.variableListPath = values[0].text;
-  const auto& count = Given(*dialogue.given, QuestionId::kCount);
-  if (!count) {
-    run.files->OpenInput(kVariableListFile, run.variableListPath);
-    run.files->CloseFile(kVariableListFile);
-    return;
-  }
-  std::string line =
-      *count == QuestionFor(QuestionId::kCount).word ? CountOfAllRecords(run, dialogue) : *count;
-  run.variableCountM = RoundToInt(NumberOf(line));
-  run.variables.assign(static_cast<std::size_t>(run.variableCountM) + 1, Variable{});
-  LoadListOnce(run, dialogue);
-}
-
-void AskQuestions(RunState& run, Dialogue& dialogue) {
-  CheckGivenList(run, dialogue);
-  run.variableListPath = TextAnswer(run, dialogue, QuestionId::kList);
-  run.variableCount =
-      NumberAnswer(run, dialogue, QuestionId::kCount,
-                   [&run, &dialogue] { return CountOfAllRecords(run, dialogue); });
-  run.variableCountM = RoundToInt(run.variableCount);
-  if (!dialogue.listLoaded) {
-    run.variables.assign(static_cast<std::size_t>(run.variableCountM) + 1, Variable{});
-  }
-  run.sampleSize = NumberAnswer(run, dialogue, QuestionId::kSample,
-                                [&run, &dialogue] { return CaseLineCount(run, dialogue); });
-  WarnUnusableSampleSize(run);
-  run.firstVariable = NumberAnswer(run, dialogue, QuestionId::kFirst, [] { return std::string(); });
 }
 
 std::string PairText(int i, int j) { return "(" + std::to_string(i) + ", " + std::to_string(j) + ")"; }
@@ -261,10 +123,9 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
       console, files,
       [&] {
         Banner(console);
-        Dialogue dialogue;
-        dialogue.given = &options.given;
-        AskQuestions(run, dialogue);
-        LoadListOnce(run, dialogue);
+        Dialogue dialogue(run, options.given);
+        dialogue.AskQuestions();
+        dialogue.LoadList();
         {
           KeyModeGuard keys(platform);
           // Keys typed on a terminal before the loop (one Enter too many)

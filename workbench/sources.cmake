@@ -10,6 +10,7 @@ set(WORKBENCH_SOURCES
     command_line.cc
     correlation_check.cc
     cross_tabulation.cc
+    dialogue.cc
     pair_analysis.cc
     pass_result.cc
     questions.cc

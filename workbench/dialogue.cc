@@ -1,0 +1,149 @@
+#include "workbench/dialogue.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "text/answers.h"
+#include "text/console.h"
+#include "text/file_table.h"
+#include "text/run_time_error.h"
+#include "workbench/case_file.h"
+#include "workbench/file_numbers.h"
+#include "workbench/rounding.h"
+#include "workbench/run_state.h"
+#include "workbench/variable_list.h"
+
+namespace workbench {
+
+namespace {
+
+constexpr int kMostVariables = 32767;
+
+// A line already checked against its question.
+text::AnswerValue ValueOf(std::string_view line, text::ItemKind kind) {
+  std::vector<text::AnswerValue> values;
+  text::ParseAnswer(line, {kind}, &values);
+  return values[0];
+}
+
+bool IsWord(const Question& question, const std::string& given) {
+  return question.word != nullptr && given == question.word;
+}
+
+void WarnUnusableSampleSize(RunState& run) {
+  if (run.sampleSize > 0.0f) return;
+  run.console->platform().ErrorWrite(
+      "merovant: the sample size " + std::to_string(RoundToInt(run.sampleSize)) +
+      " is not above 0: no case line is read, so every pass counts no case\n");
+}
+
+}  // namespace
+
+void Dialogue::AskQuestions() {
+  CheckGivenList();
+  run_.variableListPath = TextAnswer(QuestionId::kList);
+  run_.variableCount = NumberAnswer(QuestionId::kCount, [this] { return CountOfAllRecords(); });
+  run_.variableCountM = RoundToInt(run_.variableCount);
+  if (!listLoaded_) SizeVariableList();
+  run_.sampleSize = NumberAnswer(QuestionId::kSample, [this] { return CaseLineCount(); });
+  WarnUnusableSampleSize(run_);
+  run_.firstVariable = NumberAnswer(QuestionId::kFirst, [] { return std::string(); });
+}
+
+void Dialogue::LoadList() {
+  if (listLoaded_) return;
+  LoadVariableList(*run_.files, run_.variableListPath, run_.variableCountM, &run_.variables);
+  listLoaded_ = true;
+}
+
+// A list named on the command line is checked before the first question:
+// read whole when the count is known too, else opened.
+void Dialogue::CheckGivenList() {
+  const auto& list = Given(given_, QuestionId::kList);
+  if (!list) return;
+  run_.variableListPath = ValueOf(*list, text::ItemKind::kText).text;
+  const auto& count = Given(given_, QuestionId::kCount);
+  if (!count) {
+    run_.files->OpenInput(kVariableListFile, run_.variableListPath);
+    run_.files->CloseFile(kVariableListFile);
+    return;
+  }
+  std::string line = IsWord(QuestionFor(QuestionId::kCount), *count) ? CountOfAllRecords() : *count;
+  run_.variableCountM = RoundToInt(ValueOf(line, text::ItemKind::kReal).real);
+  SizeVariableList();
+  LoadList();
+}
+
+std::string Dialogue::TextAnswer(QuestionId id) {
+  const Question& question = QuestionFor(id);
+  if (const auto& given = Given(given_, id)) {
+    text::ShowGivenAnswer(*run_.console, question.prompt, *given);
+    return ValueOf(*given, text::ItemKind::kText).text;
+  }
+  return text::AskText(*run_.console, question.prompt);
+}
+
+// `word` gives the answer line that the question's word stands for.
+float Dialogue::NumberAnswer(QuestionId id, const std::function<std::string()>& word) {
+  const Question& question = QuestionFor(id);
+  if (const auto& given = Given(given_, id)) {
+    std::string line = IsWord(question, *given) ? word() : *given;
+    text::ShowGivenAnswer(*run_.console, question.prompt, line);
+    return ValueOf(line, text::ItemKind::kReal).real;
+  }
+  std::function<bool(float)> accept;
+  if (question.bounded) {
+    accept = [&question](float v) { return v >= question.low && v <= question.high; };
+  }
+  return text::AskReal(*run_.console, question.prompt, accept);
+}
+
+std::string Dialogue::CountOfAllRecords() {
+  if (!allRecords_.empty()) return allRecords_;
+  int count = CountVariableRecords(*run_.files, run_.variableListPath, kMostVariables);
+  if (count > kMostVariables) {
+    GivenAnswerDoesNotFit("--variables all: the list holds more than 32767 records");
+  }
+  allRecords_ = std::to_string(count);
+  return allRecords_;
+}
+
+// The line count of the longest case file of the variables used; a note
+// names the shortest when they differ.
+std::string Dialogue::CaseLineCount() {
+  LoadList();
+  std::int64_t longest = 0;
+  std::int64_t shortest = 0;
+  std::string shortestName;
+  for (int k = 1; k <= run_.variableCountM; ++k) {
+    std::string name = CaseFileName(run_.variables[static_cast<std::size_t>(k)]);
+    std::int64_t lines = run_.files->ReadInputFile(name).LinesLeft();
+    if (k == 1 || lines > longest) longest = lines;
+    if (k == 1 || lines < shortest) {
+      shortest = lines;
+      shortestName = name;
+    }
+  }
+  if (longest > 2147483647) GivenAnswerDoesNotFit("--sample-size auto: too many case lines");
+  if (shortest != longest) {
+    run_.console->platform().ErrorWrite(
+        "merovant: sample size " + std::to_string(longest) +
+        " from the longest case files; they differ in length, the shortest is " + shortestName +
+        " with " + std::to_string(shortest) + " lines\n");
+  }
+  return std::to_string(longest);
+}
+
+void Dialogue::SizeVariableList() {
+  run_.variables.assign(static_cast<std::size_t>(run_.variableCountM) + 1, Variable{});
+}
+
+// A word that the data cannot turn into an answer is bad usage as well.
+void Dialogue::GivenAnswerDoesNotFit(const std::string& problem) {
+  run_.console->Flush();
+  run_.console->platform().ErrorWrite("merovant: " + problem + "\n");
+  throw text::ProgramEnd{2};
+}
+
+}  // namespace workbench
