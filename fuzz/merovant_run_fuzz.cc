@@ -17,7 +17,11 @@
 // sorted and result files exactly as the collation and sort rules make
 // them from the summary file; no run leaves a half header line in the
 // summary file; every pair listing left after a clean end holds its
-// correlation line.
+// correlation line. The same run once more, with the leading answers that
+// their questions accept given as options (--list and so on) and the rest
+// still answered, must leave the same console, stderr, exit code and files;
+// only a list named by --list may fail before the first question, with the
+// same report.
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +34,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/text_model.h"
+#include "workbench/questions.h"
 #include "workbench/run_driver.h"
 
 namespace {
@@ -90,6 +95,67 @@ bool Contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
+// What a run leaves behind.
+struct RunOutcome {
+  int code = 0;
+  std::string console;
+  std::string errors;
+  std::vector<std::pair<std::string, std::string>> files;  // out/, by name
+};
+
+std::vector<std::pair<std::string, std::string>> OutFiles() {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("out", ec)) {
+    std::string bytes;
+    fuzz_support::ReadFile(entry.path().string(), &bytes);
+    files.emplace_back(entry.path().filename().string(), bytes);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The leading answer lines as options; the lines left are still asked.
+std::vector<std::string> GiveLeadingAnswers(workbench::GivenAnswers* given,
+                                            std::vector<std::string> lines) {
+  std::size_t q = 0;
+  for (; q < workbench::kQuestionCount && q < lines.size(); ++q) {
+    const auto& question = workbench::QuestionFor(static_cast<workbench::QuestionId>(q));
+    // Words ("all", "auto") stand for other answers; not this comparison.
+    if (question.word != nullptr && lines[q] == question.word) break;
+    if (!workbench::GivenAnswerProblem(question, lines[q]).empty()) break;
+    (*given)[q] = lines[q];
+  }
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(q));
+  return lines;
+}
+
+// The console's last line with the line end before it.
+std::string LastLine(const std::string& console) {
+  if (console.size() < 3) return console;
+  std::size_t start = console.rfind("\r\n", console.size() - 3);
+  return console.substr(start == std::string::npos ? 0 : start);
+}
+
+void CompareOptionRun(const RunOutcome& piped, const RunOutcome& given, bool list_given) {
+  // A list named by --list is read before the first question.
+  const char* first_prompt = workbench::QuestionFor(workbench::QuestionId::kList).prompt;
+  if (list_given && given.code == 255 && !Contains(given.console, first_prompt)) {
+    // Asked, the same list fails with the same report, unless the answers
+    // ran out before the list was read.
+    bool piped_reported = fuzz_support::EndsWithErrorReport(piped.console);
+    if (piped.code != 255 ||
+        (piped_reported && LastLine(piped.console) != LastLine(given.console))) {
+      Fail("a list failing before the questions fails otherwise than when asked", given.console);
+    }
+    return;
+  }
+  if (given.code != piped.code) Fail("the option run ends with another exit code", given.console);
+  if (given.console != piped.console) Fail("the option run shows another console", given.console);
+  if (given.errors != piped.errors) Fail("the option run writes another stderr", given.errors);
+  if (given.files != piped.files) Fail("the option run leaves other files");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,21 +176,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned flags = control.size() > 1 ? static_cast<unsigned char>(control[1]) : 0;
   const std::string old_summary = control.size() > 2 ? control.substr(2) : std::string();
 
-  scratch.Clear();
-  scratch.Make("data");
-  fuzz_support::WriteFile("data/VARS.TXT", list);
-  constexpr int kMaxCaseLines = 120;
-  fuzz_support::WriteFile("data/KARTEA", CapLines(parts[1], kMaxCaseLines));
-  fuzz_support::WriteFile("data/KARTEB", CapLines(parts[2], kMaxCaseLines));
-  if (flags & 1) {
-    scratch.Make("data/KARTEC");
-  } else {
-    fuzz_support::WriteFile("data/KARTEC", CapLines(parts[3], kMaxCaseLines));
-  }
   const bool out_missing = (flags & 4) != 0;
   const bool had_summary = (flags & 2) != 0 && !out_missing;
-  if (!out_missing) scratch.Make("out");
-  if (had_summary) fuzz_support::WriteFile("out/summe.txt", old_summary);
+  constexpr int kMaxCaseLines = 120;
+  // The directories as the run finds them; made afresh for each run.
+  const auto prepare = [&] {
+    scratch.Clear();
+    scratch.Make("data");
+    fuzz_support::WriteFile("data/VARS.TXT", list);
+    fuzz_support::WriteFile("data/KARTEA", CapLines(parts[1], kMaxCaseLines));
+    fuzz_support::WriteFile("data/KARTEB", CapLines(parts[2], kMaxCaseLines));
+    if (flags & 1) {
+      scratch.Make("data/KARTEC");
+    } else {
+      fuzz_support::WriteFile("data/KARTEC", CapLines(parts[3], kMaxCaseLines));
+    }
+    if (!out_missing) scratch.Make("out");
+    if (had_summary) fuzz_support::WriteFile("out/summe.txt", old_summary);
+  };
+  prepare();
 
   fuzz_support::BoundedPlatform platform;
   platform.quiet_polls = quiet;
@@ -134,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.dataDir = "data";
   options.outDir = out_missing ? "nosuchdir" : "out";
   const int code = workbench::RunMerovant(platform, options);
+  const RunOutcome piped{code, platform.console, platform.errors, OutFiles()};
 
   const std::string& console = platform.console;
   const bool key_end = platform.polls > quiet;
@@ -181,5 +252,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+
+  workbench::RunOptions with_options = options;
+  std::vector<std::string> rest =
+      GiveLeadingAnswers(&with_options.given, fuzz_support::AnswerLines(answers));
+  if (!with_options.given[0] && !with_options.given[1] && !with_options.given[2] &&
+      !with_options.given[3]) {
+    return 0;
+  }
+  prepare();
+  fuzz_support::BoundedPlatform second;
+  second.quiet_polls = quiet;
+  for (const std::string& line : rest) second.answers.push_back(line);
+  const int second_code = workbench::RunMerovant(second, with_options);
+  CompareOptionRun(piped, RunOutcome{second_code, second.console, second.errors, OutFiles()},
+                   with_options.given[0].has_value());
   return 0;
 }
