@@ -16,17 +16,6 @@ using testing::TestData;
 
 std::string Sample() { return ReadText(TestData("two_pairs.jsonl")); }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t stop = text.find('\n', start);
-    lines.push_back(text.substr(start, stop - start));
-    start = stop + 1;
-  }
-  return lines;
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -86,7 +75,7 @@ TEST(ResultsReader, RawBytesReplaceTheDecodedText) {
 }
 
 TEST(ResultsReader, AFileWithoutEndRecordIsReportedWithANote) {
-  std::vector<std::string> lines = Lines(Sample());
+  std::vector<std::string> lines = testing::Lines(Sample(), "\n");
   lines.pop_back();
   std::vector<std::string> notes;
   Results results = ParseResults(Joined(lines), "r.jsonl", &notes);
@@ -104,7 +93,7 @@ struct BadFile {
 
 TEST(ResultsReader, RefusesWhatIsNotAWholeResultsFile) {
   const std::string sample = Sample();
-  const std::vector<std::string> lines = Lines(sample);
+  const std::vector<std::string> lines = testing::Lines(sample, "\n");
   std::vector<BadFile> cases = {
       {"empty", "", "r.jsonl: is empty"},
       {"cut in a record", sample.substr(0, sample.size() - 20), "r.jsonl:4: the last record is cut short"},

@@ -11,13 +11,6 @@
 namespace report {
 namespace {
 
-ReportModel Model(bool withCodebook) {
-  ReportModel model;
-  model.results = ReadResults(testing::TestData("two_pairs.jsonl"), nullptr);
-  if (withCodebook) model.codebook = ReadCodebook(testing::TestData("two_pairs_codebook.csv"));
-  return model;
-}
-
 PassRecord& PassOf(ReportModel& model, int pass) {
   return model.results.pairs[0].passes[static_cast<std::size_t>(pass - 1)];
 }
@@ -33,7 +26,7 @@ const ScaleCode& CodeOf(const VariableScales& scales, int code) {
 using Values = std::array<std::optional<int>, kScaleCount>;
 
 TEST(Scales, EachVariableTakesItsOwnPassesAndOnlyRetainedPairsCount) {
-  ReportModel model = Model(false);
+  ReportModel model = testing::FixtureModel(false);
   std::vector<PairScales> pairs = ComposeScales(model);
   ASSERT_EQ(pairs.size(), 1u);  // the second pair was dropped
   EXPECT_EQ(pairs[0].j.name, "B");
@@ -48,7 +41,7 @@ TEST(Scales, EachVariableTakesItsOwnPassesAndOnlyRetainedPairsCount) {
 }
 
 TEST(Scales, TheThirdScaleLooksUpTheSecondScalesValue) {
-  ReportModel model = Model(false);
+  ReportModel model = testing::FixtureModel(false);
   // Pass 5 turns B's second scale round: 0 -> 2, 2 -> 0.
   PassOf(model, 5).scale[0].value = 2;
   PassOf(model, 5).scale[2].value = 0;
@@ -62,13 +55,13 @@ TEST(Scales, TheThirdScaleLooksUpTheSecondScalesValue) {
 }
 
 TEST(Scales, ACodeListedTwiceTakesItsLaterLine) {
-  ReportModel model = Model(false);
+  ReportModel model = testing::FixtureModel(false);
   PassOf(model, 1).scale[2].codes = {3, 4, 1};
   EXPECT_EQ(CodeOf(ComposeScales(model)[0].j, 1).values[0], 2);
 }
 
 TEST(Scales, ACaseElseCodeHasNoValueButTheCheckUsedTheTables) {
-  ReportModel model = Model(false);
+  ReportModel model = testing::FixtureModel(false);
   PassOf(model, 3).scale[1].codes = {2};
   PassOf(model, 3).caseElse = {{9, 2.0f}};
   const std::vector<PairScales> pairs = ComposeScales(model);
@@ -82,7 +75,7 @@ TEST(Scales, ACaseElseCodeHasNoValueButTheCheckUsedTheTables) {
 }
 
 TEST(Scales, CodebookCodesOutsideThePairsCasesAreListedWithoutValues) {
-  ReportModel model = Model(true);
+  ReportModel model = testing::FixtureModel(true);
   const std::vector<PairScales> pairs = ComposeScales(model);
   const ScaleCode& five = CodeOf(pairs[0].j, 5);
   EXPECT_FALSE(five.inPairCases);
@@ -110,7 +103,7 @@ TEST(NewVariableNames, AreShortValidAndUnique) {
 }
 
 TEST(NewVariableNames, AvoidTheDatasNamesIgnoringCase) {
-  ReportModel model = Model(true);
+  ReportModel model = testing::FixtureModel(true);
   // The original file already has a variable the scheme would make.
   model.codebook->variables.push_back({"X", "M1_Q1_2", "", "skipped", "", {}});
   model.codebook->variables.push_back({"Y", "m1_V2_2", "", "skipped", "", {}});

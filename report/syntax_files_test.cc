@@ -14,29 +14,18 @@ namespace {
 using testing::ReadText;
 using testing::TestData;
 
-ReportModel Model(bool withCodebook) {
-  ReportModel model;
-  model.results = ReadResults(TestData("two_pairs.jsonl"), nullptr);
-  model.results.path = "two_pairs.jsonl";
-  if (withCodebook) {
-    model.codebook = ReadCodebook(TestData("two_pairs_codebook.csv"));
-    model.codebook->path = "two_pairs_codebook.csv";
-  }
-  return model;
-}
-
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 // Stata is not at hand to run it, so the whole file is compared.
 TEST(StataSyntax, GoldenFile) {
-  EXPECT_EQ(StataSyntaxText(Model(true)), ReadText(TestData("two_pairs.expected.do")));
+  EXPECT_EQ(StataSyntaxText(testing::FixtureModel(true)), ReadText(TestData("two_pairs.expected.do")));
 }
 
 // Every kind of original value, as each language must match it.
 TEST(Syntax, MatchesEveryKindOfOriginalValue) {
-  ReportModel model = Model(true);
+  ReportModel model = testing::FixtureModel(true);
   const std::string sps = SpssSyntaxText(model);
   const std::string r = RSyntaxText(model);
   const std::string stata = StataSyntaxText(model);
@@ -59,7 +48,7 @@ TEST(Syntax, MatchesEveryKindOfOriginalValue) {
 }
 
 TEST(Syntax, TextValuesAreQuotedForEachLanguage) {
-  ReportModel model = Model(true);
+  ReportModel model = testing::FixtureModel(true);
   // Make the text variable C part of the retained pair, in B's place.
   model.results.run.variables[1].name = "C";
   model.results.pairs[0].nameJ = "C";
@@ -80,7 +69,7 @@ TEST(Syntax, TextValuesAreQuotedForEachLanguage) {
 }
 
 TEST(Syntax, WithoutCodebookTheSyntaxSaysItWorksOnCodes) {
-  ReportModel model = Model(false);
+  ReportModel model = testing::FixtureModel(false);
   for (const std::string& text :
        {SpssSyntaxText(model), RSyntaxText(model), StataSyntaxText(model)}) {
     EXPECT_TRUE(Has(text, "Works on data holding the CASE-FILE CODES")) << text;
@@ -90,7 +79,7 @@ TEST(Syntax, WithoutCodebookTheSyntaxSaysItWorksOnCodes) {
 }
 
 TEST(Syntax, NoRetainedPairStillGivesRunnableFiles) {
-  ReportModel model = Model(false);
+  ReportModel model = testing::FixtureModel(false);
   model.results.pairs.erase(model.results.pairs.begin());
   const std::string sps = SpssSyntaxText(model);
   EXPECT_TRUE(Has(sps, "retained no pair"));

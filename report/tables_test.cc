@@ -12,13 +12,6 @@
 namespace report {
 namespace {
 
-ReportModel Model(bool withCodebook) {
-  ReportModel model;
-  model.results = ReadResults(testing::TestData("two_pairs.jsonl"), nullptr);
-  if (withCodebook) model.codebook = ReadCodebook(testing::TestData("two_pairs_codebook.csv"));
-  return model;
-}
-
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -27,19 +20,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t stop = text.find("\r\n", start);
-    lines.push_back(text.substr(start, stop - start));
-    start = stop + 2;
-  }
-  return lines;
-}
-
 TEST(PairsTable, OneRowPerPairWithDecisionAndReason) {
-  std::vector<std::string> lines = Lines(PairsTableText(Model(true), false));
+  std::vector<std::string> lines = testing::Lines(PairsTableText(testing::FixtureModel(true), false), "\r\n");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_PRED2(StartsWith, lines[0], "pair,i,j,name_i,name_j,original_name_i,original_name_j,label_i,label_j,deepest_pass,decision,r");
   EXPECT_PRED2(StartsWith, lines[1], "1,1,2,A,B,q1,q2,Vertrauen,Zufriedenheit,6,retained,six passes and the correlation check "
@@ -51,16 +33,16 @@ TEST(PairsTable, OneRowPerPairWithDecisionAndReason) {
 }
 
 TEST(PairsTable, TheSpreadsheetFlavourHasAByteOrderMarkSemicolonsAndDecimalCommas) {
-  const std::string text = PairsTableText(Model(false), true);
+  const std::string text = PairsTableText(testing::FixtureModel(false), true);
   ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-  std::vector<std::string> lines = Lines(text.substr(3));
+  std::vector<std::string> lines = testing::Lines(text.substr(3), "\r\n");
   EXPECT_PRED2(StartsWith, lines[0], "pair;i;j;name_i;name_j;");
   EXPECT_NE(lines[1].find(";passed;20,5;4;8;"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(";-,5000;-,5000;-,5000;yes"), std::string::npos) << lines[1];
 }
 
 TEST(ScalesTable, CodesWithOriginalValuesLabelsAndTheirThreeScales) {
-  std::vector<std::string> lines = Lines(ScalesTableText(Model(true), false));
+  std::vector<std::string> lines = testing::Lines(ScalesTableText(testing::FixtureModel(true), false), "\r\n");
   EXPECT_EQ(lines[0],
             "pair,name_i,name_j,variable,original_name,code,value,value_label,status,first,second,"
             "third,new_first,new_second,new_third,note");
