@@ -172,7 +172,10 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
     if (kind == "unused label") continue;
     const bool codeRow = !codeText.empty() || CodeStatuses().count(kind) > 0;
     // A variable that was not imported has no name and no case file.
-    if (name.empty() && !codeRow && status != "imported") continue;
+    if (name.empty() && !codeRow && status != "imported") {
+      codebook.unnamedOriginalNames.push_back(field(originalAt));
+      continue;
+    }
     if (name.empty()) throw ReportError(path, line, "a row without a name");
     if (!codeRow) {
       if (codebook.byName.count(name) > 0) {

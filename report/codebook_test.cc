@@ -62,6 +62,7 @@ TEST(Codebook, ReadsTheKindColumn) {
       ",w,Gewicht,weight,merovant counts cases unweighted,variable,,,,\r\n";
   Codebook codebook = ParseCodebook(withKinds, "CODEBOOK.csv");
   ASSERT_EQ(codebook.variables.size(), 1u);  // the weight has no name: not imported
+  EXPECT_EQ(codebook.unnamedOriginalNames, std::vector<std::string>{"w"});
   const CodebookVariable* a = codebook.Find("A");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->status, "imported");

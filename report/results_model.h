@@ -222,6 +222,9 @@ struct Codebook {
   std::string path;
   std::vector<CodebookVariable> variables;
   std::map<std::string, std::size_t> byName;  // name -> index into variables
+  // Variables of the original file that have no case-file name (not
+  // imported): their names are still taken in that file.
+  std::vector<std::string> unnamedOriginalNames;
 
   const CodebookVariable* Find(const std::string& name) const {
     auto it = byName.find(name);

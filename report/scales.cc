@@ -96,6 +96,7 @@ std::set<std::string> TakenNames(const ReportModel& model) {
       taken.insert(Folded(variable.originalName));
       taken.insert(Folded(variable.name));
     }
+    for (const std::string& name : model.codebook->unnamedOriginalNames) taken.insert(Folded(name));
   }
   return taken;
 }

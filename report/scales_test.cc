@@ -106,7 +106,8 @@ TEST(NewVariableNames, AvoidTheDatasNamesIgnoringCase) {
   ReportModel model = testing::FixtureModel(true);
   // The original file already has a variable the scheme would make.
   model.codebook->variables.push_back({"X", "M1_Q1_2", "", "skipped", "", {}});
-  model.codebook->variables.push_back({"Y", "m1_V2_2", "", "skipped", "", {}});
+  // So has a variable that was not imported and has no case-file name.
+  model.codebook->unnamedOriginalNames.push_back("m1_V2_2");
   // The other variable's name, once cleaned, equals that name's too.
   model.codebook->variables[1].originalName = "q1";
   PairScales pair = ComposeScales(model)[0];
