@@ -162,5 +162,48 @@ TEST(RunDriverTest, RunRefusedWhileAnotherHoldsTheOutputDirectory) {
   EXPECT_TRUE(std::filesystem::is_empty(run.survey.out));
 }
 
+// A key ends the run before a pair; stderr names the pair and the answer
+// that goes on from there, and which pairs that examines again.
+class KeyAfterPolls : public testing_support::FakePlatform {
+ public:
+  int quiet = 0;
+  std::string PollKey() override { return quiet-- > 0 ? "" : "x"; }
+};
+
+struct KeyCase {
+  int quietPolls;
+  const char* message;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.quietPolls << " quiet polls"; }
+
+class KeyEndTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyEndTest, SaysWhereTheRunStoppedAndHowToGoOn) {
+  testing_support::SmallSurvey survey;
+  KeyAfterPolls platform;
+  platform.quiet = GetParam().quietPolls;
+  platform.answers = {"d:VARS.TXT", "3", "200", "1"};
+  EXPECT_EQ(RunMerovant(platform, RunOptions{survey.data, survey.out}), 0);
+  EXPECT_EQ(platform.errors, GetParam().message);
+  EXPECT_FALSE(survey.HasOut("velk3.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, KeyEndTest,
+    ::testing::Values(
+        KeyCase{0,
+                "merovant: a key ended the run before pair (1, 2), B over A (2-1.LST); nothing "
+                "was collated\nmerovant: to go on from there, answer 1 to the first-variable "
+                "question (--first 1)\n"},
+        KeyCase{1,
+                "merovant: a key ended the run before pair (1, 3), C over A (3-1.LST); nothing "
+                "was collated\nmerovant: to go on from there, answer 1 to the first-variable "
+                "question (--first 1); pair (1, 2) is then examined again and added to the "
+                "summary again\n"},
+        KeyCase{2,
+                "merovant: a key ended the run before pair (2, 3), C over B (3-2.LST); nothing "
+                "was collated\nmerovant: to go on from there, answer 2 to the first-variable "
+                "question (--first 2)\n"}));
+
 }  // namespace
 }  // namespace workbench

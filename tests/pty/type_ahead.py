@@ -26,7 +26,7 @@ KEY_MESSAGE = re.compile(
     rb"merovant: a key ended the run before pair \((\d+), (\d+)\), (\S+) over (\S+) "
     rb"\((\d+)-(\d+)\.LST\); nothing was collated\r?\n"
     rb"merovant: to go on from there, answer (\d+) to the first-variable question "
-    rb"\(--first (\d+)\)")
+    rb"\(--first (\d+)\)([^\r\n]*)\r?\n")
 
 
 def in_fresh_terminal(survey, copies, argv_tail, body, typed_before=b""):
@@ -72,6 +72,18 @@ def key_in_loop():
             fail("key: the message does not agree with itself: %r" % found.group(0))
         if (int(i), int(j)) == (1, 2):
             fail("key: stopped before the very first pair, the key came too early")
+        # Going on from the row's first variable examines its earlier pairs again.
+        again = found.group(9)
+        if int(j) == int(i) + 1:
+            want = b""
+        elif int(j) == int(i) + 2:
+            want = b"; pair (%s, %d) is then examined again and added to the summary again" % (
+                i, int(i) + 1)
+        else:
+            want = (b"; pairs (%s, %d) to (%s, %d) are then examined again and added to the "
+                    b"summary again" % (i, int(i) + 1, i, int(j) - 1))
+        if again != want:
+            fail("key: the pairs examined again are not named: %r" % again)
         print("ok   key (stopped before pair (%s, %s))" % (i.decode(), j.decode()))
 
     def tail(count):
