@@ -3,6 +3,7 @@
 #ifndef REPORT_SYNTAX_FILES_H_
 #define REPORT_SYNTAX_FILES_H_
 
+#include <map>
 #include <string>
 
 #include "report/options.h"
@@ -14,6 +15,11 @@ namespace report {
 std::string SpssSyntaxText(const ReportModel& model);
 std::string RSyntaxText(const ReportModel& model);
 std::string StataSyntaxText(const ReportModel& model);
+
+// The lines of each retained pair exactly as they stand in recode.sps and
+// recode.R, by the pair's number (1, 2, ... over the retained pairs).
+std::map<int, std::string> SpssPairBlocks(const ReportModel& model);
+std::map<int, std::string> RPairBlocks(const ReportModel& model);
 
 void WriteSpssSyntax(const ReportModel& model, const ReportOptions& options, OutputStage& out);
 void WriteRSyntax(const ReportModel& model, const ReportOptions& options, OutputStage& out);

@@ -89,3 +89,20 @@ TEST(Syntax, NoRetainedPairStillGivesRunnableFiles) {
 
 }  // namespace
 }  // namespace report
+
+namespace report {
+namespace {
+
+TEST(Syntax, APairsBlockIsItsPartOfTheFile) {
+  ReportModel model = testing::FixtureModel(true);
+  const auto spss = SpssPairBlocks(model);
+  const auto r = RPairBlocks(model);
+  ASSERT_EQ(spss.size(), 1u);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(Has(SpssSyntaxText(model), "\n\n" + spss.at(1) + "EXECUTE.\n"));
+  EXPECT_TRUE(Has(RSyntaxText(model), "{\n" + r.at(1) + "  data\n}\n"));
+  EXPECT_EQ(spss.at(1).substr(0, 14), "* Pair 1: q1 x");
+}
+
+}  // namespace
+}  // namespace report

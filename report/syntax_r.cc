@@ -5,6 +5,7 @@
 // labelled vectors when haven is installed and as plain attributes
 // otherwise.
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "report/syntax_files.h"
@@ -72,7 +73,19 @@ void Recode(const NewVariable& variable, std::string* out) {
   *out += "))\n";
 }
 
+std::string PairBlock(const PairPlan& pair) {
+  std::string out = "  # " + ValidUtf8(pair.title) + "\n";
+  for (const NewVariable& variable : pair.variables) Recode(variable, &out);
+  return out;
+}
+
 }  // namespace
+
+std::map<int, std::string> RPairBlocks(const ReportModel& model) {
+  std::map<int, std::string> blocks;
+  for (const PairPlan& pair : PlanSyntax(model, "R").pairs) blocks[pair.number] = PairBlock(pair);
+  return blocks;
+}
 
 std::string RSyntaxText(const ReportModel& model) {
   const SyntaxPlan plan = PlanSyntax(model, "R");
@@ -111,10 +124,7 @@ std::string RSyntaxText(const ReportModel& model) {
       "}\n\n"
       "merovant_recode <- function(data) {\n";
   if (plan.pairs.empty()) out += "  # The run retained no pair: there is nothing to recode.\n";
-  for (const PairPlan& pair : plan.pairs) {
-    out += "  # " + ValidUtf8(pair.title) + "\n";
-    for (const NewVariable& variable : pair.variables) Recode(variable, &out);
-  }
+  for (const PairPlan& pair : plan.pairs) out += PairBlock(pair);
   out += "  data\n}\n";
   return out;
 }

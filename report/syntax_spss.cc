@@ -2,6 +2,7 @@
 // and EXECUTE. Lines stay short, texts are quoted with doubled quotes, and
 // labels keep to SPSS's lengths (variable labels 255, value labels 120
 // bytes).
+#include <map>
 #include <string>
 
 #include "report/syntax_files.h"
@@ -75,6 +76,31 @@ void Recode(const NewVariable& variable, std::string* out) {
   *out += line + tail + "\n";
 }
 
+std::string PairBlock(const PairPlan& pair) {
+  std::string out = "* " + ValidUtf8(pair.title) + ".\n";
+  for (const NewVariable& variable : pair.variables) Recode(variable, &out);
+  out += "FORMATS";
+  for (const NewVariable& variable : pair.variables) out += " " + variable.name;
+  out += " (F1.0).\n";
+  out += "VARIABLE LABELS";
+  for (std::size_t k = 0; k < pair.variables.size(); ++k) {
+    const NewVariable& variable = pair.variables[k];
+    out += std::string(k == 0 ? " " : "\n  /") + variable.name + " " +
+           Quoted(CutText(ValidUtf8(variable.label), kVariableLabelLimit));
+  }
+  out += ".\nVALUE LABELS";
+  for (std::size_t k = 0; k < pair.variables.size(); ++k) {
+    const NewVariable& variable = pair.variables[k];
+    out += std::string(k == 0 ? " " : "\n  /") + variable.name;
+    for (const RecodeStep& step : variable.steps) {
+      out += "\n    " + std::to_string(step.value) + " " +
+             Quoted(CutText(ValidUtf8(step.label), kValueLabelLimit));
+    }
+  }
+  out += ".\n";
+  return out;
+}
+
 }  // namespace
 
 std::string SpssSyntaxText(const ReportModel& model) {
@@ -83,31 +109,17 @@ std::string SpssSyntaxText(const ReportModel& model) {
   for (const std::string& line : plan.header) out += "* " + ValidUtf8(line) + "\n";
   out += "* Open the data first, e.g. GET FILE='survey.sav'.\n";
   if (plan.pairs.empty()) out += "* The run retained no pair: there is nothing to recode.\n";
-  for (const PairPlan& pair : plan.pairs) {
-    out += "\n* " + ValidUtf8(pair.title) + ".\n";
-    for (const NewVariable& variable : pair.variables) Recode(variable, &out);
-    out += "FORMATS";
-    for (const NewVariable& variable : pair.variables) out += " " + variable.name;
-    out += " (F1.0).\n";
-    out += "VARIABLE LABELS";
-    for (std::size_t k = 0; k < pair.variables.size(); ++k) {
-      const NewVariable& variable = pair.variables[k];
-      out += std::string(k == 0 ? " " : "\n  /") + variable.name + " " +
-             Quoted(CutText(ValidUtf8(variable.label), kVariableLabelLimit));
-    }
-    out += ".\nVALUE LABELS";
-    for (std::size_t k = 0; k < pair.variables.size(); ++k) {
-      const NewVariable& variable = pair.variables[k];
-      out += std::string(k == 0 ? " " : "\n  /") + variable.name;
-      for (const RecodeStep& step : variable.steps) {
-        out += "\n    " + std::to_string(step.value) + " " +
-               Quoted(CutText(ValidUtf8(step.label), kValueLabelLimit));
-      }
-    }
-    out += ".\n";
-  }
+  for (const PairPlan& pair : plan.pairs) out += "\n" + PairBlock(pair);
   out += "EXECUTE.\n";
   return out;
+}
+
+std::map<int, std::string> SpssPairBlocks(const ReportModel& model) {
+  std::map<int, std::string> blocks;
+  for (const PairPlan& pair : PlanSyntax(model, "SPSS and PSPP").pairs) {
+    blocks[pair.number] = PairBlock(pair);
+  }
+  return blocks;
 }
 
 void WriteSpssSyntax(const ReportModel& model, const ReportOptions&, OutputStage& out) {
