@@ -48,7 +48,12 @@ std::string PairText(int i, int j) { return "(" + std::to_string(i) + ", " + std
 // how to go on, since the first-variable answer cannot start inside a row.
 void ReportKeyEnd(RunState& run, int i, int j) {
   const VariableList& variables = run.variables;
-  std::string message = "merovant: a key ended the run before pair " + PairText(i, j) + ", " +
+  // With piped input the "key" is whatever follows the answers, which the
+  // user may not have meant as one (answers piped in as well as given).
+  std::string cause = run.console->platform().InputIsTerminal()
+                          ? "a key ended the run"
+                          : "input left after the answers ended the run, as a key would,";
+  std::string message = "merovant: " + cause + " before pair " + PairText(i, j) + ", " +
                         variables[static_cast<std::size_t>(j)].name + " over " +
                         variables[static_cast<std::size_t>(i)].name + " (" + run.pairListingName +
                         "); nothing was collated\n";

@@ -192,17 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
     Pairs, KeyEndTest,
     ::testing::Values(
         KeyCase{0,
-                "merovant: a key ended the run before pair (1, 2), B over A (2-1.LST); nothing "
-                "was collated\nmerovant: to go on from there, answer 1 to the first-variable "
+                "merovant: input left after the answers ended the run, as a key would, "
+                "before pair (1, 2), B over A (2-1.LST); nothing was collated\n"
+                "merovant: to go on from there, answer 1 to the first-variable "
                 "question (--first 1)\n"},
         KeyCase{1,
-                "merovant: a key ended the run before pair (1, 3), C over A (3-1.LST); nothing "
-                "was collated\nmerovant: to go on from there, answer 1 to the first-variable "
+                "merovant: input left after the answers ended the run, as a key would, "
+                "before pair (1, 3), C over A (3-1.LST); nothing was collated\n"
+                "merovant: to go on from there, answer 1 to the first-variable "
                 "question (--first 1); pair (1, 2) is then examined again and added to the "
                 "summary again\n"},
         KeyCase{2,
-                "merovant: a key ended the run before pair (2, 3), C over B (3-2.LST); nothing "
-                "was collated\nmerovant: to go on from there, answer 2 to the first-variable "
+                "merovant: input left after the answers ended the run, as a key would, "
+                "before pair (2, 3), C over B (3-2.LST); nothing was collated\n"
+                "merovant: to go on from there, answer 2 to the first-variable "
                 "question (--first 2)\n"}));
 
 }  // namespace

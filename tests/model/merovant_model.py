@@ -662,7 +662,8 @@ class Model:
         raise ProgramEnd(0)
 
     def key_message(self, i, j):
-        msg = b'merovant: a key ended the run before pair (%d, %d), %s over %s (%s); nothing was collated\n' % (
+        msg = (b'merovant: input left after the answers ended the run, as a key would, before pair '
+               b'(%d, %d), %s over %s (%s); nothing was collated\n') % (
             i, j, self.vars[j].name, self.vars[i].name, self.pairListingName)
         msg += b'merovant: to go on from there, answer %d to the first-variable question (--first %d)' % (i, i)
         if j == i + 2:
