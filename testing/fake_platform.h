@@ -34,10 +34,12 @@ class FakePlatform : public text::PosixPlatform {
   // The `nth` call (from 1) of `op` on a file whose host path contains
   // `path_part` (any file when empty; ignored for the console) fails with
   // `error`, and so does every later one when `sticky`. A failing write
-  // writes nothing; a failing close still closes; a failing rename leaves
-  // both names as they were.
-  void Fail(FaultOp op, int nth, int error, std::string path_part = "", bool sticky = false) {
-    faults_.push_back({op, std::move(path_part), nth, error, sticky, 0});
+  // writes its first `keep` bytes only (a disk filling up in the middle); a
+  // failing close still closes; a failing rename leaves both names as they
+  // were.
+  void Fail(FaultOp op, int nth, int error, std::string path_part = "", bool sticky = false,
+            std::size_t keep = 0) {
+    faults_.push_back({op, std::move(path_part), nth, error, sticky, keep, 0});
   }
   // Host paths renamed into place, in order.
   std::vector<std::string> renamed;
@@ -53,7 +55,11 @@ class FakePlatform : public text::PosixPlatform {
     return s;
   }
   text::IoStatus WriteAll(int fd, std::string_view bytes) override {
-    if (int e = Injected(FaultOp::kWrite, PathOf(fd))) return {false, e};
+    std::size_t keep = 0;
+    if (int e = Injected(FaultOp::kWrite, PathOf(fd), &keep)) {
+      (void)PosixPlatform::WriteAll(fd, bytes.substr(0, keep));
+      return {false, e};
+    }
     return PosixPlatform::WriteAll(fd, bytes);
   }
   text::IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) override {
@@ -113,6 +119,7 @@ class FakePlatform : public text::PosixPlatform {
     int nth;
     int error;
     bool sticky;
+    std::size_t keep;
     int calls;
   };
 
@@ -120,14 +127,18 @@ class FakePlatform : public text::PosixPlatform {
     auto it = paths_.find(fd);
     return it == paths_.end() ? std::string() : it->second;
   }
-  // The errno of the first fault that hits this call, else 0.
-  int Injected(FaultOp op, const std::string& path) {
+  // The errno of the first fault that hits this call, else 0; `keep` gets
+  // its count of bytes still written.
+  int Injected(FaultOp op, const std::string& path, std::size_t* keep = nullptr) {
     int error = 0;
     for (Fault& f : faults_) {
       if (f.op != op) continue;
       if (op != FaultOp::kConsoleWrite && path.find(f.path_part) == std::string::npos) continue;
       ++f.calls;
-      if (error == 0 && (f.calls == f.nth || (f.sticky && f.calls > f.nth))) error = f.error;
+      if (error == 0 && (f.calls == f.nth || (f.sticky && f.calls > f.nth))) {
+        error = f.error;
+        if (keep != nullptr) *keep = f.keep;
+      }
     }
     return error;
   }

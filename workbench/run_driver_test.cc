@@ -57,6 +57,7 @@ struct FaultCase {
   bool sticky;
   const char* report;   // the error's number and meaning, "NN:meaning"
   const char* summary;  // summe.txt afterwards
+  std::size_t keep = 0;  // bytes a failing write still writes
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
@@ -66,7 +67,7 @@ class RunFaultTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(RunFaultTest, EndsWithTheReportAndWholeLines) {
   const FaultCase& c = GetParam();
   SurveyRun run;
-  run.platform.Fail(c.op, c.nth, c.error, c.file, c.sticky);
+  run.platform.Fail(c.op, c.nth, c.error, c.file, c.sticky, c.keep);
   run.Go();
   const std::string numberAndMeaning = c.report;
   const std::string report = "Error " + numberAndMeaning.substr(0, 2) + " occurred while writing e:" +
@@ -95,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing of the half line reached the disk: nothing to finish.
         FaultCase{"summary write fails once under a half line", FaultOp::kWrite, 1, ENOSPC,
                   "summe.txt", false, "61: disk full", ""},
+        // The disk fills up in the middle of the half line.
+        FaultCase{"summary full inside the half line", FaultOp::kWrite, 1, ENOSPC, "summe.txt",
+                  false, "61: disk full", " B    6    1   A \r\n", 17},
         FaultCase{"summary full from the first byte", FaultOp::kWrite, 1, ENOSPC, "summe.txt", true,
                   "61: disk full", ""},
         FaultCase{"summary full at pass 2", FaultOp::kWrite, 2, ENOSPC, "summe.txt", true,

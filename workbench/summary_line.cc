@@ -110,8 +110,9 @@ void SummaryLine::Close(text::FileTable& files) {
 }
 
 void SummaryLine::CompleteOnAbnormalEnd(text::FileTable& files) {
-  if (!standing_) return;
   standing_ = false;
+  // A file the run never opened is not the run's to change.
+  if (!openedInRun_) return;
   try {
     // The buffer went out with the other files'; a close that fails now
     // leaves on disk what got there.

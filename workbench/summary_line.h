@@ -52,9 +52,10 @@ class SummaryLine {
   bool onDisk() const { return onDisk_ != 0; }
 
   // On an abnormal end, after the open files were flushed as far as they
-  // could be: a standing half line is finished as a failed pass 2 would
-  // finish it, or whatever part of it reached the disk is ended. Never
-  // throws; a file that cannot take the bytes is left as it is.
+  // could be: a half line that reached the disk is finished as a failed
+  // pass 2 would finish it, and any other line the run left torn (a disk
+  // that filled up in the middle of a write) is ended. Never throws; a file
+  // that cannot take the bytes is left as it is.
   void CompleteOnAbnormalEnd(text::FileTable& files);
 
  private:
