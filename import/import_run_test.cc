@@ -369,6 +369,14 @@ TEST(ImportRunTest, BadInputsFailCleanly) {
   labelled.numberLabels = {{1, "stimme zu"}, {2, "teils"}, {3, "stimme nicht zu"}};
   testing::WriteFixture(dir / "labelled.dta", FixtureFormat::kDta, {labelled, other});
   std::string dta = testing::ReadFile(dir / "labelled.dta");
+  // Versions before 117 have no end tag: their label tables are walked.
+  FixtureVariable text = testing::TextVariable("t", "", {});
+  for (int k = 0; k < 20; ++k) text.cells.push_back(Str(k % 2 ? "ja" : "nein, nie"));
+  testing::WriteFixture(dir / "labelled.dta", FixtureFormat::kDta, {labelled, text, other}, 113);
+  std::string dta113 = testing::ReadFile(dir / "labelled.dta");
+  testing::RunResult whole = testing::RunImportCommand({dir / "labelled.dta", dir / "whole"});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  std::filesystem::remove_all(dir / "whole");
   std::filesystem::remove(dir / "labelled.dta");
   std::string wide = "id,q\n";
   std::string single = "a,id\n";
@@ -395,6 +403,10 @@ TEST(ImportRunTest, BadInputsFailCleanly) {
        "truncated or damaged"},
       {"a .dta cut 80 bytes before its end", "cut80.dta", dta.substr(0, dta.size() - 80), true,
        "truncated or damaged"},
+      {"a version 113 .dta cut 34 bytes before its end", "old34.dta",
+       dta113.substr(0, dta113.size() - 34), true, "truncated or damaged (value labels)"},
+      {"a version 113 .dta cut in its data", "old-data.dta",
+       dta113.substr(0, dta113.size() / 2), true, "Stata"},
       {"a single usable variable", "single.csv", single, true,
        "at least two variables are needed, and only a is usable"},
   };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -270,14 +271,74 @@ readstat_error_t Parse(readstat_parser_t* parser, InputFormat format, const char
   }
 }
 
+// Bytes of a file at an offset: from memory or from an open file.
+using ByteReader = std::function<std::string(std::int64_t offset, std::size_t length)>;
+
+[[noreturn]] void StataTruncated(const char* what) {
+  throw ImportError(std::string("cannot be read as a Stata file: it is truncated or damaged (") +
+                    what + ")");
+}
+
+std::uint32_t Unsigned(std::string_view bytes, bool bigEndian) {
+  std::uint32_t value = 0;
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    auto byte = static_cast<unsigned char>(bytes[bigEndian ? k : bytes.size() - 1 - k]);
+    value = (value << 8) | byte;
+  }
+  return value;
+}
+
+// Stata 111 to 115 files end in their value-label tables, each a length,
+// a 33-byte name, 3 bytes of padding and the table; ReadStat reads a table
+// cut short without a word, so the tables are walked to the file's end.
+void CheckOldStataLabels(const ByteReader& read, std::int64_t size) {
+  std::string header = read(0, 109);
+  if (header.size() < 109) return;  // ReadStat reports a short header itself
+  const int version = static_cast<unsigned char>(header[0]);
+  if (version < 111 || version > 115) return;
+  const bool big = header[1] == 1;
+  const std::int64_t variables = Unsigned(std::string_view(header).substr(4, 2), big);
+  const std::int64_t cases = Unsigned(std::string_view(header).substr(6, 4), big);
+  std::string types = read(109, static_cast<std::size_t>(variables));
+  if (static_cast<std::int64_t>(types.size()) != variables) StataTruncated("descriptors");
+  std::int64_t record = 0;
+  for (char type : types) {
+    auto code = static_cast<unsigned char>(type);
+    record += code == 251 ? 1 : code == 252 ? 2 : code == 253 || code == 254 ? 4
+              : code == 255 ? 8 : code <= 244 ? code : 0;
+  }
+  const std::int64_t formatWidth = version < 114 ? 12 : 49;
+  std::int64_t at = 109 + variables * (1 + 33 + formatWidth + 33 + 81) + 2 * (variables + 1);
+  // Expansion fields: a type byte and a 4-byte length, ended by zeros.
+  while (true) {
+    std::string field = read(at, 5);
+    if (field.size() < 5) StataTruncated("expansion fields");
+    std::int64_t length = Unsigned(std::string_view(field).substr(1, 4), big);
+    at += 5;
+    if (field[0] == 0 && length == 0) break;
+    at += length;
+    if (at > size) StataTruncated("expansion fields");
+  }
+  at += cases * record;
+  if (at > size) StataTruncated("data");
+  while (at < size) {
+    std::string table = read(at, 4);
+    if (table.size() < 4 || at + 40 > size) StataTruncated("value labels");
+    at += 40 + Unsigned(table, big);
+    if (at > size) StataTruncated("value labels");
+  }
+}
+
 // Stata 117 and later frame the file in <stata_dta> tags; the value
 // labels come last, and ReadStat reads a table cut short without a word.
-void CheckStataEnd(std::string_view head, std::string_view tail) {
+void CheckStataEnd(const ByteReader& read, std::int64_t size) {
   constexpr std::string_view kOpen = "<stata_dta>", kClose = "</stata_dta>";
-  if (head.substr(0, kOpen.size()) == kOpen &&
-      (tail.size() < kClose.size() || tail.substr(tail.size() - kClose.size()) != kClose)) {
-    throw ImportError("cannot be read as a Stata file: it is truncated or damaged (no end tag)");
+  if (read(0, kOpen.size()) != kOpen) {
+    CheckOldStataLabels(read, size);
+    return;
   }
+  std::int64_t from = std::max<std::int64_t>(size - static_cast<std::int64_t>(kClose.size()), 0);
+  if (read(from, kClose.size()) != kClose) StataTruncated("no end tag");
 }
 
 Dataset Collect(ReadContext& context, readstat_error_t error) {
@@ -329,16 +390,6 @@ Dataset Collect(ReadContext& context, readstat_error_t error) {
     dataset.columns.push_back(std::move(column));
   }
   return dataset;
-}
-
-std::string HeadAndTail(int fd, std::int64_t size, std::string* tail) {
-  char head[16] = {};
-  ssize_t got = pread(fd, head, sizeof head, 0);
-  char end[16] = {};
-  std::int64_t at = std::max<std::int64_t>(size - 16, 0);
-  ssize_t gotEnd = pread(fd, end, sizeof end, static_cast<off_t>(at));
-  *tail = std::string(end, static_cast<std::size_t>(std::max<ssize_t>(gotEnd, 0)));
-  return std::string(head, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
 }
 
 std::string ReadAll(int fd) {
@@ -431,7 +482,12 @@ TimeScale TimeScaleOf(InputFormat format, std::string_view displayFormat) {
 Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,
                       Progress* progress) {
   if (format == InputFormat::kDta) {
-    CheckStataEnd(bytes.substr(0, 16), bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 16)));
+    CheckStataEnd(
+        [bytes](std::int64_t offset, std::size_t length) {
+          if (offset < 0 || static_cast<std::size_t>(offset) >= bytes.size()) return std::string();
+          return std::string(bytes.substr(static_cast<std::size_t>(offset), length));
+        },
+        static_cast<std::int64_t>(bytes.size()));
   }
   ReadContext context;
   context.options = &options;
@@ -465,9 +521,15 @@ Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOp
     return ReadStatBytes(bytes, format, options, progress);
   }
   if (format == InputFormat::kDta) {
-    std::string tail;
-    std::string head = HeadAndTail(file.fd, info.st_size, &tail);
-    CheckStataEnd(head, tail);
+    const int fd = file.fd;
+    CheckStataEnd(
+        [fd](std::int64_t offset, std::size_t length) {
+          std::string bytes(length, '\0');
+          ssize_t got = pread(fd, bytes.data(), length, static_cast<off_t>(offset));
+          bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+          return bytes;
+        },
+        static_cast<std::int64_t>(info.st_size));
   }
   ReadContext context;
   context.options = &options;
