@@ -109,6 +109,7 @@ Dataset CsvCases::Take() {
                                            : DecimalMark::kPoint;
   for (Column& column : dataset_.columns) {
     if (!column.selected) continue;
+    DeclareMissing(DeclaredMissing(options_, column.name), &column);
     ConvertNumericText(&column, mark);
     ConvertIsoDates(&column);
   }

@@ -184,6 +184,12 @@ void ReplaceByNumbers(const std::vector<double>& numbers, Column* column) {
   std::unordered_map<std::uint64_t, std::uint32_t> index;
   std::vector<std::uint32_t> remap(column->values.size(), kNoValue);
   for (std::size_t k = 0; k < column->values.size(); ++k) {
+    // A text declared missing stays a text among the numbers.
+    if (column->values[k].kind == ValueKind::kText && column->values[k].userMissing) {
+      remap[k] = static_cast<std::uint32_t>(merged.size());
+      merged.push_back(std::move(column->values[k]));
+      continue;
+    }
     double number = numbers[k] == 0.0 ? 0.0 : numbers[k];
     auto [it, inserted] = index.try_emplace(std::bit_cast<std::uint64_t>(number),
                                             static_cast<std::uint32_t>(merged.size()));
@@ -303,10 +309,14 @@ std::string ValueText(const Value& value, const TimeScale& time) {
 void ConvertNumericText(Column* column, DecimalMark mark) {
   if (!column->textual || column->tooManyValues) return;
   std::vector<double> numbers(column->values.size(), 0.0);
+  bool anyNumber = false;
   for (std::size_t k = 0; k < column->values.size(); ++k) {
-    if (!ParseWithMark(column->values[k].text, mark, &numbers[k])) return;
+    const Value& value = column->values[k];
+    if (value.userMissing) continue;
+    if (!ParseWithMark(value.text, mark, &numbers[k])) return;
+    anyNumber = true;
   }
-  ReplaceByNumbers(numbers, column);
+  if (anyNumber) ReplaceByNumbers(numbers, column);
 }
 
 void ConvertIsoDates(Column* column) {

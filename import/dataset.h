@@ -130,8 +130,8 @@ void AttachValueLabels(const ValueLabels& labels, Column* column);
 enum class DecimalMark { kPoint, kComma, kPointOrComma };
 
 // A CSV column whose every value is a number becomes a numeric column; its
-// equal numbers ("1", "1.0", "01") merge into one value. Other columns stay
-// textual.
+// equal numbers ("1", "1.0", "01") merge into one value; texts declared
+// missing stay texts among them. Other columns stay textual.
 void ConvertNumericText(Column* column, DecimalMark mark = DecimalMark::kPoint);
 
 // A CSV column whose every value is an ISO date (2024-03-01) becomes a

@@ -311,6 +311,9 @@ TEST(ImportRunTest, SurveyOptionsOnCsv) {
       {"a separator and decimal commas", "a|b\n1,5|1\n2,5|2\n", {"--separator", "|",
                                                                    "--decimal-comma"},
        {"a", "b"}, "a", {"1", "2"}, {}},
+      // Without "k.A." the column holds numbers: their codes are kept.
+      {"a text declared missing among numbers", "a,b\n1,1\n5,2\nk.A.,1\n",
+       {"--missing-values", "k.A."}, {"a", "b"}, "a", {"1", "5", "6"}, {}},
   };
   int n = 0;
   for (const Case& c : cases) {
