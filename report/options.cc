@@ -81,6 +81,7 @@ std::string UsageText() {
          "  recode.sps   the scales as SPSS syntax (runs in PSPP)\n"
          "  recode.R     the scales as base R code (plain codes or data read by haven)\n"
          "  recode.do    the scales as Stata syntax\n"
+         "  report.html  the run on one page, with pictures (opens offline)\n"
          "\n"
          "  --codebook CODEBOOK.csv  the codebook of merovant-import: tables show the\n"
          "                           original names, values and labels, and the syntax\n"
