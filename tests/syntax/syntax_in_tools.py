@@ -7,7 +7,8 @@ merovant-report --codebook, then runs recode.sps in PSPP and recode.R in R
 on the ORIGINAL .sav. For every retained pair the cross table of the two
 second scales must equal the scatter table of the pair's listing, and their
 correlation must print as the listing's r34 (when every case is counted).
-The same is then done without a codebook, on the case-file codes.
+The same is then done without a codebook, on the case-file codes, and on
+the example survey's case files.
 
 A missing pspp or Rscript is a failure, never a skip.
 
@@ -62,7 +63,45 @@ def listing_check(path):
     return scatter, r34
 
 
-def retained_pairs(work, report_dir, results):
+def case_code(line, start, width):
+    """A variable's code in a case line as merovant reads it: the text from
+    the start column, a number at its start (0 without one), None when the
+    line ends before the column."""
+    text = line[start - 1:start - 1 + width]
+    if text == "":
+        return None
+    digits = text.lstrip(" ")
+    sign = ""
+    if digits[:1] in "+-" and digits[:1]:
+        sign, digits = digits[0], digits[1:]
+    number = ""
+    for c in digits:
+        if not c.isdigit():
+            break
+        number += c
+    return int(sign + number) if number else 0
+
+
+def write_case_codes(data_dir, path):
+    """One line per case with every variable's code ('.' for none), from a
+    variable list of one record per line and its case files; returns the
+    names."""
+    variables = []
+    for record in open(os.path.join(data_dir, "VARS.TXT"), encoding="cp437"):
+        if record.strip():
+            name, start, width = record.split(",")[:3]
+            variables.append((name, int(start), int(width)))
+    columns = []
+    for name, start, width in variables:
+        lines = open(os.path.join(data_dir, "KARTE" + name), "rb").read().decode("cp437").split("\r\n")
+        columns.append([case_code(line, start, width) for line in lines[:-1]])
+    with open(path, "w") as f:
+        for k in range(len(columns[0])):
+            f.write(" ".join("." if c[k] is None else str(c[k]) for c in columns) + "\n")
+    return [name for name, _, _ in variables]
+
+
+def retained_pairs(work, report_dir, results, out_dir=None):
     """Per retained pair: its listing's scatter and r34 and the names of the
     two second-scale variables (j's, i's)."""
     sample_size = None
@@ -79,7 +118,8 @@ def retained_pairs(work, report_dir, results):
         seconds.setdefault(key, {})[row["variable"]] = row["new_second"]
     pairs = []
     for (number, name_i, name_j), names in sorted(seconds.items(), key=lambda x: int(x[0][0])):
-        scatter, r34 = listing_check(os.path.join(work, "out", listings[(name_i, name_j)]))
+        scatter, r34 = listing_check(os.path.join(out_dir or os.path.join(work, "out"),
+                                                  listings[(name_i, name_j)]))
         pairs.append({"number": number, "j2": names[name_j], "i2": names[name_i],
                       "scatter": scatter, "r34": r34,
                       "all_counted": sum(map(sum, scatter)) == sample_size,
@@ -217,20 +257,34 @@ def main():
         # Without a codebook the syntax works on the case-file codes.
         plain = os.path.join(work, "report-codes")
         run([reporter, results, plain])
-        names = [line.split(",")[0] for line in open(os.path.join(imp, "VARS.TXT"), encoding="cp437")
-                 if line.strip()]
-        columns = [open(os.path.join(imp, "KARTE" + n), "rb").read().decode("ascii").split("\r\n")
-                   for n in names]
-        case_count = len(columns[0]) - 1
         codes = os.path.join(work, "codes.txt")
-        with open(codes, "w") as f:
-            for k in range(case_count):
-                f.write(" ".join(c[k].strip() or "." for c in columns) + "\n")
+        names = write_case_codes(imp, codes)
         pairs = retained_pairs(work, plain, results)
         pspp_check(work, [f"DATA LIST LIST FILE='{codes}' /{' '.join(names)}."],
                    os.path.join(plain, "recode.sps"), pairs, "codes")
         r_check(work, f"d <- read.table({json.dumps(codes)}, col.names = c({', '.join(json.dumps(n) for n in names)}), "
                       "na.strings = '.')", os.path.join(plain, "recode.R"), pairs, "codes")
+
+        # The example survey, whose case files hold their codes in fixed
+        # columns beside a respondent number.
+        example = os.path.join(HERE, "..", "..", "examples", "survey")
+        out = os.path.join(work, "example-out")
+        os.mkdir(out)
+        results = os.path.join(work, "example.jsonl")
+        with open(os.path.join(example, "answers.txt"), "rb") as answers:
+            run([merovant, "--data-dir", example, "--out-dir", out, "--results", results],
+                stdin=answers)
+        plain = os.path.join(work, "report-example")
+        run([reporter, results, plain])
+        codes = os.path.join(work, "example-codes.txt")
+        names = write_case_codes(example, codes)
+        pairs = retained_pairs(work, plain, results, out)
+        if not pairs:
+            fail("the example survey gave no retained pair")
+        pspp_check(work, [f"DATA LIST LIST FILE='{codes}' /{' '.join(names)}."],
+                   os.path.join(plain, "recode.sps"), pairs, "example")
+        r_check(work, f"d <- read.table({json.dumps(codes)}, col.names = c({', '.join(json.dumps(n) for n in names)}), "
+                      "na.strings = '.')", os.path.join(plain, "recode.R"), pairs, "example")
     finally:
         if os.environ.get("KEEP_WORK"):
             print("work directory kept: " + work)
