@@ -16,6 +16,7 @@ std::string* ValueTarget(RunOptions& options, std::string_view name, const Quest
   *question = nullptr;
   if (name == "--data-dir") return &options.dataDir;
   if (name == "--out-dir") return &options.outDir;
+  if (name == "--results") return &options.resultsPath;
   for (std::size_t q = 0; q < kQuestionCount; ++q) {
     const Question& candidate = QuestionFor(static_cast<QuestionId>(q));
     if (name == candidate.option) {
@@ -74,7 +75,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageLines() {
   return "Usage: merovant [--data-dir DIR] [--out-dir DIR] [--list FILE] [--variables M|all]\n"
-         "                [--sample-size N|auto] [--first K]\n"
+         "                [--sample-size N|auto] [--first K] [--results FILE]\n"
          "       merovant --help | --version\n";
 }
 
@@ -103,6 +104,8 @@ std::string HelpText(bool utf8) {
       "\n"
       "  --data-dir DIR  directory that names beginning with d: refer to (default .)\n"
       "  --out-dir DIR   directory that names beginning with e: refer to (default .)\n"
+      "  --results FILE  also write a JSON Lines record of the run to FILE (replaced),\n"
+      "                  pair by pair; see docs/results-format.md\n"
       "\n"
       "The whole run in one line:\n"
       "  merovant --data-dir examples/survey --out-dir results --list d:VARS.TXT \\\n"

@@ -1,6 +1,6 @@
 // The merovant command line: --data-dir DIR, --out-dir DIR, the answers to
-// the four questions (--list, --variables, --sample-size, --first), --help,
-// --version.
+// the four questions (--list, --variables, --sample-size, --first), the
+// results file (--results FILE), --help, --version.
 #ifndef WORKBENCH_COMMAND_LINE_H_
 #define WORKBENCH_COMMAND_LINE_H_
 

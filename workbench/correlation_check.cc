@@ -125,6 +125,7 @@ void CorrelationCheck(RunState& run) {
                        FloatCoefficient(n, s56, &r56);
   const bool retained = defined && std::fabs(r56) == std::fabs(r34) &&
                         std::fabs(r34) == std::fabs(r12);
+  if (run.recordPasses) run.pair.check = CorrelationRecordOf(defined, r12, r34, r56, retained, scatter);
 
   // The case files come from the per-run cache and hold no file number;
   // only the listing and the summary are open here.

@@ -2,39 +2,45 @@
 
 namespace workbench {
 
-void PairAnalysis(RunState& run) {
-  PassState pass;
-  CrossTabulate(run, pass);
+namespace {
+
+// The stages of a pass after the cross table, up to the point at which the
+// pass enters its closing step.
+StructureEntry RunToStructureTest(RunState& run, PassState& pass) {
   // Combination cycles: each cycle that records combinations merges them
   // and starts over; a cycle that finds nothing leaves the order final.
   for (;;) {
     PrepareTables(run, pass);
-    if (!OrderCategories(run, pass)) {
-      StructureTest(run, pass, StructureEntry::kEarlyAbort);
-      return;
-    }
+    if (!OrderCategories(run, pass)) return StructureEntry::kEarlyAbort;
     if (!FindCombinations(run, pass)) break;
     ApplyCombinations(run, pass, Relisting::kBeforeNextCycle);
   }
   const ScaleExit scale = ScaleReport(run, pass);
   switch (scale) {
     case ScaleExit::kFewCategories:
-      StructureTest(run, pass, StructureEntry::kFewCategories);
-      return;
+      return StructureEntry::kFewCategories;
     case ScaleExit::kRejectedAtOnce:
-      StructureTest(run, pass, StructureEntry::kRejectedAtOnce);
-      return;
+      return StructureEntry::kRejectedAtOnce;
     case ScaleExit::kToRecode:
     case ScaleExit::kRejectedAfterRecode:
       break;
   }
   if (GenerateRecodeFragment(run, pass) == RecodeExit::kDichotomy) {
-    StructureTest(run, pass, StructureEntry::kDichotomy);
-  } else if (scale == ScaleExit::kRejectedAfterRecode) {
-    StructureTest(run, pass, StructureEntry::kRejectedAfterRecode);
-  } else {
-    StructureTest(run, pass, StructureEntry::kNormal);
+    return StructureEntry::kDichotomy;
   }
+  if (scale == ScaleExit::kRejectedAfterRecode) return StructureEntry::kRejectedAfterRecode;
+  return StructureEntry::kNormal;
+}
+
+}  // namespace
+
+void PairAnalysis(RunState& run) {
+  PassState pass;
+  CrossTabulate(run, pass);
+  if (run.recordPasses) pass.record.table = CountedTableOf(pass);
+  const StructureEntry entry = RunToStructureTest(run, pass);
+  StructureTest(run, pass, entry);
+  if (run.recordPasses) run.pair.passes.push_back(CompletedPassRecord(run, pass, entry));
 }
 
 }  // namespace workbench

@@ -135,6 +135,7 @@ void StructureTest(RunState& run, PassState& pass, StructureEntry entry) {
   if (normalClosing || entry == StructureEntry::kFewCategories) {
     ObservedTable(run, pass);
     ChiSquare(run, pass);
+    pass.record.chiSquare = run.passResult;
   }
   if (entry != StructureEntry::kRejectedAtOnce) {
     text::TextWriter& listing = ListingOut(run);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "workbench/pass_record.h"
+
 namespace workbench {
 
 // A rectangular table indexed [row][column] from 0.
@@ -116,6 +118,11 @@ struct PassState {
   int tieCount = 0;
   // Written by combination_rules; read by pass_result.
   float breakCount = 0.0f;
+
+  // What the pass decided, for the results file: parts written by
+  // pair_analysis, scale_report, recode_generator and pass_result as they
+  // run (see pass_record.h); read by pass_record.
+  PassRecord record;
 };
 
 }  // namespace workbench

@@ -22,7 +22,7 @@ constexpr std::int32_t kNoDescentCode = 46;
 
 struct Fragment {
   RunState& run;
-  const PassState& pass;
+  PassState& pass;
   std::size_t row;
   text::TextWriter& listing;
   text::TextWriter& console;
@@ -49,6 +49,14 @@ struct Fragment {
     run.RecodeMap[row][static_cast<std::size_t>(c)] = value;
   }
 
+  // A combined code in the current CASE line.
+  void ListMerged(std::int32_t merged, float value) {
+    Literal(",");
+    Number(static_cast<float>(merged));
+    Map(static_cast<float>(merged), value);
+    pass.record.fragment.back().codes.push_back(merged);
+  }
+
   // Lists every code combined into `target` by the entries `upTo` down to 1,
   // each followed at once by what had been combined into it before.
   void Walk(int level, std::int32_t target, int upTo, float value) {
@@ -56,9 +64,7 @@ struct Fragment {
       const std::size_t i = static_cast<std::size_t>(e);
       if (pass.keptCode[i] != target) continue;
       const std::int32_t merged = pass.mergedCode[i];
-      Literal(",");
-      Number(static_cast<float>(merged));
-      Map(static_cast<float>(merged), value);
+      ListMerged(merged, value);
       if (level < kDeepestLevel && merged != kNoDescentCode) Walk(level + 1, merged, e - 1, value);
     }
   }
@@ -89,15 +95,14 @@ RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
     out.Map(c0, v);
     out.Literal("CASE");
     out.Number(c0);
+    pass.record.fragment.push_back(FragmentLine{k, {RoundToInt(c0)}, RoundToInt(v)});
     // The first level compares the real code itself; deeper levels follow
     // the merged codes of the log.
     for (int e = pass.combinationCount; e >= 1; --e) {
       const std::size_t i = static_cast<std::size_t>(e);
       if (static_cast<float>(pass.keptCode[i]) != c0) continue;
       const std::int32_t merged = pass.mergedCode[i];
-      out.Literal(",");
-      out.Number(static_cast<float>(merged));
-      out.Map(static_cast<float>(merged), v);
+      out.ListMerged(merged, v);
       if (merged != kNoDescentCode) out.Walk(2, merged, e - 1, v);
     }
     out.Literal(": C$=mid$(str$(");

@@ -1,7 +1,10 @@
 #include "workbench/run_driver.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text/answers.h"
 #include "text/console.h"
@@ -11,6 +14,7 @@
 #include "text/run_time_error.h"
 #include "workbench/dialogue.h"
 #include "workbench/file_numbers.h"
+#include "workbench/results_writer.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
 #include "workbench/run_guards.h"
@@ -67,7 +71,7 @@ void ReportKeyEnd(RunState& run, int i, int j) {
   run.console->platform().ErrorWrite(message + "\n");
 }
 
-void PairLoop(RunState& run) {
+void PairLoop(RunState& run, ResultsWriter* results) {
   const int first = RoundToInt(run.firstVariable);
   const int last = run.variableCountM;
   for (int i = first; i <= last; ++i) {
@@ -75,15 +79,18 @@ void PairLoop(RunState& run) {
       run.pairListingName = Digits(j) + "-" + Digits(i) + ".LST";
       run.referenceVar = i;
       run.scaledVar = j;
+      if (results != nullptr) results->BeginPair(i, j);
       if (!run.console->platform().PollKey().empty()) {
         ReportKeyEnd(run, i, j);
         throw text::ProgramEnd{0};
       }
       run.summaryLine.NewPair();
+      run.pair = PairRecord{i, j, run.pairListingName, {}, std::nullopt};
       bool allPassed = true;
       for (int p = 1; p <= kPassCount; ++p) {
         run.passIndex = p;
         run.passResult = 0.0f;
+        if (results != nullptr) results->BeginPass(p);
         PairAnalysis(run);
         if (run.passResult < run.passThreshold) {
           allPassed = false;
@@ -91,9 +98,60 @@ void PairLoop(RunState& run) {
         }
         std::swap(run.referenceVar, run.scaledVar);
       }
-      if (allPassed) CorrelationCheck(run);
+      if (allPassed) {
+        if (results != nullptr) results->BeginCheck();
+        CorrelationCheck(run);
+      }
+      if (results != nullptr) results->WritePair(run.pair);
     }
   }
+}
+
+// The collated result lines as the run left them in velk3.txt.
+std::optional<std::vector<std::string>> CollatedLines(text::FileTable& files) {
+  try {
+    text::InputTextFile in = files.ReadInputFile("e:\\velk3.txt");
+    std::vector<std::string> lines;
+    while (!in.AtEnd()) lines.push_back(in.ReadLine());
+    return lines;
+  } catch (const text::RunTimeFailure& failure) {
+    files.platform().ErrorWrite("merovant: results file: velk3.txt not read back: " +
+                                text::ErrorReportText(failure.number, failure.where) + "\n");
+    return std::nullopt;
+  }
+}
+
+// How a run that does not complete ended, for its end record; called while
+// the exception is being handled. The way out itself stays the program
+// body's.
+EndFacts AbnormalEnd(const ResultsWriter& results) {
+  EndFacts end;
+  try {
+    throw;
+  } catch (const text::RunTimeFailure& failure) {
+    end.ended = RunEnd::kError;
+    end.exitCode = text::kExitError;
+    end.duringPair = results.CurrentPair();
+    end.error = failure.number;
+    end.report = text::ErrorReportText(failure.number, failure.where);
+  } catch (const text::ProgramEnd& programEnd) {
+    end.exitCode = programEnd.exit_code;
+    // A key in the pair loop is the one early end with exit code 0, a given
+    // answer that does not fit the one with 2.
+    if (programEnd.exit_code == 0) {
+      end.ended = RunEnd::kKey;
+      end.beforePair = results.CurrentPair();
+    } else if (programEnd.exit_code == 2) {
+      end.ended = RunEnd::kAnswerRefused;
+    } else {
+      end.ended = RunEnd::kEndOfInput;
+    }
+  } catch (...) {
+    end.ended = RunEnd::kError;
+    end.exitCode = text::kExitError;
+    end.duringPair = results.CurrentPair();
+  }
+  return end;
 }
 
 // Two runs appending to one summary file would interleave their lines, and
@@ -117,32 +175,66 @@ bool HoldOutputDirectory(text::FileTable& files) {
 }  // namespace
 
 int RunMerovant(text::Platform& platform, const RunOptions& options) {
+  // The results file is tried before the first question, so a bad name
+  // costs the user no typing.
+  std::optional<ResultsWriter> results;
+  if (!options.resultsPath.empty()) {
+    results.emplace(platform, options.resultsPath);
+    if (std::optional<std::string> why = results->Open()) {
+      platform.ErrorWrite("merovant: " + *why + "\n");
+      return 2;
+    }
+  }
+  ResultsWriter* resultsOut = results ? &*results : nullptr;
+
   text::Console console(&platform);
   text::FileTable files(&platform, text::DriveMap(options.dataDir, options.outDir));
   RunState run;
   run.console = &console;
   run.files = &files;
   if (!HoldOutputDirectory(files)) return text::kExitError;
-  SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName));
+  if (resultsOut != nullptr) {
+    run.recordPasses = true;
+    resultsOut->Start(run, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
+                                    options.outDir, false, false});
+  }
+  SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
+  std::optional<EndFacts> abnormalEnd;
   return text::RunProgramBody(
       console, files,
       [&] {
-        Banner(console);
-        Dialogue dialogue(run, options.given);
-        dialogue.AskQuestions();
-        dialogue.LoadList();
-        {
-          KeyModeGuard keys(platform);
-          // Keys typed on a terminal before the loop (one Enter too many)
-          // were not pressed to stop it; piped bytes after the answers are
-          // keys.
-          if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
-          console.Flush();
-          PairLoop(run);
+        try {
+          Banner(console);
+          Dialogue dialogue(run, options.given);
+          dialogue.AskQuestions();
+          if (resultsOut != nullptr) resultsOut->AnswersGiven();
+          dialogue.LoadList();
+          if (resultsOut != nullptr) resultsOut->WriteRun();
+          {
+            KeyModeGuard keys(platform);
+            // Keys typed on a terminal before the loop (one Enter too many)
+            // were not pressed to stop it; piped bytes after the answers are
+            // keys.
+            if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
+            console.Flush();
+            PairLoop(run, resultsOut);
+          }
+          SummaryCollator(run);
+          if (resultsOut != nullptr) {
+            EndFacts end;
+            end.exitCode = 0;
+            end.collated = CollatedLines(files);
+            resultsOut->WriteEnd(std::move(end));
+          }
+        } catch (...) {
+          if (resultsOut != nullptr) abnormalEnd = AbnormalEnd(*resultsOut);
+          throw;
         }
-        SummaryCollator(run);
       },
-      [&] { run.summaryLine.CompleteOnAbnormalEnd(files); });
+      [&] {
+        run.summaryLine.CompleteOnAbnormalEnd(files);
+        if (resultsOut != nullptr && abnormalEnd) resultsOut->WriteEndQuietly(*abnormalEnd);
+      });
 }
 
 }  // namespace workbench

@@ -17,11 +17,12 @@ struct RunOptions {
   std::string dataDir = ".";
   std::string outDir = ".";
   GivenAnswers given{};  // answers taken from the command line
+  std::string resultsPath;  // --results: empty for none
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error
 // report or at the end of input; 2 when a given answer does not fit the
-// data).
+// data or the results file cannot be written).
 int RunMerovant(text::Platform& platform, const RunOptions& options);
 
 }  // namespace workbench

@@ -8,18 +8,12 @@
 
 #include "text/file_table.h"
 #include "text/platform.h"
+#include "workbench/results_writer.h"
 #include "workbench/summary_line.h"
 
 namespace workbench {
 
 namespace {
-
-// The signals by which a run is ended from outside: a user's Ctrl-C or
-// Ctrl-\, a closed terminal, a closed pipe behind stdout, kill, and the CPU
-// time and file size limits. SIGALRM and SIGUSR1/2 stay with whoever hosts
-// the run (a test harness times its runs with them).
-constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                                    SIGPIPE, SIGXCPU, SIGXFSZ};
 
 // What the handler needs. Signals arrive asynchronously, so this is the one
 // place that cannot live in the run state proper.
@@ -27,6 +21,7 @@ struct SignalContext {
   const SummaryLine* summary = nullptr;
   text::Platform* platform = nullptr;
   std::string summaryHostPath;
+  ResultsWriter* results = nullptr;
   std::array<struct sigaction, kTerminatingSignals.size()> previous{};
   std::array<bool, kTerminatingSignals.size()> installed{};
 };
@@ -45,6 +40,7 @@ extern "C" void OnTerminatingSignal(int sig) {
         close(fd);
       }
     }
+    if (context->results != nullptr) context->results->WriteSignalEnd(sig);
     if (context->platform != nullptr) context->platform->LeaveKeyMode();
   }
   // A collated file being written is given up; the old one stays.
@@ -72,11 +68,12 @@ SignalHold::SignalHold() {
 SignalHold::~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 SignalGuard::SignalGuard(const SummaryLine* summary, text::Platform* platform,
-                         std::string summaryHostPath) {
+                         std::string summaryHostPath, ResultsWriter* results) {
   auto* context = new SignalContext;
   context->summary = summary;
   context->platform = platform;
   context->summaryHostPath = std::move(summaryHostPath);
+  context->results = results;
   g_context = context;
   struct sigaction action {};
   action.sa_handler = OnTerminatingSignal;

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <array>
 #include <string>
 
 namespace text {
@@ -18,6 +19,14 @@ class Platform;
 namespace workbench {
 
 class SummaryLine;
+class ResultsWriter;
+
+// The signals by which a run is ended from outside: a user's Ctrl-C or
+// Ctrl-\, a closed terminal, a closed pipe behind stdout, kill, and the CPU
+// time and file size limits. SIGALRM and SIGUSR1/2 stay with whoever hosts
+// the run (a test harness times its runs with them).
+inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                                           SIGPIPE, SIGXCPU, SIGXFSZ};
 
 // Holds back the terminating signals for the few statements in which the
 // summary file on disk and its account in SummaryLine change together, so
@@ -36,8 +45,10 @@ class SignalHold {
 // One per run, for its whole length. Not reentrant: one guard at a time.
 class SignalGuard {
  public:
-  // `summaryHostPath` is where a half line on disk is finished.
-  SignalGuard(const SummaryLine* summary, text::Platform* platform, std::string summaryHostPath);
+  // `summaryHostPath` is where a half line on disk is finished; `results`,
+  // when given, gets its end record.
+  SignalGuard(const SummaryLine* summary, text::Platform* platform, std::string summaryHostPath,
+              ResultsWriter* results = nullptr);
   ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbench/case_file.h"
+#include "workbench/pass_record.h"
 #include "workbench/summary_line.h"
 #include "workbench/variable_list.h"
 
@@ -99,6 +100,14 @@ struct RunState {
   // 2, and the close), run_driver (a new pair; completed at an abnormal
   // end); read by pass_result and run_driver's signal handler.
   SummaryLine summaryLine;
+
+  // With a results file (--results): keep the records of the pair in hand.
+  // Written by run_driver; read by pair_analysis, correlation_check.
+  bool recordPasses = false;
+  // The pair in hand: reset by run_driver before each pair; passes appended
+  // by pair_analysis, the check by correlation_check; read by run_driver,
+  // which hands it to the results writer.
+  PairRecord pair;
 };
 
 // The console channel and the open pair listing and summary file.

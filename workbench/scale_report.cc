@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "text/answers.h"
 #include "text/field_text.h"
@@ -98,18 +100,21 @@ struct ForwardValues {
   bool middleSeen = false;        // some value is 1
   bool specialCodeFound = false;  // no combination, or a code above the top or special
   int keptPosition = 0;           // position of the last combination's kept code
+  std::vector<float> logCumulated;  // by position - 1: the cumulated logarithm, 0 first
 };
 
 // Stores the scale values, 0 at position 1 up to the maximum at K.
 ForwardValues StoreForwardValues(RunState& run, const ScaleView& view, int last,
                                  float scaleFactor, float scaleMax) {
   ForwardValues forward;
+  forward.logCumulated.assign(1, 0.0f);
   const PassState& pass = view.pass;
   const Variable& scaled = run.variables[At(run.scaledVar)];
   const int entries = pass.combinationCount;
   float logCum = 0.0f;
   for (int k = 1; k <= last - 1; ++k) {
     logCum = logCum + Ln(view.Arg(k + 1, k));
+    forward.logCumulated.push_back(logCum);
     const float product = logCum * scaleFactor;
     const std::int32_t v = RoundToInt(product);
     run.ScaleValue[view.p][At(k + 1)] = static_cast<float>(v);
@@ -210,6 +215,12 @@ bool RunsOneWay(const ScaleView& view, int last) {
   return !(rises && falls);
 }
 
+// The results file names the test that rejected the scale.
+ScaleExit Rejected(PassState& pass, ScaleExit exit, ScaleRejection test) {
+  pass.record.rejection = test;
+  return exit;
+}
+
 }  // namespace
 
 ScaleExit ScaleReport(RunState& run, PassState& pass) {
@@ -224,22 +235,32 @@ ScaleExit ScaleReport(RunState& run, PassState& pass) {
   WriteCorrelationTriangle(listing, view, K, last);
   if (K < 3.0f) return ScaleExit::kFewCategories;
 
+  constexpr ScaleExit kAtOnce = ScaleExit::kRejectedAtOnce;
   const LogTotal total = SumNeighbourLogs(view, last);
-  if (!total.usable) return ScaleExit::kRejectedAtOnce;
+  if (!total.usable) return Rejected(pass, kAtOnce, ScaleRejection::kNoScaleFactor);
   const float scaleMax = ScaleMaximum(run, p);
   const float scaleFactor = scaleMax / total.value;
+  pass.record.logTotal = total.value;
 
-  const ForwardValues forward = StoreForwardValues(run, view, last, scaleFactor, scaleMax);
-  if (forward.outOfRange) return ScaleExit::kRejectedAtOnce;
+  ForwardValues forward = StoreForwardValues(run, view, last, scaleFactor, scaleMax);
+  pass.record.logCumulated = std::move(forward.logCumulated);
+  if (forward.outOfRange) return Rejected(pass, kAtOnce, ScaleRejection::kValueOutOfRange);
   if ((p == 3 || p == 4) && !UsableForRecoding(run, row, forward)) {
-    return ScaleExit::kRejectedAtOnce;
+    return Rejected(pass, kAtOnce,
+                    forward.middleSeen ? ScaleRejection::kKeptCategoryNotMiddle
+                                       : ScaleRejection::kNoMiddleValue);
   }
 
   const bool reproduce = (p == 5 || p == 6);
   const bool reproduced = WriteBackwardTable(listing, view, last, scaleFactor, scaleMax, reproduce);
-  if (!EnoughValueChanges(run, row, last)) return ScaleExit::kRejectedAtOnce;
-  if (reproduce && !(reproduced && RunsOneWay(view, last))) {
-    return ScaleExit::kRejectedAfterRecode;
+  if (!EnoughValueChanges(run, row, last)) {
+    return Rejected(pass, kAtOnce, ScaleRejection::kTooFewChanges);
+  }
+  if (reproduce && !reproduced) {
+    return Rejected(pass, ScaleExit::kRejectedAfterRecode, ScaleRejection::kNotReproduced);
+  }
+  if (reproduce && !RunsOneWay(view, last)) {
+    return Rejected(pass, ScaleExit::kRejectedAfterRecode, ScaleRejection::kNotMonotonic);
   }
   return ScaleExit::kToRecode;
 }

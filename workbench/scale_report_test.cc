@@ -174,6 +174,7 @@ TEST(ScaleReportTest, ChangeCountRunsOverThePairsOfTheRun) {
     PassState pass;
     Prepare(f, pass, WithoutMiddle(1));
     EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce);
+    EXPECT_EQ(pass.record.rejection, ScaleRejection::kTooFewChanges);
     EXPECT_EQ(f.run.ScaleValue[1][2], 2.0f);
     EXPECT_EQ(f.run.ScaleValue[1][3], 2.0f);
     EXPECT_EQ(f.run.ValueChangeCount[1], 1.0f);
@@ -226,6 +227,7 @@ TEST_P(UndefinedLogarithmTest, RejectsBeforeAnyValue) {
   f.run.ScaleValue[1][3] = 7.0f;
 
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
+  EXPECT_EQ(pass.record.rejection, ScaleRejection::kNoScaleFactor) << c.what;
   EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
   EXPECT_EQ(f.run.ScaleValue[1][2], 7.0f) << c.what;
   EXPECT_EQ(f.run.ScaleValue[1][3], 7.0f) << c.what;
@@ -260,6 +262,7 @@ TEST_P(OutOfRangeTest, RejectsBeforeTheTable) {
   s.neighbours = c.neighbours;
   Prepare(f, pass, s);
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
+  EXPECT_EQ(pass.record.rejection, ScaleRejection::kValueOutOfRange) << c.what;
   EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
   EXPECT_EQ(f.run.ValueChangeCount[1], 0.0f) << c.what;
 }
@@ -301,10 +304,15 @@ TEST_P(EarlyTestsTest, DecidesBeforeTheTable) {
   const bool tableWritten = f.listing.bytes().find(kTableHead) != std::string::npos;
   if (c.rejected) {
     EXPECT_EQ(exit, ScaleExit::kRejectedAtOnce) << c.what;
+    // Without the middle value the first test fails, else the kept category's.
+    EXPECT_EQ(pass.record.rejection, c.middle ? ScaleRejection::kKeptCategoryNotMiddle
+                                              : ScaleRejection::kNoMiddleValue)
+        << c.what;
     EXPECT_FALSE(tableWritten) << c.what;
     EXPECT_EQ(f.run.ValueChangeCount[At(c.pass)], 0.0f) << c.what;
   } else {
     EXPECT_EQ(exit, ScaleExit::kToRecode) << c.what;
+    EXPECT_EQ(pass.record.rejection, ScaleRejection::kNone) << c.what;
     EXPECT_TRUE(tableWritten) << c.what;
   }
 }
@@ -368,6 +376,7 @@ struct ReproductionCase {
   std::vector<float> neighbours;
   bool rejected;
   float scaleTop = 2.0f;  // both scatter maxima
+  ScaleRejection test = ScaleRejection::kNotReproduced;  // the test that rejects
 };
 void PrintTo(const ReproductionCase& c, std::ostream* os) { *os << c.what; }
 
@@ -391,6 +400,7 @@ TEST_P(ReproductionTest, JudgesTheCodesAgainstThePrintedValues) {
   EXPECT_EQ(ScaleReport(f.run, pass),
             c.rejected ? ScaleExit::kRejectedAfterRecode : ScaleExit::kToRecode)
       << c.what;
+  EXPECT_EQ(pass.record.rejection, c.rejected ? c.test : ScaleRejection::kNone) << c.what;
   const std::string& listing = f.listing.bytes();
   EXPECT_NE(listing.find(kTableHead), std::string::npos) << c.what;
   EXPECT_EQ(listing.substr(listing.size() - 4), "\r\n\r\n") << c.what;
@@ -405,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReproductionCase{"codes 1, 0, 2 fail both ways", 5, {1, 0, 2}, {0.6f, 0.2f}, true},
         ReproductionCase{"pass 6 the same", 6, {1, 0, 2}, {0.6f, 0.2f}, true},
         ReproductionCase{"rows match but the codes fall and rise", 5, {2, 1, 0, 3},
-                         {0.6f, 0.2f, 0.98f}, true},
+                         {0.6f, 0.2f, 0.98f}, true, 2.0f, ScaleRejection::kNotMonotonic},
         ReproductionCase{"pass 1 does not test its codes", 1, {1, 0, 2}, {0.6f, 0.2f}, false},
         // Printed values 10, 8, 7, 6, 0: code 4 matches 6 only through the
         // mirror, which a code 0 met from the back rules out.

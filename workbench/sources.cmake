@@ -12,9 +12,11 @@ set(WORKBENCH_SOURCES
     cross_tabulation.cc
     dialogue.cc
     pair_analysis.cc
+    pass_record.cc
     pass_result.cc
     questions.cc
     recode_generator.cc
+    results_writer.cc
     run_driver.cc
     run_guards.cc
     run_state.cc

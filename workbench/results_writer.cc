@@ -1,0 +1,530 @@
+#include "workbench/results_writer.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include "text/clock_text.h"
+#include "text/field_text.h"
+#include "text/run_time_error.h"
+#include "text/text_writer.h"
+#include "workbench/run_state.h"
+#include "workbench/run_guards.h"
+
+namespace workbench {
+
+namespace {
+
+struct ReasonWords {
+  const char* word;
+  const char* text;
+};
+
+ReasonWords WordsOf(PassReason reason) {
+  switch (reason) {
+    case PassReason::kThresholdPassed:
+      return {"threshold_passed", "the chi-square sum reached the threshold"};
+    case PassReason::kBelowThreshold:
+      return {"below_threshold", "the chi-square sum is below twice the degrees of freedom"};
+    case PassReason::kNoStructure:
+      return {"no_structure", "fewer than three categories were left: no structure"};
+    case PassReason::kDichotomy:
+      return {"dichotomy", "no category received the middle value 1: only a dichotomy"};
+    case PassReason::kConstantCategory:
+      return {"constant_category",
+              "a category has the same count in every reference category"};
+    case PassReason::kConstantCategoryPassed:
+      return {"constant_category_passed",
+              "a category has the same count in every reference category; the threshold "
+              "of 0 or below is reached all the same"};
+    case PassReason::kScaleRejected:
+      return {"scale_rejected", "the scale was rejected"};
+  }
+  return {"unknown", "unknown"};
+}
+
+ReasonWords WordsOf(ScaleRejection rejection) {
+  switch (rejection) {
+    case ScaleRejection::kNone:
+      return {"none", ""};
+    case ScaleRejection::kNoScaleFactor:
+      return {"no_scale_factor",
+              "no scale factor: a neighbour correlation of -1 has no logarithm, or the "
+              "logarithms add up to 0"};
+    case ScaleRejection::kValueOutOfRange:
+      return {"value_out_of_range", "a scale value fell outside the scale"};
+    case ScaleRejection::kNoMiddleValue:
+      return {"no_middle_value", "the scale does not use the middle value 1"};
+    case ScaleRejection::kKeptCategoryNotMiddle:
+      return {"kept_category_not_middle",
+              "the kept category of the last combination does not carry the middle value"};
+    case ScaleRejection::kTooFewChanges:
+      return {"too_few_changes", "fewer than two value changes so far for this pass index"};
+    case ScaleRejection::kNotReproduced:
+      return {"not_reproduced", "the earlier scale is not reproduced, read either way"};
+    case ScaleRejection::kNotMonotonic:
+      return {"not_monotonic", "the earlier scale values do not run one way"};
+  }
+  return {"unknown", "unknown"};
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+  // The library that writes the file is the judge of what it accepts.
+  try {
+    (void)ResultsJson(bytes).dump();
+    return true;
+  } catch (const ResultsJson::type_error&) {
+    return false;
+  }
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0x0F]);
+  }
+  return out;
+}
+
+ResultsJson Optional(const std::optional<int>& value) {
+  return value ? ResultsJson(*value) : ResultsJson(nullptr);
+}
+
+ResultsJson Codes(const std::vector<std::int32_t>& codes) {
+  ResultsJson list = ResultsJson::array();
+  for (std::int32_t c : codes) list.push_back(c);
+  return list;
+}
+
+const Variable* VariableAt(const RunState& run, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= run.variables.size()) return nullptr;
+  return &run.variables[static_cast<std::size_t>(index)];
+}
+
+void PutName(ResultsJson& object, const std::string& key, const RunState& run, int index) {
+  const Variable* variable = VariableAt(run, index);
+  PutDataText(object, key, variable != nullptr ? variable->name : std::string());
+}
+
+ResultsJson VariableJson(int index, const Variable& variable) {
+  ResultsJson v;
+  v["index"] = index;
+  PutDataText(v, "name", variable.name);
+  v["start_column"] = variable.startColumn;
+  v["width"] = variable.width;
+  PutDataText(v, "special_code", variable.specialCode);
+  v["top_code"] = variable.topCode;
+  PutDataText(v, "remark", variable.remark);
+  return v;
+}
+
+ResultsJson PassJson(const PassRecord& pass, const RunState& run) {
+  ResultsJson p;
+  p["pass"] = pass.pass;
+  p["scaled"] = pass.scaled;
+  PutName(p, "scaled_name", run, pass.scaled);
+  p["over"] = pass.over;
+  PutName(p, "over_name", run, pass.over);
+  p["codes_are"] = pass.pass >= 5 ? "scale values" : "codes";
+  p["outcome"] = pass.passed ? "passed" : "failed";
+  const ReasonWords reason = WordsOf(pass.reason);
+  p["reason"] = reason.word;
+  std::string reasonText = reason.text;
+  if (pass.rejection != ScaleRejection::kNone) {
+    const ReasonWords rejection = WordsOf(pass.rejection);
+    p["rejection"] = rejection.word;
+    reasonText.append(": ").append(rejection.text);
+  } else {
+    p["rejection"] = nullptr;
+  }
+  p["reason_text"] = reasonText;
+  p["chi_square"] = pass.chiSquare ? ResultsJson(*pass.chiSquare) : ResultsJson(nullptr);
+  p["chi_square_printed"] =
+      pass.chiSquarePrinted ? ResultsJson(*pass.chiSquarePrinted) : ResultsJson(nullptr);
+  p["df"] = pass.degreesOfFreedom;
+  p["threshold"] = pass.threshold;
+  p["categories_before"] = pass.codesBefore.size();
+  p["categories_after"] = pass.categoriesAfter;
+  p["reference_categories"] = pass.referenceCategories;
+  p["codes_before"] = Codes(pass.codesBefore);
+  p["codes_after"] = Codes(pass.codesAfter);
+  ResultsJson combinations = ResultsJson::array();
+  for (const CombinationEntry& e : pass.combinations) {
+    combinations.push_back(ResultsJson{{"kept", e.kept}, {"merged", e.merged}});
+  }
+  p["combinations"] = std::move(combinations);
+  ResultsJson table;
+  table["rows"] = Codes(pass.table.rows);
+  table["columns"] = Codes(pass.table.columns);
+  ResultsJson counts = ResultsJson::array();
+  for (const auto& row : pass.table.counts) counts.push_back(Codes(row));
+  table["counts"] = std::move(counts);
+  p["table"] = std::move(table);
+  p["log_total"] = pass.logTotal ? ResultsJson(*pass.logTotal) : ResultsJson(nullptr);
+  p["ties"] = pass.ties;
+  p["chain_breaks"] = pass.chainBreaks;
+  if (pass.fragmentWritten) {
+    ResultsJson scale = ResultsJson::array();
+    for (const FragmentLine& line : pass.fragment) {
+      const std::size_t k = static_cast<std::size_t>(line.position - 1);
+      ResultsJson entry{
+          {"position", line.position}, {"codes", Codes(line.codes)}, {"value", line.value}};
+      entry["log_cum"] = k < pass.logCumulated.size() ? ResultsJson(pass.logCumulated[k])
+                                                       : ResultsJson(nullptr);
+      scale.push_back(std::move(entry));
+    }
+    ResultsJson caseElse = ResultsJson::array();
+    for (const ElseCode& e : pass.caseElse) {
+      caseElse.push_back(ResultsJson{{"code", e.code}, {"map_value", e.mapValue}});
+    }
+    p["scale"] = std::move(scale);
+    p["case_else"] = std::move(caseElse);
+  } else {
+    p["scale"] = nullptr;
+    p["case_else"] = nullptr;
+  }
+  return p;
+}
+
+std::string CorrelationField(float r) { return text::FieldText("+.####", r); }
+
+ResultsJson CheckJson(const CorrelationRecord& check) {
+  ResultsJson c;
+  const std::pair<const char*, float> coefficients[] = {
+      {"r12", check.r12}, {"r34", check.r34}, {"r56", check.r56}};
+  for (const auto& [key, r] : coefficients) {
+    c[key] = check.defined ? ResultsJson(r) : ResultsJson(nullptr);
+  }
+  for (const auto& [key, r] : coefficients) {
+    c[std::string(key) + "_text"] =
+        check.defined ? ResultsJson(CorrelationField(r)) : ResultsJson(nullptr);
+  }
+  c["defined"] = check.defined;
+  c["retained"] = check.retained;
+  if (check.retained) {
+    c["line"] = "r12, scatter r34, r56 " + CorrelationField(check.r12) +
+                CorrelationField(check.r34) + CorrelationField(check.r56);
+  } else {
+    c["line"] = nullptr;
+  }
+  ResultsJson scatter = ResultsJson::array();
+  for (const auto& row : check.scatter) {
+    ResultsJson cells = ResultsJson::array();
+    for (std::int64_t count : row) cells.push_back(count);
+    scatter.push_back(std::move(cells));
+  }
+  c["scatter"] = std::move(scatter);
+  return c;
+}
+
+ResultsJson PlaceJson(const std::optional<PairPlace>& place, bool withPass) {
+  if (!place) return nullptr;
+  ResultsJson p{{"i", place->i}, {"j", place->j}};
+  if (withPass) {
+    p["pass"] = Optional(place->pass);
+    p["check"] = place->inCheck;
+  }
+  return p;
+}
+
+const char* EndWord(RunEnd ended) {
+  switch (ended) {
+    case RunEnd::kCompleted: return "completed";
+    case RunEnd::kKey: return "key";
+    case RunEnd::kError: return "error";
+    case RunEnd::kSignal: return "signal";
+    case RunEnd::kEndOfInput: return "end_of_input";
+    case RunEnd::kAnswerRefused: return "answer_refused";
+  }
+  return "unknown";
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGPIPE: return "SIGPIPE";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGXFSZ: return "SIGXFSZ";
+    default: return "";
+  }
+}
+
+std::string IsoTime(const text::ClockReading& now) {
+  // The listing's own date and time texts, rearranged.
+  const std::string date = text::DateText(now);  // MM-DD-YYYY
+  return date.substr(6) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2) + "T" +
+         text::TimeText(now);
+}
+
+}  // namespace
+
+void PutDataText(ResultsJson& object, const std::string& key, std::string_view bytes) {
+  std::string text(bytes);
+  if (IsValidUtf8(text)) {
+    object[key] = std::move(text);
+  } else {
+    object[key] = text::Cp437ToUtf8(bytes);
+    object[key + "_raw"] = Hex(bytes);
+  }
+}
+
+ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run) {
+  ResultsJson r;
+  r["record"] = "run";
+  r["format"] = kResultsFormat;
+  r["version"] = kResultsVersion;
+  r["program"] = "merovant";
+  r["program_version"] = facts.programVersion;
+  r["started"] = IsoTime(facts.started);
+  PutDataText(r, "data_dir", facts.dataDir);
+  PutDataText(r, "out_dir", facts.outDir);
+  if (facts.answersGiven) {
+    ResultsJson answers;
+    PutDataText(answers, "variable_list", run.variableListPath);
+    answers["variable_count"] = run.variableCount;
+    answers["sample_size"] = run.sampleSize;
+    answers["first_variable"] = run.firstVariable;
+    r["answers"] = std::move(answers);
+  } else {
+    r["answers"] = nullptr;
+  }
+  if (facts.listRead) {
+    ResultsJson variables = ResultsJson::array();
+    for (std::size_t k = 1; k < run.variables.size(); ++k) {
+      variables.push_back(VariableJson(static_cast<int>(k), run.variables[k]));
+    }
+    r["variables"] = std::move(variables);
+  } else {
+    r["variables"] = nullptr;
+  }
+  return r;
+}
+
+ResultsJson PairRecordJson(const PairRecord& pair, const RunState& run) {
+  ResultsJson r;
+  r["record"] = "pair";
+  r["i"] = pair.i;
+  r["j"] = pair.j;
+  PutName(r, "name_i", run, pair.i);
+  PutName(r, "name_j", run, pair.j);
+  r["listing"] = pair.listing;
+  const bool retained = pair.check && pair.check->retained;
+  r["listing_kept"] = retained;
+  ResultsJson passes = ResultsJson::array();
+  for (const PassRecord& pass : pair.passes) passes.push_back(PassJson(pass, run));
+  r["passes"] = std::move(passes);
+  r["deepest_pass"] = pair.passes.empty() ? 0 : pair.passes.back().pass;
+  r["decision"] = retained ? "retained" : "dropped";
+  if (retained) {
+    r["reason"] = "retained";
+  } else if (!pair.check) {
+    r["reason"] = "pass_failed";
+  } else if (!pair.check->defined) {
+    r["reason"] = "correlation_undefined";
+  } else {
+    r["reason"] = "correlations_differ";
+  }
+  r["check"] = pair.check ? CheckJson(*pair.check) : ResultsJson(nullptr);
+  return r;
+}
+
+ResultsJson EndRecordJson(const EndFacts& facts) {
+  ResultsJson r;
+  r["record"] = "end";
+  r["ended"] = EndWord(facts.ended);
+  r["exit_code"] = Optional(facts.exitCode);
+  r["before_pair"] = PlaceJson(facts.beforePair, false);
+  r["during_pair"] = PlaceJson(facts.duringPair, true);
+  r["error"] = Optional(facts.error);
+  if (facts.report) {
+    PutDataText(r, "report", *facts.report);
+  } else {
+    r["report"] = nullptr;
+  }
+  r["signal"] = Optional(facts.signal);
+  r["signal_name"] = facts.signal ? ResultsJson(SignalName(*facts.signal)) : ResultsJson(nullptr);
+  r["pairs_examined"] = facts.pairsExamined;
+  r["pairs_retained"] = facts.pairsRetained;
+  if (facts.collated) {
+    ResultsJson lines = ResultsJson::array();
+    ResultsJson raw = ResultsJson::array();
+    bool anyRaw = false;
+    for (const std::string& line : *facts.collated) {
+      ResultsJson one;
+      PutDataText(one, "line", line);
+      lines.push_back(one["line"]);
+      if (one.contains("line_raw")) {
+        raw.push_back(one["line_raw"]);
+        anyRaw = true;
+      } else {
+        raw.push_back(nullptr);
+      }
+    }
+    r["collated"] = std::move(lines);
+    if (anyRaw) r["collated_raw"] = std::move(raw);
+  } else {
+    r["collated"] = nullptr;
+  }
+  return r;
+}
+
+std::string RecordLine(const ResultsJson& record) { return record.dump() + "\n"; }
+
+ResultsWriter::ResultsWriter(text::Platform& platform, std::string path)
+    : platform_(platform), path_(std::move(path)) {}
+
+ResultsWriter::~ResultsWriter() {
+  if (fd_ >= 0) (void)platform_.Close(fd_);
+}
+
+std::optional<std::string> ResultsWriter::Open() {
+  if (path_.empty()) return std::string("--results needs a file name");
+  if (platform_.IsDirectory(path_)) return "--results " + path_ + ": is a directory";
+  text::IoStatus status = platform_.OpenForWriting(path_, text::OpenKind::kTruncate, &fd_);
+  if (!status.ok) {
+    fd_ = -1;
+    return "--results " + path_ + ": cannot be written: " + std::strerror(status.error);
+  }
+  return std::nullopt;
+}
+
+void ResultsWriter::Start(const RunState& run, RunFacts facts) {
+  run_ = &run;
+  facts_ = std::move(facts);
+  PrepareSignalEnds();
+}
+
+void ResultsWriter::AnswersGiven() {
+  facts_.answersGiven = true;
+  PrepareSignalEnds();
+}
+
+void ResultsWriter::WriteRun() {
+  facts_.listRead = true;
+  WriteLine(RecordLine(RunRecordJson(facts_, *run_)));
+  runWritten_ = true;
+  PrepareSignalEnds();
+}
+
+void ResultsWriter::BeginPair(int i, int j) {
+  pair_ = PairPlace{i, j, std::nullopt, false};
+  PrepareSignalEnds();
+}
+
+void ResultsWriter::BeginPass(int pass) {
+  if (!pair_) return;
+  pair_->pass = pass;
+  PrepareSignalEnds();
+}
+
+void ResultsWriter::BeginCheck() {
+  if (!pair_) return;
+  pair_->pass.reset();
+  pair_->inCheck = true;
+  PrepareSignalEnds();
+}
+
+void ResultsWriter::WritePair(const PairRecord& pair) {
+  WriteLine(RecordLine(PairRecordJson(pair, *run_)));
+  ++pairsExamined_;
+  if (pair.check && pair.check->retained) ++pairsRetained_;
+  pair_.reset();
+  PrepareSignalEnds();
+}
+
+std::optional<PairPlace> ResultsWriter::CurrentPair() const { return pair_; }
+
+std::string ResultsWriter::EndLines(EndFacts facts) const {
+  facts.pairsExamined = pairsExamined_;
+  facts.pairsRetained = pairsRetained_;
+  std::string lines;
+  if (!runWritten_) lines = RecordLine(RunRecordJson(facts_, *run_));
+  return lines + RecordLine(EndRecordJson(facts));
+}
+
+void ResultsWriter::WriteEnd(EndFacts facts) {
+  if (ended_ || broken_ || fd_ < 0) return;
+  WriteLine(EndLines(std::move(facts)));
+  {
+    SignalHold hold;
+    ended_ = true;
+  }
+  Close();
+}
+
+void ResultsWriter::WriteEndQuietly(EndFacts facts) noexcept {
+  try {
+    WriteEnd(std::move(facts));
+  } catch (...) {
+    // The run is ending with its own report already.
+  }
+}
+
+void ResultsWriter::WriteSignalEnd(int sig) noexcept {
+  if (ended_ || broken_ || fd_ < 0) return;
+  std::size_t k = 0;
+  while (k < kTerminatingSignals.size() && kTerminatingSignals[k] != sig) ++k;
+  if (k == kTerminatingSignals.size()) return;
+  const std::string& lines = signalEnds_[k];
+  std::size_t done = 0;
+  while (done < lines.size()) {
+    ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ended_ = true;
+}
+
+void ResultsWriter::WriteLine(const std::string& line) {
+  if (broken_ || fd_ < 0) return;
+  text::IoStatus status;
+  {
+    // A signal never sees half a record.
+    SignalHold hold;
+    status = platform_.WriteAll(fd_, line);
+    if (!status.ok) broken_ = true;
+  }
+  if (!status.ok) {
+    text::RunTimeError(text::WriteErrorNumber(status.error),
+                       {text::FileAction::kWriting, path_, path_, ""});
+  }
+}
+
+void ResultsWriter::PrepareSignalEnds() {
+  if (run_ == nullptr) return;
+  EndFacts facts;
+  facts.ended = RunEnd::kSignal;
+  facts.duringPair = pair_;
+  std::array<std::string, kTerminatingSignals.size()> prepared;
+  for (std::size_t k = 0; k < prepared.size(); ++k) {
+    facts.signal = kTerminatingSignals[k];
+    prepared[k] = EndLines(facts);
+  }
+  SignalHold hold;
+  signalEnds_.swap(prepared);
+}
+
+void ResultsWriter::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  {
+    SignalHold hold;
+    fd_ = -1;
+  }
+  text::IoStatus status = platform_.Close(fd);
+  if (!status.ok) {
+    text::RunTimeError(text::WriteErrorNumber(status.error),
+                       {text::FileAction::kWriting, path_, path_, ""});
+  }
+}
+
+}  // namespace workbench

@@ -1,0 +1,134 @@
+// The results file (--results FILE): JSON Lines records of a run, one run
+// record, one record per finished pair and one end record, each handed to
+// the system as soon as it is complete so that a run ended by a key, an
+// error or a signal keeps every finished pair. docs/results-format.md
+// describes every field.
+#ifndef WORKBENCH_RESULTS_WRITER_H_
+#define WORKBENCH_RESULTS_WRITER_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "text/platform.h"
+#include "workbench/pass_record.h"
+#include "workbench/run_guards.h"
+
+namespace workbench {
+
+struct RunState;
+
+// Reals go out as 32-bit floats (the shortest decimal that reads back to the
+// stored value); keys keep the order in which they are set.
+using ResultsJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                         std::int64_t, std::uint64_t, float>;
+
+inline constexpr const char* kResultsFormat = "merovant-results";
+inline constexpr int kResultsVersion = 1;
+
+// Sets `key` to a text from the data: unchanged when it is valid UTF-8,
+// otherwise decoded as code page 437 with the bytes in hexadecimal under
+// key + "_raw".
+void PutDataText(ResultsJson& object, const std::string& key, std::string_view bytes);
+
+// What the run record says besides the run state.
+struct RunFacts {
+  std::string programVersion;
+  text::ClockReading started;
+  std::string dataDir;
+  std::string outDir;
+  bool answersGiven = false;  // all four answers are in the run state
+  bool listRead = false;      // the variable list is in the run state
+};
+
+enum class RunEnd { kCompleted, kKey, kError, kSignal, kEndOfInput, kAnswerRefused };
+
+struct PairPlace {
+  int i = 0;
+  int j = 0;
+  std::optional<int> pass;  // empty: not yet in a pass, or in the correlation check
+  bool inCheck = false;
+};
+
+struct EndFacts {
+  RunEnd ended = RunEnd::kCompleted;
+  std::optional<int> exitCode;
+  std::optional<PairPlace> beforePair;
+  std::optional<PairPlace> duringPair;
+  std::optional<int> error;
+  std::optional<std::string> report;
+  std::optional<int> signal;
+  int pairsExamined = 0;
+  int pairsRetained = 0;
+  std::optional<std::vector<std::string>> collated;
+};
+
+ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run);
+ResultsJson PairRecordJson(const PairRecord& pair, const RunState& run);
+ResultsJson EndRecordJson(const EndFacts& facts);
+
+// A record as one line of the file.
+std::string RecordLine(const ResultsJson& record);
+
+class ResultsWriter {
+ public:
+  ResultsWriter(text::Platform& platform, std::string path);
+  ~ResultsWriter();
+  ResultsWriter(const ResultsWriter&) = delete;
+  ResultsWriter& operator=(const ResultsWriter&) = delete;
+
+  // Creates (or replaces) the file. The reason when it cannot be used.
+  std::optional<std::string> Open();
+
+  // The run state the records describe; set before anything is written.
+  void Start(const RunState& run, RunFacts facts);
+  void AnswersGiven();
+  // Writes the run record (the variable list has been read).
+  void WriteRun();
+  // The pair loop's progress, for the end record of an interrupted run.
+  void BeginPair(int i, int j);
+  void BeginPass(int pass);
+  void BeginCheck();
+  void WritePair(const PairRecord& pair);
+
+  // The end record (with the run record first when that is still owed),
+  // then the file is closed. Write failures end the run like any output
+  // fault; the quiet form, for the way out after an error, swallows them.
+  void WriteEnd(EndFacts facts);
+  void WriteEndQuietly(EndFacts facts) noexcept;
+
+  // From a signal handler: only write(2) on bytes prepared beforehand.
+  void WriteSignalEnd(int sig) noexcept;
+
+  // The interrupted pair, when a pair was begun and not written.
+  std::optional<PairPlace> CurrentPair() const;
+
+ private:
+  void WriteLine(const std::string& line);
+  std::string EndLines(EndFacts facts) const;
+  void PrepareSignalEnds();
+  void Close();
+
+  text::Platform& platform_;
+  std::string path_;
+  int fd_ = -1;
+  const RunState* run_ = nullptr;
+  RunFacts facts_;
+  bool runWritten_ = false;
+  bool ended_ = false;
+  bool broken_ = false;  // a write failed: the file ends in an unknown place
+  std::optional<PairPlace> pair_;
+  int pairsExamined_ = 0;
+  int pairsRetained_ = 0;
+  // The end record for each terminating signal, ready for the handler.
+  std::array<std::string, kTerminatingSignals.size()> signalEnds_;
+};
+
+}  // namespace workbench
+
+#endif  // WORKBENCH_RESULTS_WRITER_H_

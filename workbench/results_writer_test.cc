@@ -1,0 +1,297 @@
+#include "workbench/results_writer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_platform.h"
+#include "testing/stage_fixture.h"
+#include "text/run_time_error.h"
+#include "workbench/run_driver.h"
+#include "workbench/run_state.h"
+
+namespace workbench {
+namespace {
+
+using testing_support::FakePlatform;
+
+std::string Unhex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+struct TextCase {
+  const char* what;
+  std::string bytes;
+  std::string shown;  // the JSON string
+  bool raw;           // _raw given
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
+
+class DataTextTest : public ::testing::TestWithParam<TextCase> {};
+
+// Whatever the bytes, the record is valid UTF-8 and gives them back.
+TEST_P(DataTextTest, KeepsUtf8AndDecodesTheRestLosslessly) {
+  const TextCase& c = GetParam();
+  ResultsJson record;
+  PutDataText(record, "name", c.bytes);
+  const std::string line = RecordLine(record);  // throws on invalid UTF-8
+  const ResultsJson back = ResultsJson::parse(line);
+  EXPECT_EQ(back["name"].get<std::string>(), c.shown) << c.what;
+  EXPECT_EQ(back.contains("name_raw"), c.raw) << c.what;
+  const std::string original =
+      c.raw ? Unhex(back["name_raw"].get<std::string>()) : back["name"].get<std::string>();
+  EXPECT_EQ(original, c.bytes) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataTextTest,
+    ::testing::Values(
+        TextCase{"ASCII", "A1", "A1", false},
+        TextCase{"UTF-8 umlaut", "Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e", false},
+        TextCase{"code page 437 umlaut", "k\x81mmern", "k\xC3\xBCmmern", true},
+        TextCase{"cut-off UTF-8 sequence", "a\xC3", "a\xE2\x94\x9C", true},
+        TextCase{"overlong encoding of /", "\xC0\xAF", "\xE2\x94\x94\xC2\xBB", true},
+        TextCase{"encoded surrogate", "\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87", true},
+        TextCase{"quote, backslash and control bytes", "\"\\\x01\r\n", "\"\\\x01\r\n", false},
+        TextCase{"NUL inside", std::string("a\0b", 3), std::string("a\0b", 3), false},
+        TextCase{"empty", "", "", false}));
+
+// Reals are the stored 32-bit values: the shortest decimal that reads back
+// to the same float, not the longer expansion of the float widened to a
+// double.
+TEST(ResultsJsonTest, RealsAreTheShortestTextOfTheStoredFloat) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  for (const Case& c : {Case{0.1f, "0.1"}, Case{1.0f / 3.0f, "0.33333334"},
+                        Case{540.99005f, "540.99005"}, Case{-0.6745f, "-0.6745"},
+                        Case{600.0f, "600.0"}, Case{16777217.0f, "1.6777216e+07"},
+                        Case{1e-7f, "1e-07"}, Case{-0.0f, "-0.0"}}) {
+    ResultsJson record;
+    record["r"] = c.value;
+    const std::string line = record.dump();
+    EXPECT_EQ(line, std::string("{\"r\":") + c.text + "}") << c.text;
+    EXPECT_EQ(std::strtof(c.text, nullptr), c.value) << c.text;
+  }
+  ResultsJson record;
+  record["r"] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(record.dump(), "{\"r\":null}");
+}
+
+RunState TwoVariables() {
+  RunState run;
+  run.variables.assign(3, Variable{});
+  run.variables[1].name = "A1";
+  run.variables[2].name = "B\x84";  // code page 437
+  return run;
+}
+
+PairRecord CheckedPair(bool defined, bool retained, float r12, float r34, float r56) {
+  PairRecord pair{1, 2, "2-1.LST", {}, std::nullopt};
+  for (int p = 1; p <= 6; ++p) {
+    PassRecord pass;
+    pass.pass = p;
+    pass.passed = true;
+    pass.reason = PassReason::kThresholdPassed;
+    pair.passes.push_back(pass);
+  }
+  CorrelationRecord check;
+  check.defined = defined;
+  check.retained = retained;
+  check.r12 = r12;
+  check.r34 = r34;
+  check.r56 = r56;
+  check.scatter = {{5, 0, 1}, {0, 7, 0}, {2, 0, 9}};
+  pair.check = check;
+  return pair;
+}
+
+TEST(ResultsJsonTest, RetainedPairCarriesTheCorrelationLineAsPrinted) {
+  const RunState run = TwoVariables();
+  const ResultsJson r = PairRecordJson(CheckedPair(true, true, 1.0f, -1.0f, 1.0f), run);
+  EXPECT_EQ(r["decision"], "retained");
+  EXPECT_EQ(r["reason"], "retained");
+  EXPECT_EQ(r["listing_kept"], true);
+  EXPECT_EQ(r["deepest_pass"], 6);
+  EXPECT_EQ(r["name_j"], "B\xC3\xA4");
+  EXPECT_EQ(r["name_j_raw"], "42" "84");
+  const ResultsJson& check = r["check"];
+  // A magnitude of 1 overflows the field, as on the console.
+  EXPECT_EQ(check["r12_text"], "%+1.0000");
+  EXPECT_EQ(check["r34_text"], "%-1.0000");
+  EXPECT_EQ(check["line"], "r12, scatter r34, r56 %+1.0000%-1.0000%+1.0000");
+  EXPECT_EQ(check["r34"].get<float>(), -1.0f);
+  EXPECT_EQ(check["scatter"][2][2], 9);
+}
+
+TEST(ResultsJsonTest, DroppedPairsSayWhy) {
+  const RunState run = TwoVariables();
+  struct Case {
+    PairRecord pair;
+    const char* reason;
+  };
+  PairRecord failed{1, 2, "2-1.LST", {}, std::nullopt};
+  PassRecord pass;
+  pass.pass = 1;
+  pass.reason = PassReason::kBelowThreshold;
+  failed.passes.push_back(pass);
+  for (const Case& c : {Case{failed, "pass_failed"},
+                        Case{CheckedPair(false, false, 0, 0, 0), "correlation_undefined"},
+                        Case{CheckedPair(true, false, 0.5f, 0.5f, 0.25f), "correlations_differ"}}) {
+    const ResultsJson r = PairRecordJson(c.pair, run);
+    EXPECT_EQ(r["decision"], "dropped") << c.reason;
+    EXPECT_EQ(r["reason"], c.reason);
+    EXPECT_EQ(r["listing_kept"], false) << c.reason;
+    if (c.pair.check) {
+      EXPECT_TRUE(r["check"]["line"].is_null()) << c.reason;
+      EXPECT_EQ(r["check"]["r56"].is_null(), !c.pair.check->defined) << c.reason;
+    } else {
+      EXPECT_TRUE(r["check"].is_null());
+      EXPECT_EQ(r["passes"][0]["reason"], "below_threshold");
+      EXPECT_TRUE(r["passes"][0]["scale"].is_null());
+    }
+  }
+}
+
+std::vector<ResultsJson> ReadRecords(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<ResultsJson> records;
+  std::string line;
+  while (std::getline(in, line)) records.push_back(ResultsJson::parse(line));
+  return records;
+}
+
+class ResultsWriterTest : public ::testing::Test {
+ protected:
+  std::string dir = testing_support::MakeTempDir();
+  std::string path = dir + "/run.jsonl";
+  FakePlatform platform;
+  RunState run = TwoVariables();
+
+  ~ResultsWriterTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+TEST_F(ResultsWriterTest, RefusesDirectoriesAndUncreatableNames) {
+  EXPECT_NE(ResultsWriter(platform, dir).Open().value_or("").find("is a directory"),
+            std::string::npos);
+  EXPECT_NE(ResultsWriter(platform, dir + "/none/run.jsonl").Open().value_or("").find(
+                "cannot be written"),
+            std::string::npos);
+  EXPECT_TRUE(ResultsWriter(platform, "").Open().has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+}
+
+// A signal before the run record was written still leaves a file a reader
+// takes: the run record, then the end record naming the signal and pair.
+TEST_F(ResultsWriterTest, SignalEndIsPreparedBeforehand) {
+  {
+    ResultsWriter writer(platform, path);
+    ASSERT_FALSE(writer.Open().has_value());
+    writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", false, false});
+    writer.BeginPair(1, 2);
+    writer.BeginPass(3);
+    writer.WriteSignalEnd(SIGTERM);
+    writer.WriteEnd(EndFacts{});  // the end is written once only
+  }
+  const std::vector<ResultsJson> records = ReadRecords(path);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["record"], "run");
+  EXPECT_EQ(records[0]["started"], "2026-12-23T08:05:09");
+  EXPECT_TRUE(records[0]["answers"].is_null());
+  EXPECT_EQ(records[1]["ended"], "signal");
+  EXPECT_EQ(records[1]["signal_name"], "SIGTERM");
+  EXPECT_EQ(records[1]["during_pair"], (ResultsJson{{"i", 1}, {"j", 2}, {"pass", 3}, {"check", false}}));
+  EXPECT_TRUE(records[1]["exit_code"].is_null());
+}
+
+// A write that fails is an output fault; the file is not written again, so
+// it never ends in a record glued to a broken one.
+TEST_F(ResultsWriterTest, WriteFailureIsReportedAndEndsTheFile) {
+  platform.Fail(testing_support::FaultOp::kWrite, 2, ENOSPC, "run.jsonl");
+  ResultsWriter writer(platform, path);
+  ASSERT_FALSE(writer.Open().has_value());
+  writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", true, true});
+  writer.WriteRun();
+  writer.BeginPair(1, 2);
+  try {
+    writer.WritePair(CheckedPair(true, true, 0.5f, 0.5f, 0.5f));
+    FAIL() << "no error";
+  } catch (const text::RunTimeFailure& failure) {
+    EXPECT_EQ(failure.number, text::kErrDiskFull);
+    EXPECT_EQ(failure.where.action, text::FileAction::kWriting);
+    EXPECT_EQ(failure.where.name, path);
+  }
+  // Only the second write fails: anything written after it would show.
+  writer.WriteEndQuietly(EndFacts{});
+  writer.WriteSignalEnd(SIGINT);
+  const std::vector<ResultsJson> records = ReadRecords(path);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["record"], "run");
+}
+
+// Whole runs on the fake platform: the endings before the pair loop.
+struct EarlyEndCase {
+  const char* what;
+  std::vector<std::string> answers;
+  const char* ended;
+  int exitCode;
+  bool answersGiven;
+};
+
+void PrintTo(const EarlyEndCase& c, std::ostream* os) { *os << c.what; }
+
+class EarlyEndTest : public ::testing::TestWithParam<EarlyEndCase> {};
+
+TEST_P(EarlyEndTest, RunRecordIsWrittenWithWhatIsKnown) {
+  const EarlyEndCase& c = GetParam();
+  const std::string dir = testing_support::MakeTempDir();
+  FakePlatform platform;
+  for (const std::string& a : c.answers) platform.answers.push_back(a);
+  RunOptions options;
+  options.dataDir = dir;
+  options.outDir = dir;
+  options.resultsPath = dir + "/run.jsonl";
+  EXPECT_EQ(RunMerovant(platform, options), c.exitCode) << c.what;
+  const std::vector<ResultsJson> records = ReadRecords(options.resultsPath);
+  ASSERT_EQ(records.size(), 2u) << c.what;
+  EXPECT_EQ(records[0]["answers"].is_null(), !c.answersGiven) << c.what;
+  EXPECT_TRUE(records[0]["variables"].is_null()) << c.what;
+  EXPECT_EQ(records[1]["ended"], c.ended) << c.what;
+  EXPECT_EQ(records[1]["exit_code"], c.exitCode) << c.what;
+  EXPECT_EQ(records[1]["pairs_examined"], 0) << c.what;
+  if (std::string(c.ended) == "error") {
+    EXPECT_EQ(records[1]["error"], text::kErrFileNotFound) << c.what;
+    EXPECT_NE(platform.console.find(records[1]["report"].get<std::string>()), std::string::npos)
+        << c.what;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlyEndTest,
+    ::testing::Values(
+        EarlyEndCase{"input ends at the second question", {"d:VARS.TXT"}, "end_of_input", 255,
+                     false},
+        EarlyEndCase{"no variable list", {"d:NONE.TXT", "2", "10", "1"}, "error", 255, true}));
+
+}  // namespace
+}  // namespace workbench
