@@ -21,7 +21,9 @@
 // their questions accept given as options (--list and so on) and the rest
 // still answered, must leave the same console, stderr, exit code and files;
 // only a list named by --list may fail before the first question, with the
-// same report.
+// same report. Every run also writes a results file, which must be valid
+// UTF-8 JSON Lines: the run record first, the end record last and naming the
+// way the run ended, a pair record for every pair between.
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/text_model.h"
 #include "workbench/questions.h"
+#include "workbench/results_writer.h"
 #include "workbench/run_driver.h"
 
 namespace {
@@ -93,6 +96,39 @@ std::string CapLines(const std::string& bytes, int max_lines) {
 
 bool Contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
+}
+
+// The results file's records, in order; fails on anything else.
+std::vector<workbench::ResultsJson> ResultsRecords(const std::string& bytes) {
+  std::vector<workbench::ResultsJson> records;
+  if (bytes.empty() || bytes.back() != '\n') Fail("results file without its last line end", bytes);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find('\n', start);
+    try {
+      records.push_back(workbench::ResultsJson::parse(bytes.substr(start, end - start)));
+    } catch (const workbench::ResultsJson::exception&) {
+      Fail("results file line is no JSON record", bytes.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return records;
+}
+
+void CheckResults(const std::string& bytes, const char* ended) {
+  const std::vector<workbench::ResultsJson> records = ResultsRecords(bytes);
+  if (records.size() < 2 || records.front()["record"] != "run" || records.back()["record"] != "end") {
+    Fail("results file does not run from a run record to an end record", bytes);
+  }
+  for (std::size_t k = 1; k + 1 < records.size(); ++k) {
+    if (records[k]["record"] != "pair") Fail("results file: not a pair record inside", bytes);
+  }
+  if (records.back()["ended"] != ended) Fail("results file ends in the wrong way", bytes);
+  if (records.back()["pairs_examined"] != records.size() - 2) {
+    Fail("results file: end record miscounts the pairs", bytes);
+  }
+  // A reader takes every text back as UTF-8.
+  for (const auto& record : records) (void)record.dump();
 }
 
 // What a run leaves behind.
@@ -203,6 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   workbench::RunOptions options;
   options.dataDir = "data";
   options.outDir = out_missing ? "nosuchdir" : "out";
+  options.resultsPath = "results.jsonl";
   const int code = workbench::RunMerovant(platform, options);
   const RunOutcome piped{code, platform.console, platform.errors, OutFiles()};
 
@@ -214,6 +251,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("exit code 255 without the error report", console);
   }
   if (code == 0 && reported) Fail("error report but exit code 0", console);
+
+  std::string results;
+  if (!fuzz_support::ReadFile("results.jsonl", &results)) Fail("no results file");
+  const char* ended = code == 0 ? (key_end ? "key" : "completed")
+                      : reported ? "error"
+                                 : "end_of_input";
+  CheckResults(results, ended);
 
   std::string summary;
   const bool have_summary = fuzz_support::ReadFile("out/summe.txt", &summary);
