@@ -17,7 +17,7 @@ struct RunOptions {
   std::string dataDir = ".";
   std::string outDir = ".";
   GivenAnswers given{};  // answers taken from the command line
-  std::string resultsPath;  // --results: empty for none
+  std::string resultsPath{};  // --results: empty for none
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error

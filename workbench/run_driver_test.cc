@@ -28,7 +28,7 @@ struct SurveyRun {
   explicit SurveyRun(int variables = 2) {
     platform.answers = {"d:VARS.TXT", std::to_string(variables), "200", "1"};
   }
-  void Go() { exitCode = RunMerovant(platform, RunOptions{survey.data, survey.out, {}, {}}); }
+  void Go() { exitCode = RunMerovant(platform, RunOptions{survey.data, survey.out, {}}); }
 };
 
 bool EndsWith(const std::string& text, const std::string& end) {
