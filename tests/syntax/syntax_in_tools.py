@@ -113,14 +113,20 @@ def retained_pairs(work, report_dir, results, out_dir=None):
         if record["record"] == "pair" and record["decision"] == "retained":
             listings[(record["name_i"], record["name_j"])] = record["listing"]
     seconds = {}
+    labels = {}  # new second-scale variable -> {value: its value label}
     for row in csv.DictReader(open(os.path.join(report_dir, "scales.csv"), encoding="utf-8")):
         key = (row["pair"], row["name_i"], row["name_j"])
         seconds.setdefault(key, {})[row["variable"]] = row["new_second"]
+        if row["second"] and "value" in row:
+            caption = row["value"] + (": " + row["value_label"] if row["value_label"] else "")
+            steps = labels.setdefault(row["new_second"], {})
+            steps[row["second"]] = steps[row["second"]] + ", " + caption if row["second"] in steps else caption
     pairs = []
     for (number, name_i, name_j), names in sorted(seconds.items(), key=lambda x: int(x[0][0])):
         scatter, r34 = listing_check(os.path.join(out_dir or os.path.join(work, "out"),
                                                   listings[(name_i, name_j)]))
         pairs.append({"number": number, "j2": names[name_j], "i2": names[name_i],
+                      "labels": labels.get(names[name_j]),
                       "scatter": scatter, "r34": r34,
                       "all_counted": sum(map(sum, scatter)) == sample_size,
                       "title": f"{name_i} x {name_j}"})
@@ -196,15 +202,23 @@ def r_check(work, read_data, syntax, pairs, tag):
         script.append(f"b <- as.vector(unclass(d[[{json.dumps(p['i2'])}]]))")
         script.append("t <- table(factor(a, levels = 0:2), factor(b, levels = 0:2))")
         script.append("cat(as.vector(t(t)), sprintf('%.17g', cor(a, b, use = 'complete.obs')), '\\n')")
+        script.append(f"l <- attr(d[[{json.dumps(p['j2'])}]], 'labels')")
+        script.append("cat(paste0(l, '=', names(l), collapse = '\\t'), '\\n', sep = '')")
     path = os.path.join(work, f"check-{tag}.R")
     open(path, "w", encoding="utf-8").write("\n".join(script) + "\n")
     lines = run(["Rscript", "--vanilla", path]).strip().splitlines()
-    if len(lines) != len(pairs):
+    if len(lines) != 2 * len(pairs):
         fail(f"R ({tag}) printed {len(lines)} lines for {len(pairs)} pairs:\n" + "\n".join(lines))
-    for p, line in zip(pairs, lines):
-        numbers = line.split()
+    for k, p in enumerate(pairs):
+        numbers = lines[2 * k].split()
         counts = [[int(numbers[3 * r + c]) for c in range(3)] for r in range(3)]
         compare(f"R ({tag})", p, counts, float(numbers[9]))
+        # The value labels name the original categories of each step.
+        if p["labels"]:
+            got = dict(item.split("=", 1) for item in lines[2 * k + 1].split("\t"))
+            if got != p["labels"]:
+                fail(f"R ({tag}), pair {p['number']}: value labels of {p['j2']} are {got}, "
+                     f"scales.csv gives {p['labels']}")
 
 
 checked = 0
@@ -231,7 +245,7 @@ def main():
     work = tempfile.mkdtemp(prefix="syntax-in-tools-")
     try:
         run([sys.executable, os.path.join(HERE, "make_survey.py"), work])
-        run(["pspp", os.path.join(work, "make_survey.sps")])
+        run(["pspp", "--syntax-encoding=UTF-8", os.path.join(work, "make_survey.sps")])
         sav = os.path.join(work, "survey.sav")
         imp = os.path.join(work, "imp")
         run([importer, sav, imp])
