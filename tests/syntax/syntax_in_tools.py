@@ -101,7 +101,7 @@ def write_case_codes(data_dir, path):
     return [name for name, _, _ in variables]
 
 
-def retained_pairs(work, report_dir, results, out_dir=None):
+def retained_pairs(report_dir, results, out_dir):
     """Per retained pair: its listing's scatter and r34 and the names of the
     two second-scale variables (j's, i's)."""
     sample_size = None
@@ -123,8 +123,7 @@ def retained_pairs(work, report_dir, results, out_dir=None):
             steps[row["second"]] = steps[row["second"]] + ", " + caption if row["second"] in steps else caption
     pairs = []
     for (number, name_i, name_j), names in sorted(seconds.items(), key=lambda x: int(x[0][0])):
-        scatter, r34 = listing_check(os.path.join(out_dir or os.path.join(work, "out"),
-                                                  listings[(name_i, name_j)]))
+        scatter, r34 = listing_check(os.path.join(out_dir, listings[(name_i, name_j)]))
         pairs.append({"number": number, "j2": names[name_j], "i2": names[name_i],
                       "labels": labels.get(names[name_j]),
                       "scatter": scatter, "r34": r34,
@@ -236,6 +235,31 @@ def compare(tool, pair, counts, r):
           + ("" if pair["all_counted"] else " (not every case counted: r not compared)"))
 
 
+def run_merovant(merovant, data_dir, out, results):
+    os.mkdir(out)
+    with open(os.path.join(data_dir, "answers.txt"), "rb") as answers:
+        run([merovant, "--data-dir", data_dir, "--out-dir", out, "--results", results],
+            stdin=answers)
+    return results
+
+
+def codes_check(work, reporter, data_dir, results, out, tag):
+    """The syntax of a report without codebook, on a table of the case-file
+    codes, in PSPP and in R."""
+    report_dir = os.path.join(work, "report-" + tag)
+    run([reporter, results, report_dir])
+    codes = os.path.join(work, tag + ".txt")
+    names = write_case_codes(data_dir, codes)
+    pairs = retained_pairs(report_dir, results, out)
+    if not pairs:
+        fail(f"{tag}: no retained pair")
+    pspp_check(work, [f"DATA LIST LIST FILE='{codes}' /{' '.join(names)}."],
+               os.path.join(report_dir, "recode.sps"), pairs, tag)
+    columns = ", ".join(json.dumps(n) for n in names)
+    r_check(work, f"d <- read.table({json.dumps(codes)}, col.names = c({columns}), na.strings = '.')",
+            os.path.join(report_dir, "recode.R"), pairs, tag)
+
+
 def main():
     merovant, importer, reporter = sys.argv[1:4]
     for tool in ("pspp", "Rscript"):
@@ -250,55 +274,27 @@ def main():
         imp = os.path.join(work, "imp")
         run([importer, sav, imp])
         out = os.path.join(work, "out")
-        os.mkdir(out)
-        results = os.path.join(work, "results.jsonl")
-        with open(os.path.join(imp, "answers.txt"), "rb") as answers:
-            run([merovant, "--data-dir", imp, "--out-dir", out, "--results", results],
-                stdin=answers)
+        results = run_merovant(merovant, imp, out, os.path.join(work, "results.jsonl"))
         with_codebook = os.path.join(work, "report")
         run([reporter, results, with_codebook, "--codebook", os.path.join(imp, "CODEBOOK.csv")])
-        pairs = retained_pairs(work, with_codebook, results)
+        pairs = retained_pairs(with_codebook, results, out)
         if not pairs:
             fail("the test survey gave no retained pair")
         if not any(p["all_counted"] for p in pairs):
             fail("no retained pair counts every case: the correlation is never compared")
-
         pspp_check(work, [f"GET FILE='{sav}'."], os.path.join(with_codebook, "recode.sps"), pairs,
                    "original")
         r_check(work, f"d <- haven::read_sav({json.dumps(sav)}, user_na = TRUE)",
                 os.path.join(with_codebook, "recode.R"), pairs, "original")
 
         # Without a codebook the syntax works on the case-file codes.
-        plain = os.path.join(work, "report-codes")
-        run([reporter, results, plain])
-        codes = os.path.join(work, "codes.txt")
-        names = write_case_codes(imp, codes)
-        pairs = retained_pairs(work, plain, results)
-        pspp_check(work, [f"DATA LIST LIST FILE='{codes}' /{' '.join(names)}."],
-                   os.path.join(plain, "recode.sps"), pairs, "codes")
-        r_check(work, f"d <- read.table({json.dumps(codes)}, col.names = c({', '.join(json.dumps(n) for n in names)}), "
-                      "na.strings = '.')", os.path.join(plain, "recode.R"), pairs, "codes")
-
+        codes_check(work, reporter, imp, results, out, "codes")
         # The example survey, whose case files hold their codes in fixed
         # columns beside a respondent number.
         example = os.path.join(HERE, "..", "..", "examples", "survey")
         out = os.path.join(work, "example-out")
-        os.mkdir(out)
-        results = os.path.join(work, "example.jsonl")
-        with open(os.path.join(example, "answers.txt"), "rb") as answers:
-            run([merovant, "--data-dir", example, "--out-dir", out, "--results", results],
-                stdin=answers)
-        plain = os.path.join(work, "report-example")
-        run([reporter, results, plain])
-        codes = os.path.join(work, "example-codes.txt")
-        names = write_case_codes(example, codes)
-        pairs = retained_pairs(work, plain, results, out)
-        if not pairs:
-            fail("the example survey gave no retained pair")
-        pspp_check(work, [f"DATA LIST LIST FILE='{codes}' /{' '.join(names)}."],
-                   os.path.join(plain, "recode.sps"), pairs, "example")
-        r_check(work, f"d <- read.table({json.dumps(codes)}, col.names = c({', '.join(json.dumps(n) for n in names)}), "
-                      "na.strings = '.')", os.path.join(plain, "recode.R"), pairs, "example")
+        results = run_merovant(merovant, example, out, os.path.join(work, "example.jsonl"))
+        codes_check(work, reporter, example, results, out, "example")
     finally:
         if os.environ.get("KEEP_WORK"):
             print("work directory kept: " + work)
