@@ -65,7 +65,8 @@ bool IsHeaderHalf(std::string_view line) {
 }  // namespace
 
 std::string TornLineEnding(std::string_view tail) {
-  if (tail.empty() || tail.back() == '\n') return "";
+  // A file closed by Ctrl-Z ends there for every reader: nothing is torn.
+  if (tail.empty() || tail.back() == '\n' || tail.back() == '\x1a') return "";
   if (tail.back() == '\r') return "\n";
   const std::size_t lf = tail.rfind('\n');
   if (lf == std::string_view::npos && tail.size() >= kTailBytes) return "\r\n";

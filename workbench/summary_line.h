@@ -19,7 +19,7 @@ namespace workbench {
 
 // The bytes that end a summary file's last line, given the end of the file
 // (`tail`, at most its last few kilobytes): nothing when it ends with a line
-// end or is empty; a lone LF after a CR; "   -1" and CR LF after a whole
+// end or a Ctrl-Z or is empty; a lone LF after a CR; "   -1" and CR LF after a whole
 // pass-1 half line (as a failed pass 2 ends it); else CR LF.
 std::string TornLineEnding(std::string_view tail);
 

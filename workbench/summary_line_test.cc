@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndingCase{"empty file", "", ""},
         EndingCase{"whole lines", "a\r\nB8    9    3   56   60\r\n", ""},
+        EndingCase{"closed by Ctrl-Z", "AB    6    1  CD   12    2   -7\x1a", ""},
         EndingCase{"torn between CR and LF", "x\r\nAB    6    1  CD   12    2   -7   40\r", "\n"},
         EndingCase{"half line after whole lines",
                    "r12, x\r\nG3    9    1  B8    9    3   56", "   -1\r\n"},

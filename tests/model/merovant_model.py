@@ -477,7 +477,7 @@ class Model:
         path = self.host(b'e:summe.txt')
         first = path not in self.vfs.files
         buf = self.vfs.append(path, b'e:summe.txt')
-        if first and buf and not buf.endswith(b'\n'):
+        if first and buf and not buf.endswith(b'\n') and not buf.endswith(b'\x1a'):
             if buf.endswith(b'\r'):
                 ending, how = b'\n', b'ended it'
             else:
