@@ -25,7 +25,7 @@ export SOURCE_DATE_EPOCH=1766477109 LC_ALL=C.UTF-8
 "$program" --data-dir data --out-dir out < answers > console.1 2> stderr.1 &
 first=$!
 exec 7> answers  # the first run now waits at its first question
-for _ in $(seq 1 500); do
+for _ in $(seq 1 3000); do  # up to 30 s on a loaded machine
   grep -q "Variablenliste" console.1 2> /dev/null && break
   sleep 0.01
 done
