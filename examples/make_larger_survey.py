@@ -12,15 +12,10 @@ import os
 import random
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import survey_files  # noqa: E402
+
 SEED = 8
-
-
-def ordinal(value, cuts):
-    k = 1
-    for c in cuts:
-        if value > c:
-            k += 1
-    return k
 
 
 # name, width, special code, top code, remark, noise, cut points, don't-know code
@@ -51,22 +46,22 @@ def main():
         lines = []
         for number, t in enumerate(people, start=1):
             r = rng.random()
-            line = "%04d" % number
             # Only Q9 has empty answers: a pair counts all cases or its
             # correlations cannot agree.
             if name == "Q9" and r < 0.01:
-                lines.append(line)
-                continue
-            code = dont_know if r < 0.03 else ordinal(t + rng.gauss(0, noise), cuts)
-            lines.append(line.ljust(start - 1) + str(code).rjust(width))
-        with open(os.path.join(out, "KARTE" + name), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
-    with open(os.path.join(out, "VARS.TXT"), "wb") as f:
-        for name, width, special, top, remark, _, _, _ in ITEMS:
-            f.write(('%s,%d,%d,%s,%d,"%s"\r\n' % (name, start, width, special, top, remark))
-                    .encode("latin-1"))
-    with open(os.path.join(out, "answers.txt"), "wb") as f:
-        f.write(b"d:VARS.TXT\n%d\n%d\n1\n" % (len(ITEMS), cases))
+                code = None
+            elif r < 0.03:
+                code = dont_know
+            else:
+                code = survey_files.ordinal(t + rng.gauss(0, noise), cuts)
+            lines.append(survey_files.case_line("%04d" % number, start, width, code))
+        survey_files.write_case_file(out, name, lines)
+    # The remarks are code page 437 bytes, so the list is written as bytes.
+    survey_files.write_lines(
+        os.path.join(out, "VARS.TXT"),
+        [('%s,%d,%d,%s,%d,"%s"' % (name, start, width, special, top, remark)).encode("latin-1")
+         for name, width, special, top, remark, _, _, _ in ITEMS])
+    survey_files.write_answers(out, len(ITEMS), cases)
 
 
 if __name__ == "__main__":

@@ -24,13 +24,7 @@ rng = random.Random(SEED)
 people = [(rng.gauss(0, 1), rng.gauss(0, 1)) for _ in range(CASES)]
 
 
-def ordinal(value, cuts):
-    """Category 1..len(cuts)+1 of a value by ascending cut points."""
-    k = 1
-    for c in cuts:
-        if value > c:
-            k += 1
-    return k
+ordinal = survey_files.ordinal
 
 
 def with_noise(x, sd):

@@ -12,6 +12,16 @@ written down, so the three cannot drift apart on the layout.
 import os
 
 
+def ordinal(value, cuts):
+    """Category 1..len(cuts)+1 of a value by ascending cut points: how the
+    generators turn a latent value into an answer code."""
+    k = 1
+    for c in cuts:
+        if value > c:
+            k += 1
+    return k
+
+
 def case_line(number, start, width, code):
     """The respondent number, then the code right-aligned in columns
     start..start+width-1. Without a code (None) the line ends after the
