@@ -386,9 +386,35 @@ ResultsWriter::~ResultsWriter() {
   if (fd_ >= 0) (void)platform_.Close(fd_);
 }
 
+namespace {
+
+// A file is replaced only when it is empty or holds a results file already:
+// a slip of the option (the variable list, summe.txt) must not cost data.
+bool ReplaceableFile(text::Platform& platform, const std::string& path) {
+  if (!platform.Exists(path)) return true;
+  int fd = -1;
+  if (!platform.OpenForWriting(path, text::OpenKind::kReadWrite, &fd).ok) return true;
+  std::int64_t length = 0;
+  std::string head;
+  // How every results file begins: {"record":"run","format":"merovant-results"
+  std::string prefix = ResultsJson{{"record", "run"}, {"format", kResultsFormat}}.dump();
+  prefix.pop_back();
+  bool replaceable = true;
+  if (platform.Length(fd, &length).ok && length > 0) {
+    replaceable = platform.ReadAt(fd, 0, prefix.size(), &head).ok && head == prefix;
+  }
+  (void)platform.Close(fd);
+  return replaceable;
+}
+
+}  // namespace
+
 std::optional<std::string> ResultsWriter::Open() {
   if (path_.empty()) return std::string("--results needs a file name");
   if (platform_.IsDirectory(path_)) return "--results " + path_ + ": is a directory";
+  if (!ReplaceableFile(platform_, path_)) {
+    return "--results " + path_ + ": exists and is not a results file; not replaced";
+  }
   text::IoStatus status = platform_.OpenForWriting(path_, text::OpenKind::kTruncate, &fd_);
   if (!status.ok) {
     fd_ = -1;

@@ -199,6 +199,41 @@ TEST_F(ResultsWriterTest, RefusesDirectoriesAndUncreatableNames) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A slip of the option must not overwrite the variable list or a summary:
+// only an empty file or an earlier results file is replaced.
+TEST_F(ResultsWriterTest, ReplacesOnlyEmptyFilesAndEarlierResults) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool replaced;
+  };
+  for (const Case& c :
+       {Case{"a variable list", "A1,6,1,8,5,\"Arbeit\"\r\n", false},
+        Case{"a summary line", "B2    6    2  A1    6    1  541  538\r\n", false},
+        Case{"an empty file", "", true},
+        Case{"an earlier results file",
+             "{\"record\":\"run\",\"format\":\"merovant-results\",\"version\":1}\n", true}}) {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << c.bytes;
+    }
+    ResultsWriter writer(platform, path);
+    const std::optional<std::string> refusal = writer.Open();
+    EXPECT_EQ(!refusal.has_value(), c.replaced) << c.what;
+    if (refusal) {
+      EXPECT_NE(refusal->find("not a results file"), std::string::npos) << c.what;
+      EXPECT_EQ(FileBytes(path), c.bytes) << c.what;
+    }
+  }
+}
+
 // A signal before the run record was written still leaves a file a reader
 // takes: the run record, then the end record naming the signal and pair.
 TEST_F(ResultsWriterTest, SignalEndIsPreparedBeforehand) {
