@@ -1,6 +1,7 @@
 #include "import/dataset.h"
 
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <set>

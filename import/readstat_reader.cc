@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "import/code_mapping.h"
 #include "import/errors.h"
+#include "import/text_encoding.h"
 
 namespace survey_import {
 
@@ -189,6 +191,29 @@ const char* FormatName(InputFormat format) {
       return "a SAS transport file";
     default:
       return "a survey file";
+  }
+}
+
+// ReadStat converts texts to UTF-8 from the encoding a file names, but
+// hands over the bytes of a file that names none or names it wrongly: such
+// texts would reach the codebook and labels as they are.
+void CheckTexts(const Column& column) {
+  auto check = [&column](const std::string& text, const char* what) {
+    if (!IsUtf8(text)) {
+      throw ImportError(std::string("holds text that is not UTF-8 (") + what + " of " +
+                        (IsUtf8(column.name) ? column.name : "a variable") +
+                        "); name its encoding with --encoding, e.g. --encoding windows-1252");
+    }
+  };
+  check(column.name, "the name");
+  check(column.label, "the label");
+  for (const Value& value : column.values) {
+    check(value.text, "a value");
+    check(value.label, "a value label");
+  }
+  for (const UnusedLabel& unused : column.unusedLabels) {
+    check(unused.value, "a value");
+    check(unused.label, "a value label");
   }
 }
 
@@ -387,6 +412,7 @@ Dataset Collect(ReadContext& context, readstat_error_t error) {
     if (!context.labelSetOf[k].empty() && labels != context.labelSets.end()) {
       AttachValueLabels(labels->second, &column);
     }
+    CheckTexts(column);
     dataset.columns.push_back(std::move(column));
   }
   return dataset;

@@ -225,6 +225,34 @@ TEST(ReadStatReaderTest, WeightsAndDates) {
   }
 }
 
+TEST(ReadStatReaderTest, TextsInAnotherEncodingAreConvertedOrRefused) {
+  // Stata 118 files are UTF-8 by definition; one holding Latin-1 bytes
+  // names no encoding, so its texts are refused unless --encoding says.
+  testing::TempDir dir;
+  FixtureVariable q = testing::NumberVariable("q1", "Gr\xF6\xDF" "e", {Num(1), Num(2)});
+  q.numberLabels = {{1, "wei\xDF"}};
+  std::string modern = dir / "latin1.dta";
+  testing::WriteFixture(modern, FixtureFormat::kDta, {q});
+  try {
+    ReadStatFile(modern, InputFormat::kDta, {}, nullptr);
+    ADD_FAILURE() << "read without error";
+  } catch (const ImportError& error) {
+    EXPECT_NE(std::string(error.what()).find("not UTF-8 (the label of q1); name its encoding"),
+              std::string::npos)
+        << error.what();
+  }
+  // Before Stata 14 files are in the system's encoding, Windows-1252 here.
+  std::string old = dir / "old.dta";
+  testing::WriteFixture(old, FixtureFormat::kDta, {q}, 113);
+  Dataset data = ReadStatFile(old, InputFormat::kDta, {}, nullptr);
+  EXPECT_EQ(data.columns.at(0).label, "Gr\xC3\xB6\xC3\x9F" "e");
+  EXPECT_EQ(FindValue(data.columns[0], "1")->label, "wei\xC3\x9F");
+  ImportOptions greek;
+  greek.encoding = "ISO-8859-7";
+  EXPECT_EQ(ReadStatFile(old, InputFormat::kDta, greek, nullptr).columns.at(0).label,
+            "Gr\xCF\x86\xCE\xAF" "e");
+}
+
 TEST(ReadStatReaderTest, ReservesNoMoreThanTheFileCanHold) {
   struct Case {
     std::int64_t declared, maxCases, fileBytes, variables;

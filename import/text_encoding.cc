@@ -131,6 +131,16 @@ void Utf8Decoder::Finish() {
   }
 }
 
+bool IsUtf8(std::string_view text) {
+  std::size_t k = 0;
+  while (k < text.size()) {
+    std::size_t length = SequenceLength(static_cast<unsigned char>(text[k]));
+    if (length == 0 || k + length > text.size() || !WellFormed(text, k, length)) return false;
+    k += length;
+  }
+  return true;
+}
+
 std::size_t Utf8CutLength(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return text.size();
   std::size_t cut = maxBytes;

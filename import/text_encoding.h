@@ -41,6 +41,9 @@ class Utf8Decoder {
   std::int64_t offset_ = 0;  // input bytes before `pending_`
 };
 
+// Whether `text` is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
 // The length of the longest start of `text` that is at most `maxBytes` long
 // and does not end inside a UTF-8 character.
 std::size_t Utf8CutLength(std::string_view text, std::size_t maxBytes);
