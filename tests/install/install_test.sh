@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and uses it from there as a user
 # would: exactly the programs are in bin/, each answers --help and has its
-# man page, the guide is there, and the installed merovant, found on PATH,
-# turns the installed example survey into the example's known files.
+# man page, the guide and the results format are there, and the installed
+# merovant, found on PATH, turns the installed example survey into the
+# example's known files.
 #
 #   install_test.sh CMAKE SOURCE_DIR BUILD_DIR PROGRAM...
 # (an empty PROGRAM, from a program this build skipped, is ignored)
@@ -38,7 +39,9 @@ for p in "${programs[@]}"; do
     status=1
   fi
 done
-[ -f "$prefix/share/doc/merovant/guide.md" ] || { echo "guide not installed" >&2; status=1; }
+for doc in guide.md results-format.md; do
+  cmp -s "$source/docs/$doc" "$prefix/share/doc/merovant/$doc" || { echo "$doc not installed" >&2; status=1; }
+done
 # The example from a directory of its own, nothing of the source tree in reach.
 survey=$prefix/share/merovant/survey
 golden=$source/tests/e2e/merovant/example_survey/expected
