@@ -1,15 +1,18 @@
 // The floor of a merovant run: the least data work any run over the same
 // survey has to do. It reads every case file once into 16-bit code arrays
-// and then, for every pair i < j, counts the pair's cross table six times
-// (the six passes, with the roles exchanged as the passes exchange them),
-// into a dense table of the size the program uses (100 or 1000 codes per
-// side). Nothing is combined, ordered or written but a checksum, so merovant
-// can be measured against it.
+// and then counts cross tables into a dense table of the size the program
+// uses (100 or 1000 codes per side). Nothing is combined, ordered or written
+// but a checksum, so merovant can be measured against it.
 //
-//   merovant_floor SURVEY-DIR
+//   merovant_floor SURVEY-DIR [PASSES]
 //
 // SURVEY-DIR holds answers.txt (list name, M, N, first variable), the
 // variable list and the case files, as bench/make_survey.py writes them.
+// PASSES lists the passes a run made, one "SCALED REFERENCE" pair of
+// variable names a line (bench/run takes them from the run's transcript):
+// the floor then counts exactly those tables, rows and columns as the run
+// had them. Without it, every pair i < j is counted six times with the roles
+// exchanged from pass to pass, more than any run does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,11 +125,47 @@ std::vector<std::int16_t> ReadCodes(const std::string& path, const Variable& v, 
 
 int CodeMax(int width) { return width == 3 ? 999 : 99; }
 
+struct Pass {
+  std::size_t row = 0;  // the scaled variable
+  std::size_t col = 0;  // the reference variable
+};
+
+std::vector<Pass> EveryPairSixTimes(std::size_t m) {
+  std::vector<Pass> passes;
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = i + 1; j < m; ++j) {
+      // Odd passes scale j over i, even passes i over j.
+      for (int pass = 1; pass <= 6; ++pass) passes.push_back(pass % 2 == 1 ? Pass{j, i} : Pass{i, j});
+    }
+  }
+  return passes;
+}
+
+std::vector<Pass> ReadPasses(const std::string& path, const std::vector<Variable>& vars) {
+  std::vector<Pass> passes;
+  const std::string data = ReadAll(path);
+  auto find = [&](const std::string& name) {
+    for (std::size_t k = 0; k < vars.size(); ++k) {
+      if (vars[k].name == name) return k;
+    }
+    Fail("passes file names an unknown variable " + name);
+  };
+  ForEachLine(data, [&](std::string_view line) {
+    if (line.empty()) return true;
+    std::istringstream items{std::string(line)};
+    std::string scaled, reference;
+    if (!(items >> scaled >> reference)) Fail("passes file line without two names");
+    passes.push_back(Pass{find(scaled), find(reference)});
+    return true;
+  });
+  return passes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: merovant_floor SURVEY-DIR\n";
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: merovant_floor SURVEY-DIR [PASSES]\n";
     return 2;
   }
   const std::string dir = argv[1];
@@ -143,37 +182,30 @@ int main(int argc, char** argv) {
   codes.reserve(vars.size());
   for (const Variable& v : vars) codes.push_back(ReadCodes(HostPath(dir, "KARTE" + v.name), v, n));
 
+  const std::vector<Pass> passes = argc == 3 ? ReadPasses(argv[2], vars) : EveryPairSixTimes(vars.size());
+
   // One buffer big enough for the largest table; each pass clears the part
   // it uses, as a freshly created table of the program starts at zero.
   std::vector<std::int32_t> table(1000u * 1000u);
   std::uint64_t checksum = 0;
-  std::uint64_t passes = 0;
-  for (std::size_t i = 0; i < vars.size(); ++i) {
-    for (std::size_t j = i + 1; j < vars.size(); ++j) {
-      for (int pass = 1; pass <= 6; ++pass) {
-        // Odd passes scale j over i, even passes i over j.
-        const std::size_t row = pass % 2 == 1 ? j : i;
-        const std::size_t col = pass % 2 == 1 ? i : j;
-        const int rowMax = CodeMax(vars[row].width);
-        const int colMax = CodeMax(vars[col].width);
-        const std::size_t cols = static_cast<std::size_t>(colMax) + 1;
-        std::memset(table.data(), 0, (static_cast<std::size_t>(rowMax) + 1) * cols * sizeof(std::int32_t));
-        const std::vector<std::int16_t>& y = codes[row];
-        const std::vector<std::int16_t>& x = codes[col];
-        const std::size_t count = x.size() < y.size() ? x.size() : y.size();
-        std::uint64_t sum = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-          const int xc = x[k], yc = y[k];
-          if (xc < 0 || yc < 0 || xc > colMax || yc > rowMax) continue;
-          // Summing the new cell counts ties the result to every increment.
-          sum += static_cast<std::uint32_t>(++table[static_cast<std::size_t>(yc) * cols + static_cast<std::size_t>(xc)]);
-        }
-        checksum = checksum * 1000003u + sum;
-        ++passes;
-      }
+  for (const Pass& pass : passes) {
+    const int rowMax = CodeMax(vars[pass.row].width);
+    const int colMax = CodeMax(vars[pass.col].width);
+    const std::size_t cols = static_cast<std::size_t>(colMax) + 1;
+    std::memset(table.data(), 0, (static_cast<std::size_t>(rowMax) + 1) * cols * sizeof(std::int32_t));
+    const std::vector<std::int16_t>& y = codes[pass.row];
+    const std::vector<std::int16_t>& x = codes[pass.col];
+    const std::size_t count = x.size() < y.size() ? x.size() : y.size();
+    std::uint64_t sum = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const int xc = x[k], yc = y[k];
+      if (xc < 0 || yc < 0 || xc > colMax || yc > rowMax) continue;
+      // Summing the new cell counts ties the result to every increment.
+      sum += static_cast<std::uint32_t>(++table[static_cast<std::size_t>(yc) * cols + static_cast<std::size_t>(xc)]);
     }
+    checksum = checksum * 1000003u + sum;
   }
   std::printf("floor: %d variables, %d cases, %llu passes, checksum %llu\n", m, n,
-              static_cast<unsigned long long>(passes), static_cast<unsigned long long>(checksum));
+              static_cast<unsigned long long>(passes.size()), static_cast<unsigned long long>(checksum));
   return 0;
 }

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,29 +16,30 @@ namespace workbench {
 namespace {
 
 // Category indices are held as reals, but only ever hold the whole numbers
-// 1..cc, so converting them needs no rounding; the chain loops use this in
-// their innermost scans.
+// 1..cc, so converting them needs no rounding.
 int WholeIndex(float value) { return static_cast<int>(value); }
 
 float Correlation(const PassState& pass, float a, float b) {
   return pass.ProfileCorrelation(WholeIndex(a), WholeIndex(b));
 }
 
+// The chains of one cycle work on whole-number indices; `order` is the
+// arrangement, 1-based like ScaleOrder.
+using Arrangement = std::vector<int>;
+
 // Places at every position the not yet placed category most correlated with
 // the one before it. Each improvement is exchanged into position p + 1 at
 // once, which moves the previous best to the scanned place and so changes the
 // scan order of later positions; that is part of the rule. A correlation of
 // exactly -1 is never taken.
-void GreedyChain(PassState& pass, int cc) {
-  std::vector<float>& order = pass.ScaleOrder;
+void ScanChain(const PassState& pass, Arrangement& order, int cc) {
   for (int p = 1; p <= cc - 1; ++p) {
     // The exchanges only touch positions p + 1 and beyond, so the row of the
-    // category at p stays put for the whole scan. This loop is where a pass
-    // with many categories spends its time.
-    const float* row = &pass.ProfileCorrelation(WholeIndex(order[At(p)]), 0);
+    // category at p stays put for the whole scan.
+    const float* row = &pass.ProfileCorrelation(order[At(p)], 0);
     float best = -1.0f;
     for (int q = p + 1; q <= cc; ++q) {
-      const float r = row[WholeIndex(order[At(q)])];
+      const float r = row[order[At(q)]];
       if (r > best) {
         best = r;
         std::swap(order[At(p + 1)], order[At(q)]);
@@ -44,31 +48,153 @@ void GreedyChain(PassState& pass, int cc) {
   }
 }
 
-// The Pearson correlation of two rows of CategoryCounts, or false when one of
-// them is constant (its variance is not above zero, which float rounding can
-// also produce for a row that is not quite constant).
-bool RowCorrelation(const PassState& pass, int a, int b, int rc, float* result) {
-  float sx = 0.0f, sxx = 0.0f, sy = 0.0f, syy = 0.0f, sxy = 0.0f;
+// Every category's most correlated others, best first: built once a cycle,
+// when the correlations are known, and shared by all chains of the cycle.
+//
+// The scan's exchanges move each new best into position p + 1, so the
+// category it places there is the first, in the arrangement, of those with
+// the largest correlation, and when that correlation is above -1 and no other
+// unplaced category shares it the arrangement does not matter: it is the one
+// unplaced category with the largest correlation. After the chain every
+// position holds the category placed there, so the chain alone is the new
+// arrangement. Where a maximum is shared or not above -1 the chain is
+// scanned as written.
+class ChainRanking {
+ public:
+  ChainRanking(const PassState& pass, int cc) : pass_(pass), cc_(cc) {
+    for (int a = 1; a <= cc && usable_; ++a) {
+      for (int b = 1; b <= cc; ++b) {
+        if (std::isnan(pass.ProfileCorrelation(a, b))) usable_ = false;
+      }
+    }
+    if (!usable_) return;
+    kept_ = std::min(kKept, cc - 1);
+    ranked_.resize(static_cast<std::size_t>(kept_) * (static_cast<std::size_t>(cc) + 1));
+    std::vector<int> others;
+    for (int a = 1; a <= cc; ++a) {
+      others.clear();
+      for (int b = 1; b <= cc; ++b) {
+        if (b != a) others.push_back(b);
+      }
+      const float* row = &pass.ProfileCorrelation(a, 0);
+      std::partial_sort(others.begin(), others.begin() + kept_, others.end(),
+                        [row](int x, int y) { return row[x] > row[y]; });
+      std::copy(others.begin(), others.begin() + kept_, ranked_.begin() + static_cast<std::ptrdiff_t>(Base(a)));
+    }
+    placed_.assign(static_cast<std::size_t>(cc) + 1, 0);
+  }
+
+  // Builds the chain from order[1]; false (order untouched) when it has to
+  // be scanned.
+  bool Chain(Arrangement& order) {
+    if (!usable_) return false;
+    chain_.assign(order.begin(), order.end());
+    std::fill(placed_.begin(), placed_.end(), 0);
+    placed_[static_cast<std::size_t>(order[1])] = 1;
+    for (int p = 1; p <= cc_ - 1; ++p) {
+      const int next = SoleBest(chain_[At(p)]);
+      if (next == 0) return false;
+      chain_[At(p + 1)] = next;
+      placed_[static_cast<std::size_t>(next)] = 1;
+    }
+    order.swap(chain_);
+    return true;
+  }
+
+ private:
+  // Each row keeps this many of its best; the rest are looked through only
+  // when a chain has placed all of them.
+  static constexpr int kKept = 16;
+
+  std::size_t Base(int a) const { return static_cast<std::size_t>(a) * static_cast<std::size_t>(kept_); }
+  bool Placed(int b) const { return placed_[static_cast<std::size_t>(b)] != 0; }
+
+  // The unplaced category most correlated with a, or 0 when that maximum is
+  // shared or not above -1.
+  int SoleBest(int a) const {
+    const float* row = &pass_.ProfileCorrelation(a, 0);
+    const int* ranked = &ranked_[Base(a)];
+    int k = 0;
+    while (k < kept_ && Placed(ranked[k])) ++k;
+    if (k == kept_) return kept_ == cc_ - 1 ? 0 : SoleBestOfWholeRow(row);
+    const int best = ranked[k];
+    const float value = row[best];
+    if (!(value > -1.0f)) return 0;
+    ++k;
+    while (k < kept_ && Placed(ranked[k])) ++k;
+    if (k < kept_) return row[ranked[k]] == value ? 0 : best;
+    // The others not kept correlate no higher than the last kept one.
+    if (kept_ == cc_ - 1 || value > row[ranked[kept_ - 1]]) return best;
+    return SoleBestOfWholeRow(row);
+  }
+
+  // Branch-free first (it runs over every unplaced category), then the one
+  // or two that reach the maximum.
+  int SoleBestOfWholeRow(const float* row) const {
+    float value = -std::numeric_limits<float>::infinity();
+    for (int b = 1; b <= cc_; ++b) {
+      const float v = placed_[static_cast<std::size_t>(b)] != 0 ? -std::numeric_limits<float>::infinity() : row[b];
+      value = value > v ? value : v;
+    }
+    if (!(value > -1.0f)) return 0;
+    int best = 0;
+    for (int b = 1; b <= cc_; ++b) {
+      if (Placed(b) || row[b] != value) continue;
+      if (best != 0) return 0;
+      best = b;
+    }
+    return best;
+  }
+
+  const PassState& pass_;
+  int cc_;
+  int kept_ = 0;
+  bool usable_ = true;
+  std::vector<int> ranked_;
+  std::vector<char> placed_;
+  Arrangement chain_;
+};
+
+void GreedyChain(const PassState& pass, ChainRanking* ranking, Arrangement& order, int cc) {
+  if (cc < 2) return;
+  if (ranking == nullptr || !ranking->Chain(order)) ScanChain(pass, order, cc);
+}
+
+// Below this many categories the scans cost less than the ranking.
+constexpr int kRankedChainsFrom = 24;
+
+// A row of CategoryCounts' own part of the Pearson expression: its sum and
+// sum of squares, accumulated in column order as the pair's sums are, and
+// n * sum of squares - sum^2.
+struct RowSums {
+  float sum = 0.0f;
+  float squares = 0.0f;
+  float spread = 0.0f;
+};
+
+RowSums SumsOfRow(const PassState& pass, int a, int rc) {
+  RowSums r;
   for (int m = 1; m <= rc; ++m) {
     const float x = pass.CategoryCounts(a, m);
-    const float y = pass.CategoryCounts(b, m);
-    sx = sx + x;
-    sxx = sxx + x * x;
-    sy = sy + y;
-    syy = syy + y * y;
-    sxy = sxy + x * y;
+    r.sum = r.sum + x;
+    r.squares = r.squares + x * x;
   }
+  r.spread = static_cast<float>(rc) * r.squares - r.sum * r.sum;
+  return r;
+}
+
+// The Pearson correlation of rows a and b from their sums and the sum of
+// their products. A row whose spread is not above zero is constant (float
+// rounding can also make a row that is not quite constant look so); the
+// caller stops before asking.
+float RowCorrelation(const RowSums& x, const RowSums& y, float products, int rc) {
   const float n = static_cast<float>(rc);
-  const float dy = n * syy - sy * sy;
-  const float dx = n * sxx - sx * sx;
-  if (!(dy > 0.0f) || !(dx > 0.0f)) return false;
   // The one expression evaluated beyond float precision, on the stored float
   // sums, and rounded once.
-  const double numerator = static_cast<double>(n) * static_cast<double>(sxy) -
-                           static_cast<double>(sy) * static_cast<double>(sx);
-  const double root = std::sqrt(static_cast<double>(dy) * static_cast<double>(dx));
-  *result = static_cast<float>(numerator / root);
-  return true;
+  const double numerator = static_cast<double>(n) * static_cast<double>(products) -
+                           static_cast<double>(y.sum) * static_cast<double>(x.sum);
+  const double root = std::sqrt(static_cast<double>(y.spread) * static_cast<double>(x.spread));
+  return static_cast<float>(numerator / root);
 }
 
 // Mirrors the correlations below the diagonal, zeroes the diagonal and sums
@@ -102,46 +228,44 @@ void ChooseAnchor(PassState& pass, int cc) {
 // Every category is tried as the start once, in ascending order, and its
 // chain's neighbour correlations summed into ChainScore. Only the start is
 // moved into place; the rest of the order is what the previous trial left.
-void ScoreEveryStart(PassState& pass, int cc) {
-  std::vector<float>& order = pass.ScaleOrder;
+void ScoreEveryStart(PassState& pass, ChainRanking* ranking, Arrangement& order, int cc) {
   std::vector<float>& start = pass.StartRotation;
   for (int p = 1; p <= cc; ++p) {
-    order[At(p)] = static_cast<float>(p);
+    order[At(p)] = p;
     start[At(p)] = static_cast<float>(p);
   }
   for (int t = 1; t <= cc; ++t) {
     if (start[At(t)] > 1.0f) std::swap(start[1], start[At(t)]);
+    const int first = WholeIndex(start[1]);
     for (int q = 1; q <= cc; ++q) {
-      if (order[At(q)] == start[1]) std::swap(order[1], order[At(q)]);
+      if (order[At(q)] == first) std::swap(order[1], order[At(q)]);
     }
-    GreedyChain(pass, cc);
-    const int first = WholeIndex(order[1]);
-    for (int p = 1; p <= cc - 1; ++p) {
-      pass.ChainScore[At(first)] =
-          pass.ChainScore[At(first)] + Correlation(pass, order[At(p)], order[At(p + 1)]);
-    }
+    GreedyChain(pass, ranking, order, cc);
+    const int chainStart = order[1];
+    float score = pass.ChainScore[At(chainStart)];
+    for (int p = 1; p <= cc - 1; ++p) score = score + pass.ProfileCorrelation(order[At(p)], order[At(p + 1)]);
+    pass.ChainScore[At(chainStart)] = score;
   }
 }
 
 // The best start is looked for in the arrangement the last trial left, and
 // like the anchor it survives a cycle in which nothing beats the floor. The
 // final order is its chain; the trial scores are cleared for the next cycle.
-void ChainFromBestStart(PassState& pass, int cc) {
-  std::vector<float>& order = pass.ScaleOrder;
+void ChainFromBestStart(PassState& pass, ChainRanking* ranking, Arrangement& order, int cc) {
   float bestScore = -10.0f;
   for (int q = 1; q <= cc; ++q) {
-    const float c = order[At(q)];
-    if (pass.ChainScore[At(WholeIndex(c))] > bestScore) {
-      bestScore = pass.ChainScore[At(WholeIndex(c))];
-      pass.bestStart = c;
+    const int c = order[At(q)];
+    if (pass.ChainScore[At(c)] > bestScore) {
+      bestScore = pass.ChainScore[At(c)];
+      pass.bestStart = static_cast<float>(c);
     }
   }
   for (int q = 1; q <= cc; ++q) {
-    if (order[1] != pass.bestStart && order[At(q)] == pass.bestStart) {
+    if (static_cast<float>(order[1]) != pass.bestStart && static_cast<float>(order[At(q)]) == pass.bestStart) {
       std::swap(order[1], order[At(q)]);
     }
   }
-  GreedyChain(pass, cc);
+  GreedyChain(pass, ranking, order, cc);
 
   for (int k = 1; k <= cc; ++k) {
     pass.ChainScore[At(k)] = 0.0f;
@@ -167,29 +291,51 @@ void FindBestEarlierCorrelations(PassState& pass, int cc) {
 
 }  // namespace
 
-void OrderFromCorrelations(PassState& pass) {
+void OrderFromCorrelations(PassState& pass, ChainSearch search) {
   const int cc = pass.categoryCount;
   MirrorAndSum(pass, cc);
   ChooseAnchor(pass, cc);
   pass.categoryCountReal = static_cast<float>(cc);
-  ScoreEveryStart(pass, cc);
-  ChainFromBestStart(pass, cc);
+  Arrangement order(static_cast<std::size_t>(cc) + 1, 0);
+  for (int p = 1; p <= cc; ++p) order[At(p)] = WholeIndex(pass.ScaleOrder[At(p)]);
+  std::optional<ChainRanking> ranking;
+  if (search == ChainSearch::kRanked && cc >= kRankedChainsFrom) ranking.emplace(pass, cc);
+  ChainRanking* ranked = ranking ? &*ranking : nullptr;
+  ScoreEveryStart(pass, ranked, order, cc);
+  ChainFromBestStart(pass, ranked, order, cc);
+  for (int p = 1; p <= cc; ++p) pass.ScaleOrder[At(p)] = static_cast<float>(order[At(p)]);
   FindBestEarlierCorrelations(pass, cc);
 }
 
 bool OrderCategories(RunState& run, PassState& pass) {
   const int cc = pass.categoryCount;
   const int rc = pass.referenceCategoryCount;
+  std::vector<RowSums> sums(static_cast<std::size_t>(cc) + 1);
+  for (int a = 1; a <= cc; ++a) sums[At(a)] = SumsOfRow(pass, a, rc);
+  // Columns by reference category, so that the products of one row with all
+  // later rows are summed side by side, each still in column order.
+  const std::size_t width = static_cast<std::size_t>(cc) + 1;
+  std::vector<float> byColumn(width * (static_cast<std::size_t>(rc) + 1));
+  for (int b = 1; b <= cc; ++b) {
+    for (int m = 1; m <= rc; ++m) byColumn[static_cast<std::size_t>(m) * width + At(b)] = pass.CategoryCounts(b, m);
+  }
+  std::vector<float> products(width);
   for (int a = 1; a <= cc - 1; ++a) {
+    std::fill(products.begin(), products.end(), 0.0f);
+    float* sxy = products.data();
+    for (int m = 1; m <= rc; ++m) {
+      const float x = pass.CategoryCounts(a, m);
+      const float* y = &byColumn[static_cast<std::size_t>(m) * width];
+      for (int b = a + 1; b <= cc; ++b) sxy[b] = sxy[b] + x * y[b];
+    }
     for (int b = a + 1; b <= cc; ++b) {
-      float r = 0.0f;
-      if (!RowCorrelation(pass, a, b, rc, &r)) {
+      if (!(sums[At(b)].spread > 0.0f) || !(sums[At(a)].spread > 0.0f)) {
         text::TextWriter& listing = ListingOut(run);
         listing.WriteLiteral("EINE KATEGORIE IST KONSTANTE, ABBRUCH!");
         listing.EndLine();
         return false;
       }
-      pass.ProfileCorrelation(a, b) = r;
+      pass.ProfileCorrelation(a, b) = RowCorrelation(sums[At(a)], sums[At(b)], sxy[b], rc);
     }
   }
   OrderFromCorrelations(pass);

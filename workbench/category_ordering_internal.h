@@ -8,10 +8,15 @@
 
 namespace workbench {
 
+// How each greedy chain finds the next category: from a per-cycle ranking of
+// the correlations wherever that gives the scan's answer (the program), or
+// always by the scan itself (for comparing the two).
+enum class ChainSearch { kRanked, kScan };
+
 // Works from ProfileCorrelation(a, b), a < b, for the pass's categoryCount:
 // mirrors and sums the correlations, picks the anchor, builds ScaleOrder and
 // the best earlier correlations.
-void OrderFromCorrelations(PassState& pass);
+void OrderFromCorrelations(PassState& pass, ChainSearch search = ChainSearch::kRanked);
 
 }  // namespace workbench
 

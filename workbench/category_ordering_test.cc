@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,59 @@ TEST(CategoryOrderingTest, CorrelationMinusOneIsNeverTaken) {
   EXPECT_EQ(Order(pass), (std::vector<float>{3, 2, 1}));
   EXPECT_EQ(pass.BestEarlierCorrelation[3], 0.0f);
 }
+
+// Many categories take their chains from a ranking of the correlations;
+// whatever the correlations (distinct, tied in many places, at or below -1),
+// every result of the ordering, over two cycles, matches the plain scans.
+struct RankedChainCase {
+  const char* label;
+  int categories;
+  int levels;          // 0: distinct values; otherwise this many values
+  float minusOneShare; // correlations set to exactly -1 (or just below)
+};
+void PrintTo(const RankedChainCase& c, std::ostream* os) { *os << c.label; }
+
+class RankedChainTest : public ::testing::TestWithParam<RankedChainCase> {};
+
+TEST_P(RankedChainTest, MatchesTheScans) {
+  const RankedChainCase& c = GetParam();
+  std::mt19937 random(static_cast<unsigned>(c.categories * 7919 + c.levels));
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> share(0.0f, 1.0f);
+  for (int round = 0; round < 3; ++round) {
+    PassState ranked = PassForCategories(c.categories, 4);
+    PassState scanned = PassForCategories(c.categories, 4);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      for (int a = 1; a <= c.categories; ++a) {
+        for (int b = a + 1; b <= c.categories; ++b) {
+          float r = uniform(random);
+          if (c.levels > 0) r = static_cast<float>(static_cast<int>((r + 1.0f) * static_cast<float>(c.levels) / 2.0f)) / static_cast<float>(c.levels);
+          if (share(random) < c.minusOneShare) r = share(random) < 0.5f ? -1.0f : std::nextafter(-1.0f, -2.0f);
+          SetCorrelation(ranked, a, b, r);
+          SetCorrelation(scanned, a, b, r);
+        }
+      }
+      for (PassState* pass : {&ranked, &scanned}) pass->CorrelationSum.assign(pass->CorrelationSum.size(), 0.0f);
+      OrderFromCorrelations(ranked, ChainSearch::kRanked);
+      OrderFromCorrelations(scanned, ChainSearch::kScan);
+      ASSERT_EQ(Order(ranked), Order(scanned)) << "round " << round << " cycle " << cycle;
+      EXPECT_EQ(ranked.bestStart, scanned.bestStart);
+      EXPECT_EQ(ranked.anchorPosition, scanned.anchorPosition);
+      EXPECT_EQ(ranked.firstAnchorPosition, scanned.firstAnchorPosition);
+      EXPECT_EQ(ranked.BestEarlierCorrelation, scanned.BestEarlierCorrelation);
+      EXPECT_EQ(ranked.ChainScore, scanned.ChainScore);
+      EXPECT_EQ(ranked.StartRotation, scanned.StartRotation);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RankedChainTest,
+    ::testing::Values(RankedChainCase{"distinct_30", 30, 0, 0.0f}, RankedChainCase{"distinct_140", 140, 0, 0.0f},
+                      RankedChainCase{"tied_two_levels_40", 40, 2, 0.0f},
+                      RankedChainCase{"tied_twenty_levels_120", 120, 20, 0.0f},
+                      RankedChainCase{"minus_one_and_below_60", 60, 0, 0.3f},
+                      RankedChainCase{"tied_and_minus_one_90", 90, 8, 0.1f}));
 
 TEST(CategoryOrderingTest, OneCategoryIsItsOwnChain) {
   testing_support::StageFixture f;
