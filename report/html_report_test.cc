@@ -80,6 +80,43 @@ TEST(HtmlReportTest, RetainedPairsWithoutResultLinesFollowInTheOrderExamined) {
   EXPECT_NE(page.find("cut off: the results file has no end record"), std::string::npos);
 }
 
+TEST(HtmlReportTest, RunsWithoutPairsOrCutShortStillGiveAWholePage) {
+  struct Case {
+    const char* what;
+    ReportModel model;
+    const char* ending;
+  };
+  ReportModel no_list;  // ended before the variable list was read
+  no_list.results.run.variableListPath.reset();
+  EndRecord end_of_input;
+  end_of_input.kind = EndKind::kEndOfInput;
+  no_list.results.end = end_of_input;
+  ReportModel error = FourVariableRun();
+  error.results.pairs.resize(2);
+  EndRecord failed;
+  failed.kind = EndKind::kError;
+  failed.error = 53;
+  failed.report = "Error 53 occurred while opening d:KARTEC (data/KARTEC): file not found";
+  error.results.end = failed;
+  ReportModel key = FourVariableRun();
+  EndRecord pressed;
+  pressed.kind = EndKind::kKey;
+  pressed.beforePair = PairPlace{2, 3, 0};
+  key.results.end = pressed;
+  Case cases[] = {
+      {"no variable list", no_list, "ended at the end of the answers"},
+      {"error", error, "ended by error 53: Error 53 occurred while opening d:KARTEC"},
+      {"key", key, "ended by a key before pair 2, 3"},
+  };
+  for (Case& c : cases) {
+    std::string page = HtmlReport(c.model, {});
+    HtmlCheck check = CheckHtml(page);
+    ASSERT_TRUE(check.ok()) << c.what << ": " << check.error;
+    EXPECT_NE(page.find(c.ending), std::string::npos) << c.what;
+  }
+  EXPECT_NE(HtmlReport(no_list, {}).find("No pair was retained."), std::string::npos);
+}
+
 TEST(HtmlReportTest, HostileNamesLabelsAndSyntaxStayText) {
   const std::string script = "<script>alert(\"x\")</script>";
   const std::string breakout = "\"><img src=x onerror=alert(1)>";
