@@ -134,14 +134,16 @@ class Chromium:
                 return event
             self.events.append(event)
 
-    def open(self, path):
-        """Loads a file and waits until it is loaded and two frames are
-        painted; returns the seconds that took."""
+    def open(self, path, painted=True):
+        """Loads a file and waits until it is loaded and (unless scripts are
+        off, which stops frame callbacks too) two frames are painted;
+        returns the seconds that took."""
         start = time.monotonic()
         self.call("Page.navigate", {"url": "file://" + os.path.abspath(path)})
         self.wait_for_event("Page.loadEventFired")
-        self.evaluate("new Promise(function(done){requestAnimationFrame(function(){"
-                      "requestAnimationFrame(function(){done(0);});});})")
+        if painted:
+            self.evaluate("new Promise(function(done){requestAnimationFrame(function(){"
+                          "requestAnimationFrame(function(){done(0);});});})")
         return time.monotonic() - start
 
     def evaluate(self, expression):

@@ -10,6 +10,7 @@ with M variables and hostile labels), runs merovant-report on the results,
 opens OUTDIR/report.html at 1280 px width and fails unless
 
 - the page raised no console error or exception and its script ran;
+- with scripts off the page holds all of the below just the same;
 - the screenshot is not blank;
 - the pair map holds exactly one cell per pair record, each in the colour of
   how far that pair got (read back from the cells or, on a large map, from
@@ -142,7 +143,7 @@ def cells_on_map(dom, m):
     return drawn
 
 
-def check_page(dom, run, pairs, failures):
+def check_page(dom, run, pairs, failures, scripts=True):
     m = len(run["variables"])
     expected = {(p["j"] - 1, p["i"] - 1): stage_of(p) for p in pairs}
     drawn = cells_on_map(dom, m)
@@ -163,8 +164,10 @@ def check_page(dom, run, pairs, failures):
                         % (dom["sections"], dom["retainedRows"]))
     if dom["scripts"] != 1:
         failures.append("%d scripts in the page, expected only its own" % dom["scripts"])
-    if dom["sortButtons"] == 0:
+    if scripts and dom["sortButtons"] == 0:
         failures.append("the page script did not run (no sort buttons)")
+    if not scripts and dom["sortButtons"]:
+        failures.append("the page script ran although scripts were off")
     if dom["width"] > 1280:
         failures.append("the page is %d px wide at a 1280 px window" % dom["width"])
     for variable in run["variables"]:
@@ -242,6 +245,14 @@ def main():
             png = browser.screenshot()
             stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
             failures.extend(browser.errors())
+        # With scripts off the page must hold the same: nothing it shows
+        # depends on its script.
+        with Chromium(height=args.height) as browser:
+            browser.call("Emulation.setScriptExecutionDisabled", {"value": True})
+            browser.open(page, painted=False)
+            plain = []
+            check_page(browser.evaluate(DOM_QUERY), run, pairs, plain, scripts=False)
+            failures.extend("scripts off: " + failure for failure in plain + browser.errors())
         if not stats or stats["width"] != 1280:
             failures.append("screenshot is not 1280 px wide: %s" % stats)
         elif stats["inked"] < 0.02 or stats["colours"] < 6:
