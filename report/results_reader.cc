@@ -177,11 +177,14 @@ RunRecord ReadRun(const Record& in) {
   run.started = in.Word("started");
   run.dataDir = in.Text("data_dir");
   run.outDir = in.Text("out_dir");
-  Record answers = in.Sub(in.Need("answers"), "answers");
-  run.variableListPath = answers.OptText("variable_list");
-  run.variableCount = answers.OptReal("variable_count");
-  run.sampleSize = answers.OptReal("sample_size");
-  run.firstVariable = answers.OptReal("first_variable");
+  // No answers when the run ended at its first question.
+  if (!in.IsNull("answers")) {
+    Record answers = in.Sub(in.Need("answers"), "answers");
+    run.variableListPath = answers.OptText("variable_list");
+    run.variableCount = answers.OptReal("variable_count");
+    run.sampleSize = answers.OptReal("sample_size");
+    run.firstVariable = answers.OptReal("first_variable");
+  }
   if (!in.IsNull("variables")) {
     run.variablesRead = true;
     const Json& list = in.Array("variables");

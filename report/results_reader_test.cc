@@ -85,6 +85,19 @@ TEST(ResultsReader, AFileWithoutEndRecordIsReportedWithANote) {
   EXPECT_NE(notes[0].find("no end record"), std::string::npos);
 }
 
+TEST(ResultsReader, ARunEndedAtItsQuestionsHasNoAnswersAndNoList) {
+  std::string run = testing::Lines(Sample(), "\n")[0];
+  run = Replaced(run, run.substr(run.find("\"answers\"")), "\"answers\": null, \"variables\": null}");
+  const std::string end =
+      "{\"record\": \"end\", \"ended\": \"end_of_input\", \"exit_code\": 255, "
+      "\"pairs_examined\": 0, \"pairs_retained\": 0, \"collated\": null}";
+  Results results = ParseResults(run + "\n" + end + "\n", "r.jsonl", nullptr);
+  EXPECT_FALSE(results.run.sampleSize.has_value());
+  EXPECT_FALSE(results.run.variablesRead);
+  ASSERT_TRUE(results.end);
+  EXPECT_EQ(results.end->kind, EndKind::kEndOfInput);
+}
+
 struct BadFile {
   const char* what;
   std::string text;

@@ -78,6 +78,15 @@ TEST(Syntax, WithoutCodebookTheSyntaxSaysItWorksOnCodes) {
   EXPECT_TRUE(Has(SpssSyntaxText(model), "RECODE B (1=0) (2 9=1) (3 4=2) (ELSE=SYSMIS) INTO m1_B_1."));
 }
 
+TEST(Syntax, AnEarlyEndIsSaidInTheHeader) {
+  ReportModel model = testing::FixtureModel(false);
+  model.results.end->kind = EndKind::kKey;
+  model.results.end->ended = "key";
+  EXPECT_TRUE(Has(SpssSyntaxText(model), "* The run ended early (key): only the pairs it finished"));
+  model.results.end.reset();
+  EXPECT_TRUE(Has(RSyntaxText(model), "# The results file has no end record (the run was cut off)"));
+}
+
 TEST(Syntax, NoRetainedPairStillGivesRunnableFiles) {
   ReportModel model = testing::FixtureModel(false);
   model.results.pairs.erase(model.results.pairs.begin());

@@ -44,6 +44,13 @@ SyntaxPlan PlanSyntax(const ReportModel& model, const std::string& tool) {
   plan.header.push_back("The scales of the retained pairs of a merovant run, for " + tool + ".");
   plan.header.push_back("Written by merovant-report from " + model.results.path + " (run of " +
                         run.started + ").");
+  if (!model.results.end) {
+    plan.header.push_back("The results file has no end record (the run was cut off): only the");
+    plan.header.push_back("pairs the run finished are here.");
+  } else if (model.results.end->kind != EndKind::kCompleted) {
+    plan.header.push_back("The run ended early (" + model.results.end->ended +
+                          "): only the pairs it finished are here.");
+  }
   if (plan.originalData) {
     plan.header.push_back("Works on the ORIGINAL data file: original variable names and values,");
     plan.header.push_back("user-missing values included, from the codebook " + model.codebook->path + ".");
