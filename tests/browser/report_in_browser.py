@@ -81,6 +81,25 @@ HOVER = r"""
 })(%d, %d)
 """
 
+# Sorts the retained pairs by a column of numbers (two clicks: ascending,
+# then descending) and reads that column back after each click.
+SORT = r"""
+(function(column){
+  var table = document.querySelector("table.retained-pairs");
+  if (!table) return null;
+  var button = table.tHead.rows[0].cells[column].querySelector("button");
+  var read = function(){
+    return Array.prototype.map.call(table.tBodies[0].rows, function(row){
+      return parseFloat(row.cells[column].getAttribute("data-key"));
+    });
+  };
+  button.click();
+  var up = read();
+  button.click();
+  return [up, read()];
+})(%d)
+"""
+
 SCREENSHOT_STATS = r"""
 new Promise(function(done){
   var image = new Image();
@@ -241,6 +260,11 @@ def main():
                             "pass %d" % pair["deepest_pass"] not in text:
                         failures.append("hover over pair %d, %d does not name pass %d: %r" %
                                         (pair["i"], pair["j"], pair["deepest_pass"], text))
+            sorted_keys = browser.evaluate(SORT % 6)  # the pass-1 chi-square
+            if sorted_keys is not None:
+                up, down = sorted_keys
+                if up != sorted(up) or down != sorted(up, reverse=True):
+                    failures.append("sorting by CHI2 1 gave %s and %s" % (up, down))
             check_print(browser.print_pdf(), pairs, failures)
             png = browser.screenshot()
             stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
