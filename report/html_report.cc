@@ -187,7 +187,7 @@ void WriteRetainedTable(const ReportModel& model, const std::vector<const PairRe
     return;
   }
   markup->Element("p",
-                  "In the order of the sorted result file (descending by the second correlation). "
+                  "In the order of the sorted result file velk3.txt (descending by the size of r34). "
                   "With scripts on, a click on a column head sorts by it.",
                   {{"class", "note"}});
   markup->Open("div", {{"class", "table-wrap"}});
