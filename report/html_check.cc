@@ -6,14 +6,14 @@ namespace report {
 
 namespace {
 
-const std::set<std::string, std::less<>> kVoidElements = {"meta", "br", "hr", "img", "input",
-                                                           "link", "wbr", "col"};
+const std::set<std::string, std::less<>> kVoidElements = {"meta",  "br",   "hr",  "img",
+                                                          "input", "link", "wbr", "col"};
 const std::set<std::string, std::less<>> kRawTextElements = {"script", "style"};
 // Elements that end an open <p> in a browser: inside one they would change
 // the tree.
 const std::set<std::string, std::less<>> kBlockElements = {
-    "div", "p", "table", "ul", "ol", "dl", "section", "nav", "figure", "pre",
-    "h1", "h2", "h3", "h4", "h5", "h6", "header", "footer"};
+    "div", "p",  "table", "ul", "ol", "dl", "section", "nav",    "figure",
+    "pre", "h1", "h2",    "h3", "h4", "h5", "h6",      "header", "footer"};
 
 class Reader {
  public:
@@ -45,8 +45,11 @@ class Reader {
   bool CheckEncoding() {
     for (std::size_t k = 0; k < doc_.size();) {
       auto c = static_cast<unsigned char>(doc_[k]);
-      std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                      : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+      std::size_t length = c < 0x80                 ? 1
+                           : c >= 0xC2 && c <= 0xDF ? 2
+                           : c >= 0xE0 && c <= 0xEF ? 3
+                           : c >= 0xF0 && c <= 0xF4 ? 4
+                                                    : 0;
       if (length == 0 || k + length > doc_.size()) {
         at_ = k;
         Fail("not UTF-8");
@@ -109,8 +112,8 @@ class Reader {
   }
 
   static bool NameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == ':';
   }
 
   std::string Name() {

@@ -15,9 +15,9 @@
 namespace report {
 
 struct HtmlCheck {
-  std::string error;                       // empty when the document is well-formed
-  std::vector<std::string> texts;          // text and attribute values, decoded
-  std::map<std::string, int> elements;     // element name -> how many
+  std::string error;                    // empty when the document is well-formed
+  std::vector<std::string> texts;       // text and attribute values, decoded
+  std::map<std::string, int> elements;  // element name -> how many
   bool ok() const { return error.empty(); }
 };
 

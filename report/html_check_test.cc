@@ -1,8 +1,8 @@
 #include "report/html_check.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace report {
 namespace {
@@ -20,7 +20,8 @@ TEST(HtmlCheckTest, AcceptsWellFormedPageAndDecodesItsTexts) {
   ASSERT_TRUE(check.ok()) << check.error;
   EXPECT_EQ(check.elements["script"], 1);
   EXPECT_EQ(check.elements["rect"], 2);
-  EXPECT_NE(std::find(check.texts.begin(), check.texts.end(), "x <script> & y'"), check.texts.end());
+  EXPECT_NE(std::find(check.texts.begin(), check.texts.end(), "x <script> & y'"),
+            check.texts.end());
   EXPECT_NE(std::find(check.texts.begin(), check.texts.end(), "a\"b"), check.texts.end());
 }
 

@@ -47,11 +47,21 @@ bool IsC1Control(std::string_view sequence) {
 
 void AppendAscii(char c, std::string* out) {
   switch (c) {
-    case '&': out->append("&amp;"); break;
-    case '<': out->append("&lt;"); break;
-    case '>': out->append("&gt;"); break;
-    case '"': out->append("&quot;"); break;
-    case '\'': out->append("&#39;"); break;
+    case '&':
+      out->append("&amp;");
+      break;
+    case '<':
+      out->append("&lt;");
+      break;
+    case '>':
+      out->append("&gt;");
+      break;
+    case '"':
+      out->append("&quot;");
+      break;
+    case '\'':
+      out->append("&#39;");
+      break;
     default:
       if (IsForbiddenControl(static_cast<unsigned char>(c))) {
         out->append(kReplacement);

@@ -39,8 +39,7 @@ constexpr std::array<Term, 16> kTerms = {{
      "and rounded; the table counts it from the back.",
      "Der neue Wert (0, 1 oder 2) der Kategorie: der kumulierte Abstand auf 0 bis 2 gestreckt "
      "und gerundet; die Tabelle z\xC3\xA4hlt ihn von hinten."},
-    {"zu",
-     "\"5 zu 3\": category 5 was combined into category 3 (its cases are counted with 3).",
+    {"zu", "\"5 zu 3\": category 5 was combined into category 3 (its cases are counted with 3).",
      "\"5 zu 3\": Kategorie 5 wurde mit Kategorie 3 zusammengelegt (ihre F\xC3\xA4lle "
      "z\xC3\xA4hlen bei 3)."},
     {"Komb Ties",
@@ -96,13 +95,14 @@ constexpr std::array<Term, 16> kTerms = {{
 void WriteGlossary(Markup* markup) {
   markup->Open("section", {{"id", "glossary"}});
   markup->Element("h2", "Glossary");
-  markup->Element("p",
-                  "Reading the three correlations: r12 compares the first scales (each variable "
-                  "scaled over the other's codes), r34 the second scales (each scaled over the "
-                  "other's first scale), r56 the third. Equal sizes mean the scaling is stable; the "
-                  "sign only says which end of the scales goes with which. The sorted result file "
-                  "puts the strongest r34 first.",
-                  {{"class", "note"}});
+  markup->Element(
+      "p",
+      "Reading the three correlations: r12 compares the first scales (each variable "
+      "scaled over the other's codes), r34 the second scales (each scaled over the "
+      "other's first scale), r56 the third. Equal sizes mean the scaling is stable; the "
+      "sign only says which end of the scales goes with which. The sorted result file "
+      "puts the strongest r34 first.",
+      {{"class", "note"}});
   markup->Open("table", {{"class", "glossary"}});
   markup->Open("thead");
   markup->Open("tr");

@@ -24,8 +24,9 @@ void WritePassTable(const PairRecord& pair, Markup* markup) {
   markup->Open("table", {{"class", "passes"}});
   markup->Open("thead");
   markup->Open("tr");
-  for (std::string_view head : {"Pass", "Scaled over", "Categories", "Combinations (merged zu kept)",
-                                "CHI2", "df", "Threshold", "Outcome"}) {
+  for (std::string_view head :
+       {"Pass", "Scaled over", "Categories", "Combinations (merged zu kept)", "CHI2", "df",
+        "Threshold", "Outcome"}) {
     markup->Element("th", head);
   }
   markup->Close();
@@ -84,8 +85,9 @@ void WriteCrossTable(const ReportModel& model, const PairRecord& pair, Markup* m
   heat.counts = table.counts;
   markup->Open("figure");
   DrawHeatMap(heat, markup);
-  markup->Element("figcaption", "The cross table of pass 1 before any combination: cases by the "
-                                "codes of both variables (darker: more cases).");
+  markup->Element("figcaption",
+                  "The cross table of pass 1 before any combination: cases by the "
+                  "codes of both variables (darker: more cases).");
   markup->Close();
 }
 
@@ -126,7 +128,8 @@ void WriteScatter(const ReportModel& model, const PairRecord& pair, Markup* mark
   markup->Close();
 }
 
-ScalePictureInput ScaleOf(const ReportModel& model, const PassRecord& pass, std::string_view which) {
+ScalePictureInput ScaleOf(const ReportModel& model, const PassRecord& pass,
+                          std::string_view which) {
   ScalePictureInput input;
   input.title = std::string(which) + " scale of " + pass.scaledName + " (pass " +
                 IntText(pass.pass) + ", over " + pass.overName + ")";
@@ -164,8 +167,8 @@ void WriteScales(const ReportModel& model, const PairRecord& pair, Markup* marku
     int pass;
     std::string_view which;
   };
-  for (const Shown& shown : {Shown{1, "First"}, Shown{3, "Second"}, Shown{2, "First"},
-                             Shown{4, "Second"}}) {
+  for (const Shown& shown :
+       {Shown{1, "First"}, Shown{3, "Second"}, Shown{2, "First"}, Shown{4, "Second"}}) {
     const PassRecord* pass = pair.Pass(shown.pass);
     if (!pass || pass->scale.empty()) continue;
     ScalePictureInput input = ScaleOf(model, *pass, shown.which);
@@ -194,8 +197,8 @@ void WriteSyntax(const ReportModel& model, const PairRecord& pair, const SyntaxS
 
 }  // namespace
 
-void WritePairSection(const ReportModel& model, const PairRecord& pair,
-                      const SyntaxSources& syntax, Markup* markup) {
+void WritePairSection(const ReportModel& model, const PairRecord& pair, const SyntaxSources& syntax,
+                      Markup* markup) {
   markup->Open("section", {{"class", "pair"}, {"id", PairAnchor(pair)}});
   markup->Element("h3", PairTitle(pair));
   markup->Open("dl", {{"class", "facts"}});

@@ -87,8 +87,9 @@ void WriteOverview(const ReportModel& model, Markup* markup) {
   bars.push_back({"retained", retained});
   markup->Open("figure");
   DrawFunnel(bars, markup);
-  markup->Element("figcaption", "Pairs that reached each pass, the correlation check, and "
-                                "were retained.");
+  markup->Element("figcaption",
+                  "Pairs that reached each pass, the correlation check, and "
+                  "were retained.");
   markup->Close();
   markup->Close();
   markup->Close();
@@ -186,17 +187,18 @@ void WriteRetainedTable(const ReportModel& model, const std::vector<const PairRe
     markup->Close();
     return;
   }
-  markup->Element("p",
-                  "In the order of the sorted result file velk3.txt (descending by the size of r34). "
-                  "With scripts on, a click on a column head sorts by it.",
-                  {{"class", "note"}});
+  markup->Element(
+      "p",
+      "In the order of the sorted result file velk3.txt (descending by the size of r34). "
+      "With scripts on, a click on a column head sorts by it.",
+      {{"class", "note"}});
   markup->Open("div", {{"class", "table-wrap"}});
   markup->Open("table", {{"class", "sortable retained-pairs"}});
   markup->Open("thead");
   markup->Open("tr");
-  for (std::string_view head : {"Rank", "Pair", "Variable j", "Label j", "Variable i", "Label i",
-                                "CHI2 1", "CHI2 2", "CHI2 3", "CHI2 4", "CHI2 5", "CHI2 6",
-                                "r12", "r34", "r56"}) {
+  for (std::string_view head :
+       {"Rank", "Pair", "Variable j", "Label j", "Variable i", "Label i", "CHI2 1", "CHI2 2",
+        "CHI2 3", "CHI2 4", "CHI2 5", "CHI2 6", "r12", "r34", "r56"}) {
     markup->Element("th", head);
   }
   markup->Close();
@@ -370,8 +372,8 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax) {
   markup.Open("head");
   markup.Void("meta", {{"charset", "utf-8"}});
   markup.Void("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
-  markup.Element("title", "merovant report: " + model.results.run.variableListPath.value_or(
-                                                     model.results.path));
+  markup.Element("title", "merovant report: " +
+                              model.results.run.variableListPath.value_or(model.results.path));
   markup.Open("style");
   markup.Raw(PageStyleSheet());
   markup.Raw(FillRules());

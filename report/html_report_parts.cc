@@ -40,12 +40,11 @@ std::string CodeWithLabel(const ReportModel& model, const std::string& name, int
 namespace {
 
 // A name as the header line shows it: one blank before a one-character name.
-std::string HeaderName(const std::string& name) {
-  return name.size() == 1 ? " " + name : name;
-}
+std::string HeaderName(const std::string& name) { return name.size() == 1 ? " " + name : name; }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A collated line is the pair's header line (j's name first, i's name after

@@ -30,8 +30,8 @@ std::vector<const PairRecord*> RetainedInResultOrder(const Results& results);
 // Reals of the run for people: "12.75" (two decimals, exact rounding).
 std::string RealText(float value);
 
-void WritePairSection(const ReportModel& model, const PairRecord& pair,
-                      const SyntaxSources& syntax, Markup* markup);
+void WritePairSection(const ReportModel& model, const PairRecord& pair, const SyntaxSources& syntax,
+                      Markup* markup);
 void WriteGlossary(Markup* markup);
 
 }  // namespace report

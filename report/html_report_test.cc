@@ -1,8 +1,8 @@
 #include "report/html_report.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "report/html_check.h"
 #include "report/html_report_test_support.h"
@@ -151,8 +151,9 @@ TEST(HtmlReportTest, HostileNamesLabelsAndSyntaxStayText) {
   EXPECT_TRUE(HasText(check, breakout));
   EXPECT_TRUE(HasText(check, "q1<svg onload=x>"));
   EXPECT_TRUE(HasText(check, "\xC3\xA4rger \xC3\xB6l"));  // code page 437 read as such
-  EXPECT_TRUE(HasText(check, "VALUE LABELS x 1 '</pre><script>evil()</script>' \"><img src=x "
-                             "onerror=alert(1)>."));
+  EXPECT_TRUE(HasText(check,
+                      "VALUE LABELS x 1 '</pre><script>evil()</script>' \"><img src=x "
+                      "onerror=alert(1)>."));
   EXPECT_NE(page.find("2 = &lt;i&gt;stimme &amp; zu&lt;/i&gt;"), std::string::npos);
 }
 

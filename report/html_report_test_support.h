@@ -42,8 +42,8 @@ inline PassRecord MakePass(int index, int scaled, int over, bool passed) {
                   Line(4, {4}, 2, -1.0f)};
     pass.caseElse = {{7, 0.0f}};
     if (index == 1) {
-      pass.table = CrossTableRecord{{1, 2, 3, 4, 9}, {1, 2, 3}, {{5, 1, 0}, {9, 2, 1}, {0, 7, 3},
-                                                              {1, 1, 12}, {2, 0, 0}}};
+      pass.table = CrossTableRecord{
+          {1, 2, 3, 4, 9}, {1, 2, 3}, {{5, 1, 0}, {9, 2, 1}, {0, 7, 3}, {1, 1, 12}, {2, 0, 0}}};
     }
   }
   return pass;

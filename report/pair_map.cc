@@ -11,13 +11,13 @@ namespace report {
 namespace {
 
 struct MapLayout {
-  int cell = 0;        // side of one cell
-  int left = 0;        // room for the row names
-  int bottom = 0;      // room for the column names
+  int cell = 0;    // side of one cell
+  int left = 0;    // room for the row names
+  int bottom = 0;  // room for the column names
   int top = 4;
-  int label_every = 1; // every how many variables an axis is labelled
+  int label_every = 1;  // every how many variables an axis is labelled
   int font = 0;
-  int size = 0;        // side of the matrix
+  int size = 0;  // side of the matrix
 };
 
 MapLayout LayoutFor(const PairMapInput& input) {
@@ -73,8 +73,8 @@ void DrawAxes(const PairMapInput& input, const MapLayout& layout, Markup* markup
     }
     markup->Open("g");
     markup->Element("title", hover);
-    SvgText(markup, layout.left - 4, layout.top + middle + layout.font / 3, label,
-            Anchor::kEnd, "row-name");
+    SvgText(markup, layout.left - 4, layout.top + middle + layout.font / 3, label, Anchor::kEnd,
+            "row-name");
     SvgTextUpward(markup, layout.left + middle + layout.font / 3, layout.top + layout.size + 4,
                   label, Anchor::kEnd, "column-name");
     markup->Close();
@@ -89,8 +89,8 @@ void AddDiamond(const MapLayout& layout, const PairCell& cell, std::string* data
   int cx = layout.left + cell.column * layout.cell + layout.cell / 2;
   int cy = layout.top + cell.row * layout.cell + layout.cell / 2;
   *data += 'M' + IntText(cx) + ' ' + IntText(cy - half) + 'l' + IntText(half) + ' ' +
-           IntText(half) + 'l' + IntText(-half) + ' ' + IntText(half) + 'l' + IntText(-half) +
-           ' ' + IntText(-half) + 'z';
+           IntText(half) + 'l' + IntText(-half) + ' ' + IntText(half) + 'l' + IntText(-half) + ' ' +
+           IntText(-half) + 'z';
 }
 
 void DrawRetainedMarks(const PairMapInput& input, const MapLayout& layout, Markup* markup) {
@@ -142,8 +142,9 @@ void WriteHoverTable(const PairMapInput& input, const MapLayout& layout, Markup*
   std::size_t m = input.axis_names.size();
   std::string places(m * m * static_cast<std::size_t>(width), '.');
   for (const PairCell& cell : input.cells) {
-    std::size_t at = (static_cast<std::size_t>(cell.row) * m + static_cast<std::size_t>(cell.column)) *
-                     static_cast<std::size_t>(width);
+    std::size_t at =
+        (static_cast<std::size_t>(cell.row) * m + static_cast<std::size_t>(cell.column)) *
+        static_cast<std::size_t>(width);
     places.replace(at, static_cast<std::size_t>(width),
                    FixedWidthNumber(index_of[cell.summary], width));
   }
@@ -174,7 +175,8 @@ void DrawCompactCells(const PairMapInput& input, const MapLayout& layout, Markup
   for (int s = 0; s < kPairStageCount; ++s) {
     const RectPath& path = paths[static_cast<std::size_t>(s)];
     if (path.empty()) continue;
-    SvgPath(markup, path.data(), "cells " + std::string(StyleOf(static_cast<PairStage>(s)).css_class));
+    SvgPath(markup, path.data(),
+            "cells " + std::string(StyleOf(static_cast<PairStage>(s)).css_class));
   }
   // Retained pairs keep their own hover text and link: they are few.
   for (const PairCell& cell : input.cells) {

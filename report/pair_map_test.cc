@@ -1,11 +1,11 @@
 #include "report/pair_map.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <regex>
 #include <set>
 #include <tuple>
-
-#include <gtest/gtest.h>
 
 namespace report {
 namespace {
@@ -23,16 +23,15 @@ PairCell Cell(int row, int column, PairStage stage) {
 TEST(CellRunsTest, JoinsNeighboursOfOneStageOnly) {
   using S = PairStage;
   // Given out of order: the runs come sorted by row and column.
-  std::vector<PairCell> cells = {Cell(2, 1, S::kPass1), Cell(1, 0, S::kPass1),
-                                 Cell(2, 0, S::kPass1), Cell(3, 0, S::kPass2),
-                                 Cell(3, 1, S::kPass3), Cell(3, 2, S::kPass3),
-                                 Cell(4, 0, S::kPass1), Cell(4, 2, S::kPass1)};
+  std::vector<PairCell> cells = {
+      Cell(2, 1, S::kPass1), Cell(1, 0, S::kPass1), Cell(2, 0, S::kPass1), Cell(3, 0, S::kPass2),
+      Cell(3, 1, S::kPass3), Cell(3, 2, S::kPass3), Cell(4, 0, S::kPass1), Cell(4, 2, S::kPass1)};
   std::vector<CellRun> runs = CellRuns(cells);
   std::vector<std::tuple<int, int, int, S>> got;
   for (const CellRun& run : runs) got.emplace_back(run.row, run.first, run.last, run.stage);
-  std::vector<std::tuple<int, int, int, S>> expected = {
-      {1, 0, 0, S::kPass1}, {2, 0, 1, S::kPass1}, {3, 0, 0, S::kPass2},
-      {3, 1, 2, S::kPass3}, {4, 0, 0, S::kPass1}, {4, 2, 2, S::kPass1}};
+  std::vector<std::tuple<int, int, int, S>> expected = {{1, 0, 0, S::kPass1}, {2, 0, 1, S::kPass1},
+                                                        {3, 0, 0, S::kPass2}, {3, 1, 2, S::kPass3},
+                                                        {4, 0, 0, S::kPass1}, {4, 2, 2, S::kPass1}};
   EXPECT_EQ(got, expected);
 }
 
@@ -58,9 +57,11 @@ TEST(PairMapTest, LargeMapPathsCoverEveryPairOnceInItsColour) {
 
   // Geometry from the hover table, which the page script also relies on.
   std::smatch found;
-  ASSERT_TRUE(std::regex_search(page, found, std::regex(
-      "data-cell=\"(\\d+)\" data-left=\"(\\d+)\" data-top=\"(\\d+)\" data-width=\"(\\d+)\" "
-      "data-places=\"([^\"]*)\"")));
+  ASSERT_TRUE(std::regex_search(
+      page, found,
+      std::regex(
+          "data-cell=\"(\\d+)\" data-left=\"(\\d+)\" data-top=\"(\\d+)\" data-width=\"(\\d+)\" "
+          "data-places=\"([^\"]*)\"")));
   int cell = std::stoi(found[1]), left = std::stoi(found[2]), top = std::stoi(found[3]);
   std::string places = found[5];
   int width = std::stoi(found[4]);
@@ -73,8 +74,8 @@ TEST(PairMapTest, LargeMapPathsCoverEveryPairOnceInItsColour) {
        ++p) {
     int stage = std::stoi((*p)[2]) - 1;
     std::string data = (*p)[1];
-    for (auto r = std::sregex_iterator(data.begin(), data.end(), rect);
-         r != std::sregex_iterator(); ++r) {
+    for (auto r = std::sregex_iterator(data.begin(), data.end(), rect); r != std::sregex_iterator();
+         ++r) {
       int x = std::stoi((*r)[1]), y = std::stoi((*r)[2]), w = std::stoi((*r)[3]);
       ASSERT_EQ(std::stoi((*r)[4]), cell);
       ASSERT_EQ((x - left) % cell, 0);
@@ -89,8 +90,9 @@ TEST(PairMapTest, LargeMapPathsCoverEveryPairOnceInItsColour) {
     std::size_t at = static_cast<std::size_t>((place.first * m + place.second) * width);
     EXPECT_NE(places[at], '.');
   }
-  EXPECT_EQ(static_cast<std::size_t>(std::count(places.begin(), places.end(), '.')),
-            static_cast<std::size_t>(m * m * width) - expected.size() * static_cast<std::size_t>(width));
+  EXPECT_EQ(
+      static_cast<std::size_t>(std::count(places.begin(), places.end(), '.')),
+      static_cast<std::size_t>(m * m * width) - expected.size() * static_cast<std::size_t>(width));
   // No per-cell elements on a large map, except the linked retained ones.
   std::size_t retained = 0;
   for (const auto& [place, stage] : expected) retained += stage == kPairStageCount - 1;
@@ -101,7 +103,8 @@ TEST(PairMapTest, LargeMapPathsCoverEveryPairOnceInItsColour) {
   }
   EXPECT_EQ(cell_titles, retained);
   std::size_t rects = 0;
-  for (std::size_t at = page.find("<rect"); at != std::string::npos; at = page.find("<rect", at + 1)) {
+  for (std::size_t at = page.find("<rect"); at != std::string::npos;
+       at = page.find("<rect", at + 1)) {
     ++rects;
   }
   EXPECT_EQ(rects, retained + 1);  // the frame and the links of the retained pairs
@@ -117,11 +120,14 @@ TEST(PairMapTest, SmallMapGivesEveryCellItsHoverTextAndRetainedCellsALink) {
   Markup markup;
   DrawPairMap(input, &markup);
   std::string page = markup.Finish();
-  EXPECT_TRUE(std::regex_search(page, std::regex(
-      "<rect [^>]*class=\"cell s2\"><title>pair 1,0</title></rect>"))) << page;
-  EXPECT_TRUE(std::regex_search(page, std::regex(
-      "<a href=\"#pair-1-3\"><rect [^>]*class=\"cell s8\"><title>&lt;C&gt; \xC3\x97 A: "
-      "retained</title></rect></a>"))) << page;
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex("<rect [^>]*class=\"cell s2\"><title>pair 1,0</title></rect>")))
+      << page;
+  EXPECT_TRUE(std::regex_search(
+      page,
+      std::regex("<a href=\"#pair-1-3\"><rect [^>]*class=\"cell s8\"><title>&lt;C&gt; \xC3\x97 A: "
+                 "retained</title></rect></a>")))
+      << page;
   EXPECT_NE(page.find("class=\"retained-mark\""), std::string::npos);
   EXPECT_EQ(page.find("pair-hover-table"), std::string::npos);
 }

@@ -26,8 +26,8 @@ constexpr std::array<StepStyle, 4> kSteps = {{
 }};
 
 // Counts of a heat map, a single-hue scale from nearly white to dark blue.
-constexpr std::array<std::string_view, 8> kHeat = {
-    "#f7fbff", "#deebf7", "#c6dbef", "#9ecae1", "#6baed6", "#4292c6", "#2171b5", "#084594"};
+constexpr std::array<std::string_view, 8> kHeat = {"#f7fbff", "#deebf7", "#c6dbef", "#9ecae1",
+                                                   "#6baed6", "#4292c6", "#2171b5", "#084594"};
 
 }  // namespace
 

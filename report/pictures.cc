@@ -38,8 +38,7 @@ void DrawFunnel(const std::vector<FunnelBar>& bars, Markup* markup) {
   std::int64_t widest = 1;
   for (const FunnelBar& bar : bars) widest = std::max(widest, bar.count);
   int height = static_cast<int>(bars.size()) * (kBarHeight + kGap) + kGap;
-  OpenSvg(markup, kLabelRoom + kBarRoom + 80, height, "Funnel: pairs reaching each pass",
-          "funnel");
+  OpenSvg(markup, kLabelRoom + kBarRoom + 80, height, "Funnel: pairs reaching each pass", "funnel");
   int y = kGap;
   for (const FunnelBar& bar : bars) {
     int width = static_cast<int>(bar.count * kBarRoom / widest);
@@ -62,8 +61,10 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
   bool detailed = rows * columns <= kDetailedHeatCells;
   int cell = detailed ? 44 : 12;
   int left = 24, top = 24;
-  for (const std::string& label : input.row_labels) left = std::max(left, 32 + TextWidth(label, kFont));
-  for (const std::string& label : input.column_labels) top = std::max(top, 40 + TextWidth(label, kFont));
+  for (const std::string& label : input.row_labels)
+    left = std::max(left, 32 + TextWidth(label, kFont));
+  for (const std::string& label : input.column_labels)
+    top = std::max(top, 40 + TextWidth(label, kFont));
   // The axis names run along the top and up the left side.
   int columns_width = cell * static_cast<int>(columns);
   int rows_height = cell * static_cast<int>(rows);
@@ -97,8 +98,8 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
         shades[static_cast<std::size_t>(bin)].Add(x, y, cell, cell);
         continue;
       }
-      std::string hover = input.row_labels[r] + " \xC3\x97 " + input.column_labels[c] + ": " +
-                          IntText(count);
+      std::string hover =
+          input.row_labels[r] + " \xC3\x97 " + input.column_labels[c] + ": " + IntText(count);
       SvgRectWithTitle(markup, x, y, cell, cell, "heat h" + IntText(bin), hover);
       SvgText(markup, x + cell / 2, y + cell / 2 + 4, IntText(count), Anchor::kMiddle,
               bin >= kHeatBins / 2 ? "count light" : "count");
@@ -144,7 +145,8 @@ std::vector<PlacedBox> PlaceBoxes(const std::vector<ScaleCategory>& categories) 
     if (!category.step) continue;
     if (by_distance) {
       float d = std::clamp(*category.distance, 0.0f, 1.0f);
-      box.mark = kScaleMargin + static_cast<int>(d * static_cast<float>(kScaleWidth - 2 * kScaleMargin));
+      box.mark =
+          kScaleMargin + static_cast<int>(d * static_cast<float>(kScaleWidth - 2 * kScaleMargin));
       box.x = std::clamp(box.mark - box.width / 2, 0, kScaleWidth - box.width);
     } else {
       box.x = kScaleMargin + *category.step * column_width + 2;
@@ -192,7 +194,8 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
     const PlacedBox& box = boxes[k];
     int y = axis_y + 10 + box.lane * kLaneHeight;
     int step = category.step ? *category.step : -1;
-    std::string css = "scale-box " + std::string(step >= 0 && step <= 2 ? "v" + IntText(step) : "vn");
+    std::string css =
+        "scale-box " + std::string(step >= 0 && step <= 2 ? "v" + IntText(step) : "vn");
     markup->Open("g", {{"class", "category"}});
     if (box.mark >= 0) SvgLine(markup, box.mark, axis_y - 5, box.mark, y, "position-mark");
     SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css, category.hover);

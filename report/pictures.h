@@ -20,9 +20,9 @@ struct FunnelBar {
 void DrawFunnel(const std::vector<FunnelBar>& bars, Markup* markup);
 
 struct HeatMapInput {
-  std::string title;                     // names the picture
-  std::string row_axis, column_axis;     // variable names
-  std::vector<std::string> row_labels;   // code and value label
+  std::string title;                    // names the picture
+  std::string row_axis, column_axis;    // variable names
+  std::vector<std::string> row_labels;  // code and value label
   std::vector<std::string> column_labels;
   std::vector<std::vector<std::int64_t>> counts;  // [row][column]
 };
@@ -32,10 +32,10 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup);
 
 // One line of a recode: the category's code and the codes merged into it.
 struct ScaleCategory {
-  std::vector<std::string> codes;   // code texts, own code first
-  std::string hover;                // codes with their value labels
-  std::optional<int> step;          // 0, 1, 2; none for CASE ELSE codes
-  std::optional<float> distance;    // 0 to 1 along the scale, when known
+  std::vector<std::string> codes;  // code texts, own code first
+  std::string hover;               // codes with their value labels
+  std::optional<int> step;         // 0, 1, 2; none for CASE ELSE codes
+  std::optional<float> distance;   // 0 to 1 along the scale, when known
 };
 struct ScalePictureInput {
   std::string title;

@@ -6,9 +6,12 @@ namespace {
 
 std::string_view AnchorName(Anchor anchor) {
   switch (anchor) {
-    case Anchor::kMiddle: return "middle";
-    case Anchor::kEnd: return "end";
-    case Anchor::kStart: break;
+    case Anchor::kMiddle:
+      return "middle";
+    case Anchor::kEnd:
+      return "end";
+    case Anchor::kStart:
+      break;
   }
   return "start";
 }
@@ -75,7 +78,9 @@ void SvgLine(Markup* markup, int x1, int y1, int x2, int y2, std::string_view cs
 void SvgText(Markup* markup, int x, int y, std::string_view text, Anchor anchor,
              std::string_view css_class) {
   markup->Element("text", text,
-                  {{"x", IntText(x)}, {"y", IntText(y)}, {"text-anchor", AnchorName(anchor)},
+                  {{"x", IntText(x)},
+                   {"y", IntText(y)},
+                   {"text-anchor", AnchorName(anchor)},
                    {"class", css_class}});
 }
 
