@@ -221,6 +221,10 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {
+            // The end record says "completed" only once nothing else can
+            // fail: every file closed, the console written.
+            files.CloseAll();
+            console.Flush();
             EndFacts end;
             end.exitCode = 0;
             end.collated = CollatedLines(files);
