@@ -258,6 +258,12 @@ const char* SignalName(int sig) {
   }
 }
 
+// "signal":2,"signal_name":"SIGINT" as the end record holds them.
+std::string SignalFields(int sig) {
+  std::string fields = ResultsJson{{"signal", sig}, {"signal_name", SignalName(sig)}}.dump();
+  return fields.substr(1, fields.size() - 2);
+}
+
 std::string IsoTime(const text::ClockReading& now) {
   // The listing's own date and time texts, rearranged.
   const std::string date = text::DateText(now);  // MM-DD-YYYY
@@ -530,10 +536,17 @@ void ResultsWriter::PrepareSignalEnds() {
   EndFacts facts;
   facts.ended = RunEnd::kSignal;
   facts.duringPair = pair_;
+  facts.signal = kTerminatingSignals[0];
+  // This runs before every pass: one record is built, and the others differ
+  // from it only in the two signal fields. Their unescaped quotes cannot
+  // stand inside a string, so the last match is the end record's own.
+  const std::string first = EndLines(facts);
+  const std::string firstFields = SignalFields(kTerminatingSignals[0]);
+  const std::size_t at = first.rfind(firstFields);
   std::array<std::string, kTerminatingSignals.size()> prepared;
   for (std::size_t k = 0; k < prepared.size(); ++k) {
-    facts.signal = kTerminatingSignals[k];
-    prepared[k] = EndLines(facts);
+    prepared[k] = first;
+    prepared[k].replace(at, firstFields.size(), SignalFields(kTerminatingSignals[k]));
   }
   SignalHold hold;
   signalEnds_.swap(prepared);

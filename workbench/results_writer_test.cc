@@ -237,24 +237,32 @@ TEST_F(ResultsWriterTest, ReplacesOnlyEmptyFilesAndEarlierResults) {
 // A signal before the run record was written still leaves a file a reader
 // takes: the run record, then the end record naming the signal and pair.
 TEST_F(ResultsWriterTest, SignalEndIsPreparedBeforehand) {
-  {
-    ResultsWriter writer(platform, path);
-    ASSERT_FALSE(writer.Open().has_value());
-    writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", false, false});
-    writer.BeginPair(1, 2);
-    writer.BeginPass(3);
-    writer.WriteSignalEnd(SIGTERM);
-    writer.WriteEnd(EndFacts{});  // the end is written once only
+  struct Case {
+    int sig;
+    const char* name;
+  };
+  for (const Case& c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGXFSZ, "SIGXFSZ"}}) {
+    {
+      ResultsWriter writer(platform, path);
+      ASSERT_FALSE(writer.Open().has_value());
+      writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", false, false});
+      writer.BeginPair(1, 2);
+      writer.BeginPass(3);
+      writer.WriteSignalEnd(c.sig);
+      writer.WriteEnd(EndFacts{});  // the end is written once only
+    }
+    const std::vector<ResultsJson> records = ReadRecords(path);
+    ASSERT_EQ(records.size(), 2u) << c.name;
+    EXPECT_EQ(records[0]["record"], "run");
+    EXPECT_EQ(records[0]["started"], "2026-12-23T08:05:09");
+    EXPECT_TRUE(records[0]["answers"].is_null());
+    EXPECT_EQ(records[1]["ended"], "signal");
+    EXPECT_EQ(records[1]["signal"], c.sig);
+    EXPECT_EQ(records[1]["signal_name"], c.name);
+    EXPECT_EQ(records[1]["during_pair"],
+              (ResultsJson{{"i", 1}, {"j", 2}, {"pass", 3}, {"check", false}}));
+    EXPECT_TRUE(records[1]["exit_code"].is_null());
   }
-  const std::vector<ResultsJson> records = ReadRecords(path);
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0]["record"], "run");
-  EXPECT_EQ(records[0]["started"], "2026-12-23T08:05:09");
-  EXPECT_TRUE(records[0]["answers"].is_null());
-  EXPECT_EQ(records[1]["ended"], "signal");
-  EXPECT_EQ(records[1]["signal_name"], "SIGTERM");
-  EXPECT_EQ(records[1]["during_pair"], (ResultsJson{{"i", 1}, {"j", 2}, {"pass", 3}, {"check", false}}));
-  EXPECT_TRUE(records[1]["exit_code"].is_null());
 }
 
 // A write that fails is an output fault; the file is not written again, so
