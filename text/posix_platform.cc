@@ -122,8 +122,7 @@ IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, i
     case OpenKind::kAppend: flags |= O_WRONLY | O_APPEND; break;
     case OpenKind::kReadWrite: flags |= O_RDWR; break;
   }
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {false, EISDIR};
+  // A directory in the file's place is refused by the open itself (EISDIR).
   int f;
   do {
     f = open(path.c_str(), flags, 0666);

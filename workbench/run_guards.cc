@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 #include "text/file_table.h"
@@ -27,7 +28,19 @@ struct SignalContext {
 };
 SignalContext* volatile g_context = nullptr;
 
+// A hold is a flag the handler honours rather than a signal mask: the summary
+// is written a few thousand times a run, and two system calls each time cost
+// more than the writes. A signal that comes during a hold is noted and raised
+// again when the hold ends; of several, the lowest-numbered, which is the
+// one the kernel would have delivered first from a blocked set.
+volatile sig_atomic_t g_holds = 0;
+volatile sig_atomic_t g_heldSignal = 0;
+
 extern "C" void OnTerminatingSignal(int sig) {
+  if (g_holds > 0) {
+    if (g_heldSignal == 0 || sig < g_heldSignal) g_heldSignal = sig;
+    return;
+  }
   SignalContext* context = g_context;
   if (context != nullptr) {
     if (context->summary != nullptr && context->summary->onDisk()) {
@@ -61,11 +74,20 @@ sigset_t TerminatingSet() {
 }  // namespace
 
 SignalHold::SignalHold() {
-  sigset_t held = TerminatingSet();
-  sigprocmask(SIG_BLOCK, &held, &previous_);
+  g_holds = g_holds + 1;
+  // The statements of the hold must not be moved before it begins.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-SignalHold::~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+SignalHold::~SignalHold() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_holds = g_holds - 1;
+  if (g_holds == 0 && g_heldSignal != 0) {
+    const int sig = g_heldSignal;
+    g_heldSignal = 0;
+    raise(sig);
+  }
+}
 
 SignalGuard::SignalGuard(const SummaryLine* summary, text::Platform* platform,
                          std::string summaryHostPath, ResultsWriter* results) {

@@ -30,16 +30,14 @@ inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIG
 
 // Holds back the terminating signals for the few statements in which the
 // summary file on disk and its account in SummaryLine change together, so
-// that the handler never sees the one without the other.
+// that the handler never sees the one without the other. A signal that
+// arrives meanwhile takes effect when the outermost hold ends.
 class SignalHold {
  public:
   SignalHold();
   ~SignalHold();
   SignalHold(const SignalHold&) = delete;
   SignalHold& operator=(const SignalHold&) = delete;
-
- private:
-  sigset_t previous_;
 };
 
 // One per run, for its whole length. Not reentrant: one guard at a time.
