@@ -51,7 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       command.options.excel = true;
       continue;
     }
-    if (name != "--codebook" && name != "--labels") {
+    if (name != "--codebook" && name != "--labels" && name != "--data") {
       return UsageError("unknown option " + std::string(name));
     }
     if (!hasValue) {
@@ -59,7 +59,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       value = args[++k];
     }
     if (value.empty()) return UsageError(std::string(name) + " needs a file");
-    (name == "--codebook" ? command.options.codebookPath : command.options.labelsPath) = value;
+    (name == "--codebook" ? command.options.codebookPath
+     : name == "--labels" ? command.options.labelsPath
+                          : command.options.dataPath) = value;
+  }
+  if (!command.options.dataPath.empty() && command.options.codebookPath.empty()) {
+    return UsageError("--data needs --codebook, the codebook of that file's import");
   }
   if (operands.size() != 2) {
     return UsageError(operands.size() < 2 ? "needs RESULTS and OUTDIR"
@@ -71,8 +76,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv] [--labels LABELS.TXT]\n"
-         "                       [--excel]\n"
+  return "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv [--data ORIGINAL]]\n"
+         "                       [--labels LABELS.TXT] [--excel]\n"
          "\n"
          "Reads the results file of a merovant run (merovant --results RESULTS) and writes\n"
          "into OUTDIR, a new or empty directory, all files or none:\n"
@@ -86,6 +91,9 @@ std::string UsageText() {
          "  --codebook CODEBOOK.csv  the codebook of merovant-import: tables show the\n"
          "                           original names, values and labels, and the syntax\n"
          "                           works on the original data file\n"
+         "  --data ORIGINAL          also write scaled.sav, scaled.dta or scaled.csv: the\n"
+         "                           original file (.sav, .zsav, .dta, .sas7bdat, .csv)\n"
+         "                           with the scales of every retained pair added\n"
          "  --labels LABELS.TXT      variable labels from a label text (V NAME LABEL)\n"
          "  --excel                  tables for spreadsheets in comma-decimal locales\n"
          "                           (byte order mark, ';' between fields, decimal comma)\n"

@@ -12,6 +12,9 @@ struct ReportOptions {
   std::string outDir;
   std::string codebookPath;  // empty: no codebook
   std::string labelsPath;    // empty: no label text
+  // The original survey file: scaled.<ext> is written from it (needs the
+  // codebook of its import). Empty: none.
+  std::string dataPath;
   // Tables for spreadsheets in comma-decimal locales: a byte order mark,
   // ";" between fields and "," in decimal numbers.
   bool excel = false;

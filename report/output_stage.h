@@ -5,16 +5,28 @@
 #define REPORT_OUTPUT_STAGE_H_
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace report {
+
+// A file written piece by piece, for outputs too large to hold in memory.
+// Both throw ReportError; a stream destroyed unclosed leaves no file.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  virtual void Append(std::string_view bytes) = 0;
+  virtual void Close() = 0;
+};
 
 class OutputStage {
  public:
   virtual ~OutputStage() = default;
   // Throws ReportError when the file cannot be written whole.
   virtual void Write(const std::string& fileName, std::string_view bytes) = 0;
+  // By default the pieces are collected and written by Write on Close.
+  virtual std::unique_ptr<OutputStream> OpenStream(const std::string& fileName);
 };
 
 // Throws ReportError unless `outDir` is missing or an empty directory
@@ -30,6 +42,7 @@ class StagingDir : public OutputStage {
   StagingDir& operator=(const StagingDir&) = delete;
 
   void Write(const std::string& fileName, std::string_view bytes) override;
+  std::unique_ptr<OutputStream> OpenStream(const std::string& fileName) override;
   void Commit();
 
   const std::string& path() const { return path_; }

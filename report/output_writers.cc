@@ -2,6 +2,7 @@
 
 #include "report/html_report.h"
 #include "report/pairs_table.h"
+#include "report/scaled_data.h"
 #include "report/scales_table.h"
 #include "report/syntax_files.h"
 
@@ -12,6 +13,7 @@ const std::vector<OutputWriter>& OutputWriters() {
       {"pairs.csv", WritePairsTable},   {"scales.csv", WriteScalesTable},
       {"recode.sps", WriteSpssSyntax},  {"recode.R", WriteRSyntax},
       {"recode.do", WriteStataSyntax},  {"report.html", WriteHtmlReport},
+      {"scaled data", WriteScaledData},
   };
   return writers;
 }

@@ -15,12 +15,16 @@ set(REPORT_SOURCES
     markup.cc
     options.cc
     output_stage.cc
+    output_stream.cc
     output_writers.cc
     pair_map.cc
     pairs_table.cc
     palette.cc
     pictures.cc
     report_run.cc
+    scaled_data.cc
+    scaled_writer_csv.cc
+    scaled_writer_readstat.cc
     results_reader.cc
     scales.cc
     scales_table.cc

@@ -12,6 +12,12 @@
 
 namespace report {
 
+// The label lengths each language keeps to (bytes; Stata's variable
+// labels: characters), for the syntax and the data files alike.
+inline constexpr std::size_t kSpssVariableLabelLimit = 255;
+inline constexpr std::size_t kSpssValueLabelLimit = 120;
+inline constexpr std::size_t kStataVariableLabelLimit = 80;
+
 std::string SpssSyntaxText(const ReportModel& model);
 std::string RSyntaxText(const ReportModel& model);
 std::string StataSyntaxText(const ReportModel& model);

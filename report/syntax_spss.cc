@@ -12,8 +12,8 @@ namespace report {
 
 namespace {
 
-constexpr std::size_t kVariableLabelLimit = 255;
-constexpr std::size_t kValueLabelLimit = 120;
+constexpr std::size_t kVariableLabelLimit = kSpssVariableLabelLimit;
+constexpr std::size_t kValueLabelLimit = kSpssValueLabelLimit;
 constexpr std::size_t kLineLimit = 72;
 
 std::string Quoted(const std::string& text) {

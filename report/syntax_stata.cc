@@ -11,7 +11,7 @@ namespace report {
 
 namespace {
 
-constexpr std::size_t kVariableLabelLimit = 80;
+constexpr std::size_t kVariableLabelLimit = kStataVariableLabelLimit;
 
 std::string Quoted(const std::string& text) {
   std::string clean;
