@@ -123,6 +123,8 @@ int OnWeight(readstat_variable_t* variable, void* context) {
   return READSTAT_HANDLER_OK;
 }
 
+int OnAnyVariable(int, readstat_variable_t*, const char*, void*) { return READSTAT_HANDLER_OK; }
+
 int OnValueCounting(int obs, readstat_variable_t*, readstat_value_t, void* context) {
   auto* file = static_cast<SourceFile*>(context);
   if (obs + 1 > file->rowsCounted) file->rowsCounted = obs + 1;
@@ -158,6 +160,7 @@ SourceFile ReadDeclarations(const std::string& path, ScaledFormat format) {
     // The header leaves the count open: count the cases first, since the
     // writer needs it before the first case.
     ParserHandle counter;
+    readstat_set_variable_handler(counter.parser, OnAnyVariable);
     readstat_set_value_handler(counter.parser, OnValueCounting);
     error = Parse(counter.parser, path, format, &file);
     file.rows = file.rowsCounted;
@@ -211,6 +214,8 @@ const char* SpssFormatOf(SasTime time) {
   return "";
 }
 
+constexpr long kFirstUtf8Stata = 118;
+
 // What is written: the file's own format, or SPSS for SAS.
 bool WritesStata(ScaledFormat format) { return format == ScaledFormat::kDta; }
 
@@ -235,6 +240,7 @@ class ScaledFileWriter {
                              : readstat_begin_writing_sav(writer_, this, static_cast<long>(file_.rows));
     Check(begun, "cannot be written");
     ParserHandle handle;
+    readstat_set_variable_handler(handle.parser, OnAnyVariable);
     readstat_set_value_handler(handle.parser, OnValue);
     const readstat_error_t parsed = Parse(handle.parser, path_, format_, this);
     Rethrow();
@@ -379,11 +385,19 @@ class ScaledFileWriter {
       readstat_writer_set_fweight_variable(writer_, sourceVariables_[static_cast<std::size_t>(file_.weightIndex)]);
     }
     if (WritesStata(format_)) {
-      if (readstat_writer_set_file_format_version(writer_, static_cast<std::uint8_t>(file_.version)) !=
+      // Before format 118 Stata files hold 8-bit texts, which ReadStat reads
+      // into UTF-8 but writes back unconverted: those files come out in 118,
+      // the first format with UTF-8 texts (Stata 14).
+      long version = file_.version < kFirstUtf8Stata ? kFirstUtf8Stata : file_.version;
+      if (readstat_writer_set_file_format_version(writer_, static_cast<std::uint8_t>(version)) !=
           READSTAT_OK) {
-        std::cerr << "merovant-report: note: Stata format " << file_.version
-                  << " cannot be written; scaled.dta is written in format 118\n";
-        readstat_writer_set_file_format_version(writer_, 118);
+        version = kFirstUtf8Stata;
+        readstat_writer_set_file_format_version(writer_, static_cast<std::uint8_t>(version));
+      }
+      if (version != file_.version) {
+        std::cerr << "merovant-report: note: " << path_ << " is Stata format " << file_.version
+                  << "; scaled.dta is format " << version << " (Stata 14 and later), which keeps"
+                  << " its texts in UTF-8\n";
       }
     } else {
       // .zsav comes out as a .sav, rows compressed like most .sav files.

@@ -303,4 +303,5 @@ def main():
     print(f"{checked} passed, 0 failed")
 
 
-main()
+if __name__ == "__main__":
+    main()
