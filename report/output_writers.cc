@@ -2,7 +2,6 @@
 
 #include "report/html_report.h"
 #include "report/pairs_table.h"
-#include "report/scaled_data.h"
 #include "report/scales_table.h"
 #include "report/syntax_files.h"
 
@@ -13,7 +12,6 @@ const std::vector<OutputWriter>& OutputWriters() {
       {"pairs.csv", WritePairsTable},   {"scales.csv", WriteScalesTable},
       {"recode.sps", WriteSpssSyntax},  {"recode.R", WriteRSyntax},
       {"recode.do", WriteStataSyntax},  {"report.html", WriteHtmlReport},
-      {"scaled data", WriteScaledData},
   };
   return writers;
 }

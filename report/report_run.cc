@@ -6,6 +6,7 @@
 #include "report/output_stage.h"
 #include "report/report_error.h"
 #include "report/results_reader.h"
+#include "report/scaled_data.h"
 
 namespace report {
 
@@ -37,6 +38,7 @@ int RunReport(const ReportOptions& options, std::ostream& err) {
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
     StagingDir stage(options.outDir);
     WriteOutputs(model, options, OutputWriters(), stage);
+    WriteScaledData(model, options, stage);
     stage.Commit();
     return 0;
   } catch (const ReportError& error) {

@@ -72,8 +72,8 @@ void CheckDataFitsCodebook(const Codebook& codebook, const std::vector<std::stri
                            const std::string& dataPath);
 void CheckCaseCount(const Codebook& codebook, std::int64_t cases, const std::string& dataPath);
 
-// The writer of OutputWriters(): writes scaled.<ext> when --data names a
-// file, else nothing.
+// Writes scaled.<ext> when --data names a file, else nothing. Not one of
+// OutputWriters(): its file's name follows the input's format.
 void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out);
 
 }  // namespace report
