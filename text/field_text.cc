@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,6 +86,30 @@ std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
   return std::string("%").append(number);
 }
 
+// A whole number other than zero that fits its field: no rounding and no
+// exact expansion needed, the digits are the integer's own. False when the
+// field overflows, which Field lays out.
+bool WholeField(const FieldFormat& f, std::int64_t value, std::string* out) {
+  char digits[24];
+  const std::int64_t magnitude = value < 0 ? -value : value;
+  const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const std::size_t sign = value < 0 || f.plus ? 1 : 0;
+  const std::size_t used = sign + static_cast<std::size_t>(end - digits);
+  if (used > static_cast<std::size_t>(f.before)) return false;
+  out->assign(static_cast<std::size_t>(f.before) - used, ' ');
+  if (value < 0) {
+    out->push_back('-');
+  } else if (f.plus) {
+    out->push_back('+');
+  }
+  out->append(digits, static_cast<std::size_t>(end - digits));
+  if (f.has_point) {
+    out->push_back('.');
+    out->append(static_cast<std::size_t>(f.decimals), '0');
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FieldText(std::string_view format, float value) {
@@ -95,11 +120,19 @@ std::string FieldText(std::string_view format, float value) {
     const bool negative = std::signbit(value) && !std::isnan(value);
     return std::string("%").append(negative ? "-" : (f.plus ? "+" : "")).append(SignificantForm(value));
   }
+  std::string out;
+  if (value != 0.0f && std::fabs(value) < 2147483648.0f && std::trunc(value) == value &&
+      WholeField(f, static_cast<std::int64_t>(value), &out)) {
+    return out;
+  }
   return Field(f, ExpandExactly(value));
 }
 
 std::string FieldText(std::string_view format, std::int32_t value) {
-  return Field(Parse(format), ExpandExactly(value));
+  const FieldFormat f = Parse(format);
+  std::string out;
+  if (value != 0 && WholeField(f, value, &out)) return out;
+  return Field(f, ExpandExactly(value));
 }
 
 }  // namespace text

@@ -1,5 +1,6 @@
 #include "text/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +14,11 @@ namespace {
 
 constexpr int kSignificantDigits = 7;
 
-std::string Digits(std::int32_t value) {
-  const ExactDecimal x = ExpandExactly(value);
-  if (x.digits.empty()) return "0";
-  return x.digits + std::string(static_cast<std::size_t>(x.point) - x.digits.size(), '0');
+// The decimal digits of a whole magnitude.
+std::string Digits(std::int64_t value) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value).ptr;
+  return std::string(digits, static_cast<std::size_t>(end - digits));
 }
 
 // Exponent part "E+07": the sign and at least two digits.
@@ -67,6 +69,8 @@ std::string NumberPrintText(std::int32_t value) { return NumberText(value) + " "
 
 std::string SignificantForm(float value) {
   if (!std::isfinite(value)) return NonFinite(value);
+  // A whole number of at most seven digits is its own significant form.
+  if (std::fabs(value) < 1e7f && std::trunc(value) == value) return Digits(static_cast<std::int64_t>(value));
   return Significant(ExpandExactly(value));
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <limits>
 #include <string>
@@ -308,6 +310,40 @@ INSTANTIATE_TEST_SUITE_P(
                    w.EndLine();
                  },
                  "-.25 -1 \r\n"}));
+
+}  // namespace
+}  // namespace text
+
+namespace text {
+namespace {
+
+// The digits of a whole value as its exact expansion spells them.
+std::string ExpandedDigits(const ExactDecimal& x) {
+  if (x.digits.empty()) return "0";
+  return x.digits + std::string(static_cast<std::size_t>(x.point) - x.digits.size(), '0');
+}
+
+// Whole numbers take a short way to their texts; across the sizes, signs and
+// the edges of that way (seven digits, the int32 range) they read as their
+// exact expansion does.
+TEST(WholeNumberTextTest, ReadsAsTheExactExpansion) {
+  std::vector<std::int32_t> values = {0,        1,        9,         10,        99,        100,
+                                      999,      1000,     65535,     999999,    1000000,   9999999,
+                                      10000000, 16777216, 123456789, 2147483647, -2147483647 - 1};
+  for (std::int32_t k = 1; k < 3000; k += 7) values.push_back(k * 331);
+  for (std::size_t n = values.size(), k = 0; k < n; ++k) values.push_back(-values[k]);
+  for (std::int32_t v : values) {
+    const ExactDecimal exact = ExpandExactly(v);
+    EXPECT_EQ(NumberText(v), std::string(v < 0 ? "-" : " ") + ExpandedDigits(exact)) << v;
+    const float real = static_cast<float>(v);
+    if (std::fabs(real) < 1e7f) {
+      EXPECT_EQ(SignificantForm(real), ExpandedDigits(ExpandExactly(real))) << v;
+    }
+  }
+  EXPECT_EQ(SignificantForm(1e7f), "1E+07");
+  EXPECT_EQ(SignificantForm(-0.0f), "0");
+  EXPECT_EQ(NumberPrintText(-0.0f), " 0 ");
+}
 
 }  // namespace
 }  // namespace text
