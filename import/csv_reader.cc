@@ -217,6 +217,9 @@ Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOpti
   return parser.Finish();
 }
 
+// Streamed from the file in blocks for libcsv, which never opens files; a
+// pipe cannot be read twice, so the input does not go through the platform,
+// which carries the output.
 Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
                     Progress* progress) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));

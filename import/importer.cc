@@ -215,15 +215,15 @@ void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Codi
   progress->Clear();
 }
 
-int Import(const ImportOptions& given, std::ostream& err) {
+int Import(const ImportOptions& given, std::ostream& err, text::Platform& platform) {
   Progress progress;
   try {
     const ImportOptions options = WithOrderFiles(given);
     // The staging directory comes first, so that an OUTDIR that cannot
     // take the files is refused before a large input is read.
-    std::unique_ptr<StagingDir> staging = About(options.outDir, [&options] {
-      CheckOutputDir(options.outDir);
-      return std::make_unique<StagingDir>(options.outDir);
+    std::unique_ptr<StagingDir> staging = About(options.outDir, [&options, &platform] {
+      CheckOutputDir(options.outDir, platform);
+      return std::make_unique<StagingDir>(options.outDir, platform);
     });
     Dataset dataset = ReadInput(options, &progress, err);
     ApplyOptionsToColumns(options, &dataset, err);
@@ -253,9 +253,9 @@ int Import(const ImportOptions& given, std::ostream& err) {
 
 }  // namespace
 
-int RunImport(const ImportOptions& options, std::ostream& err) {
+int RunImport(const ImportOptions& options, std::ostream& err, text::Platform& platform) {
   try {
-    return Import(options, err);
+    return Import(options, err, platform);
   } catch (const std::bad_alloc&) {
     err << kPrefix << options.input << ": too large to hold in memory\n";
     return 1;

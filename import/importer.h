@@ -6,13 +6,16 @@
 #include <ostream>
 
 #include "import/options.h"
+#include "text/platform.h"
 
 namespace survey_import {
 
 // Warnings and errors go to `err`, each line beginning "merovant-import: ";
 // an error names the file it concerns. Returns the exit code: 0, or 1 when
-// nothing was written.
-int RunImport(const ImportOptions& options, std::ostream& err);
+// nothing was written. OUTDIR and the files in it are made, written,
+// renamed and removed through `platform`; the input is read directly.
+int RunImport(const ImportOptions& options, std::ostream& err,
+              text::Platform& platform = text::RealPlatform());
 
 }  // namespace survey_import
 

@@ -1,9 +1,7 @@
 #include "import/output_dir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <string>
 #include <vector>
 
 #include "import/errors.h"
@@ -26,7 +25,8 @@ namespace {
 constexpr std::string_view kStagingMark = "import-";
 
 // The directory OUTDIR names, spelled so that its parent is the directory
-// it lives in ("." and "out/" included).
+// it lives in ("." and "out/" included). Only the name is worked out here
+// (links followed); every file operation goes through the platform.
 fs::path Target(const std::string& outDir) {
   std::error_code error;
   fs::path target = fs::weakly_canonical(fs::absolute(outDir, error), error);
@@ -40,7 +40,7 @@ fs::path ParentOf(const fs::path& target) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-std::string SystemReason() { return std::strerror(errno); }
+std::string Reason(const text::IoStatus& status) { return std::strerror(status.error); }
 
 // Staging directories inside an existing OUTDIR are ".import-PID-XXXXXX";
 // beside a new one ".OUT.import-PID-XXXXXX".
@@ -50,110 +50,92 @@ std::string StagingPrefix(const fs::path& target, bool intoExisting) {
   return "." + target.filename().string() + "." + std::string(kStagingMark) + pid + "-";
 }
 
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find('\0', at);
+    names.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// The names in `dir`; none when it cannot be read.
+std::vector<std::string> NamesIn(text::Platform& platform, const std::string& dir) {
+  std::string list;
+  if (!platform.ListDirectory(dir, &list)) return {};
+  return SplitNames(list);
+}
+
+std::string Join(const std::string& dir, const std::string& name) { return dir + "/" + name; }
+
+// Removes `dir` and what it holds, as far as it goes. A link is removed,
+// never followed.
+void RemoveTree(text::Platform& platform, const std::string& dir) {
+  for (const std::string& name : NamesIn(platform, dir)) {
+    const std::string entry = Join(dir, name);
+    text::IoStatus removed = platform.Remove(entry);
+    if (!removed.ok && (removed.error == EISDIR || removed.error == EPERM)) {
+      RemoveTree(platform, entry);
+    }
+  }
+  (void)platform.RemoveDirectory(dir);
+}
+
 // Removes, in `dir`, staging directories of this user whose process is
 // gone; beside a new OUTDIR only those of its own name.
-void RemoveStaleStaging(const fs::path& dir, const std::string& outName) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    std::string name = entry.path().filename().string();
+void RemoveStaleStaging(text::Platform& platform, const std::string& dir,
+                        const std::string& outName) {
+  for (const std::string& name : NamesIn(platform, dir)) {
     std::optional<pid_t> owner = StagingOwner(name);
     if (!owner) continue;
     if (!outName.empty() && name.rfind("." + outName + ".", 0) != 0) continue;
-    struct stat info {};
-    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != geteuid()) {
-      continue;
-    }
+    const std::string entry = Join(dir, name);
+    if (!platform.IsOwnDirectory(entry)) continue;
     if (kill(*owner, 0) == 0 || errno != ESRCH) continue;
-    std::error_code ignored;
-    fs::remove_all(entry.path(), ignored);
+    RemoveTree(platform, entry);
   }
 }
+
+// The signals that remove the staging directory before the process dies.
+constexpr int kStagingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What the signal handler needs, kept where it can read it without
 // allocating: the staging directory's path, while it stands.
 char gStagingPath[PATH_MAX];
 volatile sig_atomic_t gStagingActive = 0;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gPreviousActions[3];
 
 // Empties and removes the staging directory with async-signal-safe calls
-// only, then dies by the signal as if it had not been caught.
-void RemoveStagingOnSignal(int signal) {
-  if (gStagingActive) {
-    int dir = open(gStagingPath, O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-      alignas(8) char buffer[4096];
-      while (true) {
-        long got = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-        if (got <= 0) break;
-        for (long at = 0; at < got;) {
-          struct Entry {
-            unsigned long long inode;
-            long long offset;
-            unsigned short length;
-            unsigned char type;
-            char name[1];
-          };
-          auto* entry = reinterpret_cast<Entry*>(buffer + at);
-          if (std::strcmp(entry->name, ".") != 0 && std::strcmp(entry->name, "..") != 0) {
-            unlinkat(dir, entry->name, 0);
-          }
-          at += entry->length;
+// only: the platform is not safe to call from a handler. The process then
+// dies by the signal.
+void RemoveStagingOnSignal(int) {
+  if (!gStagingActive) return;
+  int dir = open(gStagingPath, O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    alignas(8) char buffer[4096];
+    while (true) {
+      long got = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (long at = 0; at < got;) {
+        struct Entry {
+          unsigned long long inode;
+          long long offset;
+          unsigned short length;
+          unsigned char type;
+          char name[1];
+        };
+        auto* entry = reinterpret_cast<Entry*>(buffer + at);
+        if (std::strcmp(entry->name, ".") != 0 && std::strcmp(entry->name, "..") != 0) {
+          unlinkat(dir, entry->name, 0);
         }
+        at += entry->length;
       }
-      close(dir);
     }
-    rmdir(gStagingPath);
-    gStagingActive = 0;
+    close(dir);
   }
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  sigemptyset(&plain.sa_mask);
-  sigaction(signal, &plain, nullptr);
-  raise(signal);
-}
-
-sigset_t CleanupSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kCleanupSignals) sigaddset(&set, signal);
-  return set;
-}
-
-void GuardStaging(const std::string& path) {
-  std::snprintf(gStagingPath, sizeof gStagingPath, "%s", path.c_str());
-  gStagingActive = 1;
-  struct sigaction action {};
-  action.sa_handler = RemoveStagingOnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kCleanupSignals) sigaddset(&action.sa_mask, signal);
-  for (std::size_t k = 0; k < std::size(kCleanupSignals); ++k) {
-    sigaction(kCleanupSignals[k], &action, &gPreviousActions[k]);
-  }
-}
-
-void ReleaseStaging() {
+  rmdir(gStagingPath);
   gStagingActive = 0;
-  for (std::size_t k = 0; k < std::size(kCleanupSignals); ++k) {
-    sigaction(kCleanupSignals[k], &gPreviousActions[k], nullptr);
-  }
 }
-
-// Holds SIGINT, SIGTERM and SIGHUP for its lifetime.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t set = CleanupSignalSet();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace
 
@@ -176,116 +158,113 @@ std::optional<pid_t> StagingOwner(std::string_view name) {
   return static_cast<pid_t>(pid);
 }
 
-void CheckOutputDir(const std::string& outDir) {
-  fs::path target = Target(outDir);
-  std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (fs::exists(status)) {
-    if (!fs::is_directory(status)) throw ImportError("exists and is not a directory");
-    RemoveStaleStaging(target, "");
-    if (!fs::is_empty(target, error) || error) {
+void CheckOutputDir(const std::string& outDir, text::Platform& platform) {
+  const fs::path target = Target(outDir);
+  const std::string targetPath = target.string();
+  if (platform.IsDirectory(targetPath)) {
+    RemoveStaleStaging(platform, targetPath, "");
+    std::string names;
+    if (!platform.ListDirectory(targetPath, &names) || !names.empty()) {
       throw ImportError("exists and is not empty; give a new or empty directory");
     }
     return;
   }
-  fs::path parent = ParentOf(target);
-  if (!fs::is_directory(parent, error)) {
-    throw ImportError("cannot be made: directory " + parent.string() + " does not exist");
+  if (platform.Exists(targetPath)) throw ImportError("exists and is not a directory");
+  const std::string parent = ParentOf(target).string();
+  if (!platform.IsDirectory(parent)) {
+    throw ImportError("cannot be made: directory " + parent + " does not exist");
   }
-  RemoveStaleStaging(parent, target.filename().string());
+  RemoveStaleStaging(platform, parent, target.filename().string());
 }
 
-StagingDir::StagingDir(const std::string& outDir) {
+StagingDir::StagingDir(const std::string& outDir, text::Platform& platform)
+    : platform_(platform) {
   fs::path target = Target(outDir);
   outDir_ = target.string();
-  std::error_code error;
-  intoExisting_ = fs::is_directory(target, error);
+  intoExisting_ = platform_.IsDirectory(outDir_);
   fs::path home = intoExisting_ ? target : ParentOf(target);
-  std::string pattern = (home / (StagingPrefix(target, intoExisting_) + "XXXXXX")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  {
-    HeldSignals held;
-    if (mkdtemp(buffer.data()) == nullptr) {
-      throw ImportError("cannot be made: " + SystemReason());
-    }
-    path_ = buffer.data();
-    GuardStaging(path_);
-  }
-  if (!intoExisting_) {
-    // mkdtemp makes the directory private; the result should carry the
-    // permissions any new directory gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(path_.c_str(), 0777 & ~mask);
-  }
+  std::string prefix = (home / StagingPrefix(target, intoExisting_)).string();
+  // Inside an existing OUTDIR the staging directory stays private; one that
+  // becomes the new OUTDIR gets the permissions any new directory gets.
+  const unsigned mode = intoExisting_ ? 0700 : 0777;
+  text::SignalHold held(kStagingSignals);
+  text::IoStatus made = platform_.MakeUniqueDirectory(prefix, mode, &path_);
+  if (!made.ok) throw ImportError("cannot be made: " + Reason(made));
+  std::snprintf(gStagingPath, sizeof gStagingPath, "%s", path_.c_str());
+  gStagingActive = 1;
+  signals_ = std::make_unique<text::TerminatingSignalGuard>(kStagingSignals, RemoveStagingOnSignal);
 }
 
 StagingDir::~StagingDir() {
   if (committed_) return;
-  HeldSignals held;
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-  ReleaseStaging();
+  text::SignalHold held(kStagingSignals);
+  RemoveTree(platform_, path_);
+  gStagingActive = 0;
+  signals_.reset();
 }
 
 void StagingDir::Write(const std::string& fileName, std::string_view bytes) {
-  std::string file = (fs::path(path_) / fileName).string();
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (out == nullptr) throw ImportError("cannot write " + fileName + ": " + SystemReason());
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  int savedErrno = errno;
-  ok = (std::fclose(out) == 0) && ok;
-  if (!ok) {
-    if (errno == 0) errno = savedErrno;
-    throw ImportError("cannot write " + fileName + ": " + SystemReason());
+  int fd = -1;
+  text::IoStatus status =
+      platform_.OpenForWriting(Join(path_, fileName), text::OpenKind::kTruncate, &fd);
+  if (status.ok) {
+    status = platform_.WriteAll(fd, bytes);
+    // A failing close can be the first word of a failed write.
+    text::IoStatus closed = platform_.Close(fd);
+    if (status.ok) status = closed;
   }
+  if (!status.ok) throw ImportError("cannot write " + fileName + ": " + Reason(status));
 }
 
 void StagingDir::Commit() {
-  HeldSignals held;
+  text::SignalHold held(kStagingSignals);
   if (intoExisting_) {
     CommitIntoExisting();
   } else {
     CommitNewDir();
   }
   committed_ = true;
-  ReleaseStaging();
+  gStagingActive = 0;
+  signals_.reset();
 }
 
 void StagingDir::CommitNewDir() {
   // rename() replaces an empty directory and refuses one that has files,
   // which covers an OUTDIR made and filled while the import ran.
-  if (std::rename(path_.c_str(), outDir_.c_str()) != 0) {
-    if (errno == ENOTEMPTY || errno == EEXIST) {
+  text::IoStatus renamed = platform_.Rename(path_, outDir_);
+  if (!renamed.ok) {
+    if (renamed.error == ENOTEMPTY || renamed.error == EEXIST) {
       throw ImportError("is no longer empty; nothing was written");
     }
-    throw ImportError("cannot be put in place: " + SystemReason());
+    throw ImportError("cannot be put in place: " + Reason(renamed));
   }
 }
 
 void StagingDir::CommitIntoExisting() {
-  fs::path staging(path_);
-  for (const auto& entry : fs::directory_iterator(outDir_)) {
-    if (entry.path().filename() != staging.filename()) {
-      throw ImportError("is no longer empty; nothing was written");
-    }
+  const std::string stagingName = fs::path(path_).filename().string();
+  std::string present;
+  if (!platform_.ListDirectory(outDir_, &present)) {
+    throw ImportError("cannot be read to put the files in place");
   }
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(staging)) files.push_back(entry.path());
-  std::vector<fs::path> moved;
-  for (const fs::path& file : files) {
-    fs::path to = fs::path(outDir_) / file.filename();
-    if (std::rename(file.c_str(), to.c_str()) != 0) {
-      std::string reason = SystemReason();
-      for (const fs::path& back : moved) {
-        std::rename(back.c_str(), (staging / back.filename()).c_str());
+  for (const std::string& name : SplitNames(present)) {
+    if (name != stagingName) throw ImportError("is no longer empty; nothing was written");
+  }
+  std::vector<std::string> moved;
+  for (const std::string& name : NamesIn(platform_, path_)) {
+    text::IoStatus renamed = platform_.Rename(Join(path_, name), Join(outDir_, name));
+    if (!renamed.ok) {
+      // Back to the staging directory, which goes with the rest; a file
+      // that cannot go back is removed, so OUTDIR stays as it was.
+      for (const std::string& back : moved) {
+        if (!platform_.Rename(Join(outDir_, back), Join(path_, back)).ok) {
+          (void)platform_.Remove(Join(outDir_, back));
+        }
       }
-      throw ImportError("cannot be put in place: " + reason);
+      throw ImportError("cannot be put in place: " + Reason(renamed));
     }
-    moved.push_back(to);
+    moved.push_back(name);
   }
-  rmdir(path_.c_str());
+  (void)platform_.RemoveDirectory(path_);
 }
 
 }  // namespace survey_import

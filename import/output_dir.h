@@ -7,17 +7,24 @@
 #ifndef IMPORT_OUTPUT_DIR_H_
 #define IMPORT_OUTPUT_DIR_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
+#include "text/platform.h"
+#include "text/signal_guard.h"
+
 namespace survey_import {
+
+// Every file and directory of the output goes through a text::Platform, so
+// tests can fail any write, close or rename of it.
 
 // Throws ImportError unless `outDir` is missing or an empty directory and
 // the directory it would be made in exists. Staging directories left by
 // imports whose process is gone are removed first.
-void CheckOutputDir(const std::string& outDir);
+void CheckOutputDir(const std::string& outDir, text::Platform& platform = text::RealPlatform());
 
 // The process that made a staging directory called `name`, if the name is
 // one a staging directory gets.
@@ -27,7 +34,7 @@ class StagingDir {
  public:
   // Creates the staging directory; until Commit, SIGINT, SIGTERM and SIGHUP
   // remove it before the process dies by the signal.
-  explicit StagingDir(const std::string& outDir);
+  explicit StagingDir(const std::string& outDir, text::Platform& platform = text::RealPlatform());
   // Removes the staging directory unless Commit succeeded.
   ~StagingDir();
   StagingDir(const StagingDir&) = delete;
@@ -43,6 +50,8 @@ class StagingDir {
   void CommitNewDir();
   void CommitIntoExisting();
 
+  text::Platform& platform_;
+  std::unique_ptr<text::TerminatingSignalGuard> signals_;  // until committed or removed
   std::string outDir_;
   std::string path_;
   bool intoExisting_ = false;

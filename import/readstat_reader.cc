@@ -532,6 +532,8 @@ Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOp
   return Collect(context, error);
 }
 
+// The input is read here and by ReadStat, which opens a regular file by its
+// path itself; it stays outside the platform, which carries the output.
 Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
                      Progress* progress) {
   FdCloser file{open(path.c_str(), O_RDONLY)};

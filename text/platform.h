@@ -76,6 +76,16 @@ class Platform {
   virtual bool ListDirectory(const std::string& dir, std::string* names_nul_separated) = 0;
   // True when both paths name the same existing file (device and inode).
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // A new directory named `prefix` and six random letters or digits, made
+  // with `mode` less the umask; `path` gets its name. For a staging
+  // directory whose name no other process can take.
+  virtual IoStatus MakeUniqueDirectory(const std::string& prefix, unsigned mode,
+                                       std::string* path) = 0;
+  // Removes an empty directory; ENOTEMPTY when it is not.
+  virtual IoStatus RemoveDirectory(const std::string& path) = 0;
+  // True when `path` itself, not a link to it, is a directory that belongs
+  // to this process's user: one it may clean up.
+  virtual bool IsOwnDirectory(const std::string& path) = 0;
   // An advisory lock on a directory for the rest of the process, so that two
   // runs never write into one directory at once. EWOULDBLOCK when another
   // process holds it; `holder_pid` is that process where it can be told,

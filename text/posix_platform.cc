@@ -62,6 +62,21 @@ IoStatus WriteFully(int fd, std::string_view bytes) {
   return {};
 }
 
+// Six random letters or digits, for names no other process can guess.
+class RandomSuffix {
+ public:
+  RandomSuffix() : random_(std::random_device{}()) {}
+  std::string Next() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int k = 0; k < 6; ++k) suffix.push_back(kLetters[random_() % (sizeof kLetters - 1)]);
+    return suffix;
+  }
+
+ private:
+  std::minstd_rand random_;
+};
+
 }  // namespace
 
 // Reads what stdin has; false at end of input or error.
@@ -227,12 +242,9 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::minstd_rand random(seed());
+  RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = dir + "." + base + ".";
-    for (int k = 0; k < 6; ++k) temp.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+    std::string temp = dir + "." + base + "." + suffix.Next();
     int fd;
     do {
       fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -315,6 +327,34 @@ IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
   // Kept open: the lock lasts until the process ends.
   held_locks_.push_back({st.st_dev, st.st_ino, fd});
   return {};
+}
+
+IoStatus PosixPlatform::MakeUniqueDirectory(const std::string& prefix, unsigned mode,
+                                             std::string* path) {
+  if (HasNul(prefix)) return {false, EINVAL};
+  RandomSuffix suffix;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix + suffix.Next();
+    if (mkdir(name.c_str(), static_cast<mode_t>(mode)) != 0) {
+      if (errno == EEXIST) continue;
+      return {false, errno};
+    }
+    *path = std::move(name);
+    return {};
+  }
+  return {false, EEXIST};
+}
+
+IoStatus PosixPlatform::RemoveDirectory(const std::string& path) {
+  if (HasNul(path)) return {false, ENOENT};
+  if (rmdir(path.c_str()) != 0) return {false, errno};
+  return {};
+}
+
+bool PosixPlatform::IsOwnDirectory(const std::string& path) {
+  if (HasNul(path)) return false;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
 IoStatus PosixPlatform::Length(int fd, std::int64_t* length) {

@@ -31,6 +31,10 @@ class PosixPlatform : public Platform {
   bool Exists(const std::string& path) override;
   bool ListDirectory(const std::string& dir, std::string* names_nul_separated) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  IoStatus MakeUniqueDirectory(const std::string& prefix, unsigned mode,
+                               std::string* path) override;
+  IoStatus RemoveDirectory(const std::string& path) override;
+  bool IsOwnDirectory(const std::string& path) override;
   IoStatus LockDirectory(const std::string& dir, int* holder_pid) override;
 
   ClockReading Now() override;

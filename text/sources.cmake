@@ -12,6 +12,7 @@ set(TEXT_SOURCES
     posix_platform.cc
     program_body.cc
     run_time_error.cc
+    signal_guard.cc
     text_file.cc
     text_ops.cc
     text_writer.cc

@@ -10,7 +10,10 @@
 #include <signal.h>
 
 #include <array>
+#include <memory>
 #include <string>
+
+#include "text/signal_guard.h"
 
 namespace text {
 class Platform;
@@ -31,14 +34,9 @@ inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIG
 // Holds back the terminating signals for the few statements in which the
 // summary file on disk and its account in SummaryLine change together, so
 // that the handler never sees the one without the other. A signal that
-// arrives meanwhile takes effect when the outermost hold ends.
-class SignalHold {
- public:
-  SignalHold();
-  ~SignalHold();
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-};
+// arrives meanwhile takes effect when the outermost hold ends. The summary
+// is written thousands of times a run: this hold costs no system call.
+class SignalHold : public text::DeferredSignalHold {};
 
 // One per run, for its whole length. Not reentrant: one guard at a time.
 class SignalGuard {
@@ -50,6 +48,9 @@ class SignalGuard {
   ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  std::unique_ptr<text::TerminatingSignalGuard> signals_;
 };
 
 // The pair loop's key mode for as long as the guard lives.
