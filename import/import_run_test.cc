@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "import/test_support.h"
+#include "testing/fake_platform.h"
 
 namespace survey_import {
 namespace {
@@ -431,6 +432,60 @@ TEST(ImportRunTest, BadInputsFailCleanly) {
   testing::RunResult none = testing::RunImportCommand({"--select", "nosuch", good, dir / "out"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_TRUE(Contains(none.err, "no usable variable: none is selected")) << none.err;
+}
+
+// A disk that fails while the files are written or put in place: the error
+// names OUTDIR and the file, and nothing of the import is left, neither a
+// staging directory nor a partial OUTDIR.
+TEST(ImportRunTest, FailingDiskLeavesNothing) {
+  using testing_support::FaultOp;
+  struct Case {
+    const char* what;
+    bool existing;  // OUTDIR is there, empty, before the import
+    FaultOp op;
+    int nth;
+    int error;
+    const char* pathPart;
+    bool sticky;
+    std::size_t keep;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a disk full in the middle of a case file", false, FaultOp::kWrite, 1, ENOSPC, "KARTEA2",
+       false, 3, "cannot write KARTEA2: No space left on device"},
+      {"a write error in the last file", true, FaultOp::kWrite, 1, EIO, "CODEBOOK.csv", false, 0,
+       "cannot write CODEBOOK.csv: Input/output error"},
+      {"a close that reports a failed write", false, FaultOp::kClose, 1, EIO, "VARS.TXT", false, 0,
+       "cannot write VARS.TXT: Input/output error"},
+      {"a failing close in an existing OUTDIR", true, FaultOp::kClose, 1, ENOSPC, "LABELS.TXT",
+       false, 0, "cannot write LABELS.TXT: No space left on device"},
+      {"the staging directory cannot become OUTDIR", false, FaultOp::kRename, 1, EIO, "out",
+       false, 0, "cannot be put in place: Input/output error"},
+      {"the third file cannot be moved in", true, FaultOp::kRename, 3, ENOSPC, "out", false, 0,
+       "cannot be put in place: No space left on device"},
+      {"nor can the files moved in go back", true, FaultOp::kRename, 3, EIO, "out", true, 0,
+       "cannot be put in place: Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    std::string input = dir / "s.csv";
+    testing::WriteFile(input, "a,b,c\n1,2,1\n2,1,2\n");
+    std::string out = dir / "out";
+    if (c.existing) std::filesystem::create_directory(out);
+    testing_support::FakePlatform platform;
+    platform.Fail(c.op, c.nth, c.error, c.pathPart, c.sticky, c.keep);
+    testing::RunResult run = testing::RunImportCommand({input, out}, &platform);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.err, "merovant-import: " + out + ": " + c.reason)) << run.err;
+    EXPECT_FALSE(Contains(run.err, "written to")) << run.err;
+    EXPECT_EQ(testing::ListDir(dir.path()),
+              c.existing ? (std::vector<std::string>{"out", "s.csv"})
+                         : std::vector<std::string>{"s.csv"});
+    if (c.existing) {
+      EXPECT_TRUE(testing::ListDir(out).empty());
+    }
+  }
 }
 
 }  // namespace

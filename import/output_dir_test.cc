@@ -51,6 +51,26 @@ TEST(StagingDirTest, SignalsRemoveTheStagingDirectory) {
   }
 }
 
+TEST(StagingDirTest, AHangupIgnoredByTheCallerStaysIgnored) {
+  testing::TempDir dir;
+  std::string out = dir / "out";
+  pid_t child = fork();
+  if (child == 0) {
+    // As under nohup: closing the terminal must not end the import.
+    signal(SIGHUP, SIG_IGN);
+    StagingDir staging(out);
+    staging.Write("KARTEA1", "1\r\n");
+    raise(SIGHUP);
+    staging.Commit();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::ListDir(out), std::vector<std::string>{"KARTEA1"});
+}
+
 TEST(StagingDirTest, StaleStagingOfAGoneProcessIsRemoved) {
   testing::TempDir dir;
   pid_t gone = fork();

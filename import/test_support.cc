@@ -193,7 +193,7 @@ std::vector<std::string> ListDir(const std::string& path) {
   return names;
 }
 
-RunResult RunImportCommand(const std::vector<std::string>& args) {
+RunResult RunImportCommand(const std::vector<std::string>& args, text::Platform* platform) {
   CommandLine command = ParseCommandLine(args);
   RunResult result;
   if (command.action != CommandAction::kRun) {
@@ -202,7 +202,8 @@ RunResult RunImportCommand(const std::vector<std::string>& args) {
     return result;
   }
   std::ostringstream err;
-  result.exitCode = RunImport(command.options, err);
+  result.exitCode = platform != nullptr ? RunImport(command.options, err, *platform)
+                                        : RunImport(command.options, err);
   result.err = err.str();
   return result;
 }

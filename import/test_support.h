@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+namespace text {
+class Platform;
+}
+
 namespace survey_import::testing {
 
 struct Cell {
@@ -81,8 +85,10 @@ struct RunResult {
   int exitCode = 0;
   std::string err;
 };
-// Runs merovant-import in this process with these arguments.
-RunResult RunImportCommand(const std::vector<std::string>& args);
+// Runs merovant-import in this process with these arguments, its output
+// going through `platform` when one is given.
+RunResult RunImportCommand(const std::vector<std::string>& args,
+                           text::Platform* platform = nullptr);
 
 // The lines of a CR LF text; fails the test on a lone LF.
 std::vector<std::string> CrLfLines(const std::string& text);
