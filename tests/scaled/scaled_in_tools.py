@@ -3,7 +3,8 @@
 
 Makes the syntax test's survey in PSPP (with a text and a date variable
 added, which the import leaves out but the scaled file must keep), writes
-it as .sav, .zsav, .dta (R haven, one tagged missing value) and .csv, and
+it as .sav, .zsav, .dta (R haven, one tagged missing value), .sas7bdat (R
+haven) and .csv, and
 for each imports it, runs merovant and merovant-report --data. Then:
 
 - R haven reads the original and scaled file: every original column is
@@ -54,6 +55,7 @@ SAVE OUTFILE='{os.path.join(work, "survey.zsav")}' /ZCOMPRESSED.
     run(["pspp", "--syntax-encoding=UTF-8", extra])
     dta = os.path.join(work, "survey.dta")
     csv_path = os.path.join(work, "survey.csv")
+    sas = os.path.join(work, "survey.sas7bdat")
     r_script = os.path.join(work, "make_dta.R")
     with open(r_script, "w", encoding="utf-8") as f:
         f.write(f"""library(haven)
@@ -64,6 +66,7 @@ for (v in names(d)) if (inherits(d[[v]], "haven_labelled_spss")) {{
 d$gesundheit[is.na(d$gesundheit)] <- tagged_na("a")
 attr(d$gesundheit, "labels") <- c(attr(d$gesundheit, "labels"), "nicht gefragt" = tagged_na("a"))
 write_dta(d, {json.dumps(dta)}, version = 14)
+write_sas(zap_labels(read_sav({json.dumps(sav)}, user_na = TRUE), user_na = TRUE), {json.dumps(sas)})
 """)
     run(["Rscript", "--vanilla", r_script])
     # The CSV of a German spreadsheet: ";" between fields, CRLF, no answer
@@ -74,13 +77,15 @@ write_dta(d, {json.dumps(dta)}, version = 14)
         for k, row in enumerate(rows, 1):
             cells = ["" if v == "." else v for v in row]
             f.write(";".join(cells) + f';"Fall; ""{k}"" ä"\r\n')
-    return {"sav": sav, "zsav": os.path.join(work, "survey.zsav"), "dta": dta, "csv": csv_path}
+    return {"sav": sav, "zsav": os.path.join(work, "survey.zsav"), "dta": dta, "csv": csv_path,
+            "sas7bdat": sas}
 
 
 R_READ = {
     "sav": "haven::read_sav({path}, user_na = TRUE)",
     "zsav": "haven::read_sav({path}, user_na = TRUE)",
     "dta": "haven::read_dta({path})",
+    "sas7bdat": "haven::read_sas({path})",
     "csv": "read.csv2({path}, na.strings = c('', 'NA'), stringsAsFactors = FALSE, check.names = FALSE)",
 }
 
@@ -91,7 +96,7 @@ def r_compare(work, kind, original, scaled, report_dir, pairs):
     read = R_READ[kind]
     script = f"""
 orig <- {read.format(path=json.dumps(original))}
-sc <- {read.format(path=json.dumps(scaled))}
+sc <- {(R_READ['sav'] if kind == 'sas7bdat' else read).format(path=json.dumps(scaled))}
 source({json.dumps(os.path.join(report_dir, "recode.R"))}, encoding = "UTF-8")
 rec <- merovant_recode(orig)
 stop_if <- function(bad, ...) if (bad) {{ cat("MISMATCH:", ..., "\\n"); quit(status = 1) }}
@@ -99,7 +104,9 @@ stop_if(!identical(names(sc), names(rec)), "names", names(sc), "against", names(
 stop_if(nrow(sc) != nrow(orig), "cases", nrow(sc), nrow(orig))
 for (v in names(orig)) {{
   a <- orig[[v]]; b <- sc[[v]]
-  if ({'TRUE' if kind == 'csv' else 'FALSE'}) {{ a <- as.vector(a); b <- as.vector(b) }}
+  # CSV and SAS files have other attributes than the .csv and .sav written
+  # from them: their values are compared.
+  if ({'TRUE' if kind in ('csv', 'sas7bdat') else 'FALSE'}) {{ a <- as.vector(a); b <- as.vector(b) }}
   stop_if(!identical(a, b), "original column", v)
 }}
 plain <- function(x) as.numeric(unclass(zap_attrs(x)))
@@ -207,7 +214,8 @@ def main():
             pairs = tools.retained_pairs(report_dir, results, out)
             if not pairs:
                 fail(f"{kind}: no retained pair")
-            extension = {"sav": "sav", "zsav": "sav", "dta": "dta", "csv": "csv"}[kind]
+            extension = {"sav": "sav", "zsav": "sav", "dta": "dta", "csv": "csv",
+                         "sas7bdat": "sav"}[kind]
             scaled = os.path.join(report_dir, "scaled." + extension)
             if sorted(os.listdir(report_dir)) != sorted(
                     ["pairs.csv", "scales.csv", "recode.sps", "recode.R", "recode.do", "report.html",
