@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times merovant-report --data on a .sav of 100 variables and 200,000
-# cases (the survey of the import benchmark, written as .sav by R haven):
+# cases (the survey of the import benchmark, its first 12 items made to
+# answer one attitude, written as .sav by R haven):
 # the file is imported, merovant scales its first 12 variables, and
 # merovant-report writes scaled.sav beside the tables and syntax. Printed:
 # the report without and with --data, seconds and peak memory; memory
@@ -18,6 +19,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 python3 bench/make_import_bench.py "$work/survey.csv" 200000
+# The first 12 items answer one latent attitude, as real batteries do, so
+# that pairs are retained and the report has scales to write.
+python3 - "$work/survey.csv" <<'PY'
+import random, sys
+path = sys.argv[1]
+rng = random.Random(11)
+lines = open(path, newline="").read().split("\r\n")
+out = [lines[0]]
+for line in lines[1:]:
+    if not line:
+        continue
+    z = rng.gauss(0.0, 1.0)
+    items = [str(1 + sum(1 for c in (-1.2, -0.4, 0.4, 1.2)
+                         if (z if k % 2 == 0 else -z) + rng.gauss(0.0, 0.45) > c)) for k in range(12)]
+    # The first 12 fields are five-point items: no quotes among them.
+    out.append(",".join(items + [line.split(",", 12)[12]]))
+open(path, "w", newline="").write("\r\n".join(out) + "\r\n")
+PY
 Rscript --vanilla -e "d <- read.csv('$work/survey.csv', stringsAsFactors = FALSE)" \
         -e "haven::write_sav(d, '$work/survey.sav')"
 echo "input: $(du -h "$work/survey.sav" | cut -f1) .sav, 100 variables, 200000 cases"
@@ -40,4 +59,4 @@ echo "== merovant-report (tables and syntax only)"
 timed
 echo "== merovant-report --data survey.sav"
 timed --data "$work/survey.sav"
-echo "scaled.sav: $(du -h "$work/report/scaled.sav" | cut -f1), $(grep -c '"retained"' "$work/run.jsonl") retained pairs"
+echo "scaled.sav: $(du -h "$work/report/scaled.sav" | cut -f1), $(grep -c '"decision":"retained"' "$work/run.jsonl") retained pairs of 66"
