@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -62,26 +61,12 @@ void ScanChain(const PassState& pass, Arrangement& order, int cc) {
 class ChainRanking {
  public:
   ChainRanking(const PassState& pass, int cc) : pass_(pass), cc_(cc) {
-    for (int a = 1; a <= cc && usable_; ++a) {
-      for (int b = 1; b <= cc; ++b) {
-        if (std::isnan(pass.ProfileCorrelation(a, b))) usable_ = false;
-      }
-    }
-    if (!usable_) return;
     kept_ = std::min(kKept, cc - 1);
     ranked_.resize(static_cast<std::size_t>(kept_) * (static_cast<std::size_t>(cc) + 1));
-    std::vector<int> others;
-    for (int a = 1; a <= cc; ++a) {
-      others.clear();
-      for (int b = 1; b <= cc; ++b) {
-        if (b != a) others.push_back(b);
-      }
-      const float* row = &pass.ProfileCorrelation(a, 0);
-      std::partial_sort(others.begin(), others.begin() + kept_, others.end(),
-                        [row](int x, int y) { return row[x] > row[y]; });
-      std::copy(others.begin(), others.begin() + kept_, ranked_.begin() + static_cast<std::ptrdiff_t>(Base(a)));
-    }
+    for (int a = 1; a <= cc && usable_; ++a) usable_ = KeepBest(a);
     placed_.assign(static_cast<std::size_t>(cc) + 1, 0);
+    slot_.assign(static_cast<std::size_t>(cc) + 1, 0);
+    unplaced_.reserve(static_cast<std::size_t>(cc));
   }
 
   // Builds the chain from order[1]; false (order untouched) when it has to
@@ -90,12 +75,17 @@ class ChainRanking {
     if (!usable_) return false;
     chain_.assign(order.begin(), order.end());
     std::fill(placed_.begin(), placed_.end(), 0);
-    placed_[static_cast<std::size_t>(order[1])] = 1;
+    unplaced_.clear();
+    for (int b = 1; b <= cc_; ++b) {
+      slot_[static_cast<std::size_t>(b)] = static_cast<int>(unplaced_.size());
+      unplaced_.push_back(b);
+    }
+    Place(order[1]);
     for (int p = 1; p <= cc_ - 1; ++p) {
       const int next = SoleBest(chain_[At(p)]);
       if (next == 0) return false;
       chain_[At(p + 1)] = next;
-      placed_[static_cast<std::size_t>(next)] = 1;
+      Place(next);
     }
     order.swap(chain_);
     return true;
@@ -106,8 +96,44 @@ class ChainRanking {
   // when a chain has placed all of them.
   static constexpr int kKept = 16;
 
+  // Row a's kept best, by insertion: most others fall below the last kept
+  // and cost one comparison. False when the row holds a NaN, which no
+  // ranking orders as the scan compares it.
+  bool KeepBest(int a) {
+    if (kept_ == 0) return true;
+    const float* row = &pass_.ProfileCorrelation(a, 0);
+    int* ids = &ranked_[Base(a)];
+    float values[kKept];
+    int count = 0;
+    for (int b = 1; b <= cc_; ++b) {
+      if (b == a) continue;
+      const float v = row[b];
+      if (std::isnan(v)) return false;
+      if (count == kept_ && !(v > values[count - 1])) continue;
+      int k = count == kept_ ? count - 1 : count++;
+      while (k > 0 && v > values[k - 1]) {
+        values[k] = values[k - 1];
+        ids[k] = ids[k - 1];
+        --k;
+      }
+      values[k] = v;
+      ids[k] = b;
+    }
+    return true;
+  }
+
   std::size_t Base(int a) const { return static_cast<std::size_t>(a) * static_cast<std::size_t>(kept_); }
   bool Placed(int b) const { return placed_[static_cast<std::size_t>(b)] != 0; }
+  void Place(int b) {
+    placed_[static_cast<std::size_t>(b)] = 1;
+    // The unplaced are kept in a list as well, in no order, for the searches
+    // that look through all of them.
+    const int at = slot_[static_cast<std::size_t>(b)];
+    const int last = unplaced_.back();
+    unplaced_[static_cast<std::size_t>(at)] = last;
+    slot_[static_cast<std::size_t>(last)] = at;
+    unplaced_.pop_back();
+  }
 
   // The unplaced category most correlated with a, or 0 when that maximum is
   // shared or not above -1.
@@ -128,22 +154,22 @@ class ChainRanking {
     return SoleBestOfWholeRow(row);
   }
 
-  // Branch-free first (it runs over every unplaced category), then the one
-  // or two that reach the maximum.
+  // The largest correlation among the unplaced, and whether it is shared.
   int SoleBestOfWholeRow(const float* row) const {
-    float value = -std::numeric_limits<float>::infinity();
-    for (int b = 1; b <= cc_; ++b) {
-      const float v = placed_[static_cast<std::size_t>(b)] != 0 ? -std::numeric_limits<float>::infinity() : row[b];
-      value = value > v ? value : v;
-    }
-    if (!(value > -1.0f)) return 0;
     int best = 0;
-    for (int b = 1; b <= cc_; ++b) {
-      if (Placed(b) || row[b] != value) continue;
-      if (best != 0) return 0;
-      best = b;
+    bool shared = false;
+    float value = 0.0f;
+    for (const int b : unplaced_) {
+      const float v = row[b];
+      if (best == 0 || v > value) {
+        best = b;
+        value = v;
+        shared = false;
+      } else if (v == value) {
+        shared = true;
+      }
     }
-    return best;
+    return shared || !(value > -1.0f) ? 0 : best;
   }
 
   const PassState& pass_;
@@ -152,6 +178,8 @@ class ChainRanking {
   bool usable_ = true;
   std::vector<int> ranked_;
   std::vector<char> placed_;
+  std::vector<int> unplaced_;
+  std::vector<int> slot_;  // by category: its place in unplaced_
   Arrangement chain_;
 };
 

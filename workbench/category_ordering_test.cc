@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -173,6 +174,11 @@ struct RankedChainCase {
   int categories;
   int levels;          // 0: distinct values; otherwise this many values
   float minusOneShare; // correlations set to exactly -1 (or just below)
+  // Categories as points on a line, correlated by nearness: the chains run
+  // along it and must jump back across placed neighbours at its ends.
+  bool onLine = false;
+  // On the line, farther categories all correlate at this value.
+  float lineFloor = -1.0f;
 };
 void PrintTo(const RankedChainCase& c, std::ostream* os) { *os << c.label; }
 
@@ -187,9 +193,13 @@ TEST_P(RankedChainTest, MatchesTheScans) {
     PassState ranked = PassForCategories(c.categories, 4);
     PassState scanned = PassForCategories(c.categories, 4);
     for (int cycle = 0; cycle < 2; ++cycle) {
+      std::vector<float> point(static_cast<std::size_t>(c.categories) + 1);
+      for (float& x : point) x = share(random);
       for (int a = 1; a <= c.categories; ++a) {
         for (int b = a + 1; b <= c.categories; ++b) {
-          float r = uniform(random);
+          float r = c.onLine ? 1.0f - std::fabs(point[static_cast<std::size_t>(a)] - point[static_cast<std::size_t>(b)]) * 2.0f
+                             : uniform(random);
+          r = std::max(r, c.lineFloor);
           if (c.levels > 0) r = static_cast<float>(static_cast<int>((r + 1.0f) * static_cast<float>(c.levels) / 2.0f)) / static_cast<float>(c.levels);
           if (share(random) < c.minusOneShare) r = share(random) < 0.5f ? -1.0f : std::nextafter(-1.0f, -2.0f);
           SetCorrelation(ranked, a, b, r);
@@ -216,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RankedChainCase{"tied_two_levels_40", 40, 2, 0.0f},
                       RankedChainCase{"tied_twenty_levels_120", 120, 20, 0.0f},
                       RankedChainCase{"minus_one_and_below_60", 60, 0, 0.3f},
-                      RankedChainCase{"tied_and_minus_one_90", 90, 8, 0.1f}));
+                      RankedChainCase{"tied_and_minus_one_90", 90, 8, 0.1f},
+                      RankedChainCase{"line_rare_ties_140", 140, 2000, 0.0f, true},
+                      RankedChainCase{"line_far_ones_tied_120", 120, 0, 0.0f, true, 0.75f}));
 
 TEST(CategoryOrderingTest, OneCategoryIsItsOwnChain) {
   testing_support::StageFixture f;
