@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace text {
@@ -15,12 +16,49 @@ constexpr std::array<int, 2> kSignals = {SIGTERM, SIGHUP};
 // The write end of the pipe the child reports on.
 int g_report = -1;
 
+void Report(const char* text) { (void)!write(g_report, text, std::char_traits<char>::length(text)); }
+
 void SayLastWords(int sig) {
   char letter = static_cast<char>('A' + sig);
   (void)!write(g_report, &letter, 1);
 }
 
-void SayEarlierHandler(int) { (void)!write(g_report, "e", 1); }
+void SayEarlierHandler(int) { Report("e"); }
+
+const std::string kHangupWords(1, static_cast<char>('A' + SIGHUP));
+
+// What a child wrote to its report pipe, and how it ended: the signal that
+// ended it, or -1 and its exit code.
+struct ChildEnd {
+  std::string reported;
+  int signal = -1;
+  int exit_code = -1;
+};
+
+// Runs `body` in a child process, which then exits with code 3.
+ChildEnd RunChild(const std::function<void()>& body) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    g_report = pipe_ends[1];
+    body();
+    _exit(3);
+  }
+  close(pipe_ends[1]);
+  ChildEnd end;
+  char buffer[16];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    end.reported.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
+  return end;
+}
 
 enum class Before { kDefault, kIgnored, kOwnHandler };
 
@@ -35,16 +73,10 @@ void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.what; }
 
 class TerminatingSignalGuardTest : public ::testing::TestWithParam<GuardCase> {};
 
-// Sets up a child as the case says, raises SIGHUP in it and reports what
-// the child wrote and how it ended.
+// Sets up a child as the case says and raises SIGHUP in it.
 TEST_P(TerminatingSignalGuardTest, SignalEndsTheProcessAfterItsLastWords) {
   const GuardCase& c = GetParam();
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    g_report = pipe_ends[1];
+  ChildEnd end = RunChild([&c] {
     if (c.before == Before::kIgnored) signal(SIGHUP, SIG_IGN);
     if (c.before == Before::kOwnHandler) signal(SIGHUP, SayEarlierHandler);
     {
@@ -52,26 +84,14 @@ TEST_P(TerminatingSignalGuardTest, SignalEndsTheProcessAfterItsLastWords) {
       if (!c.guard_ends_first) raise(SIGHUP);
     }
     if (c.guard_ends_first) raise(SIGHUP);
-    _exit(3);
-  }
-  close(pipe_ends[1]);
-  std::string reported;
-  char buffer[16];
-  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, n);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(reported, c.reported);
+  });
+  EXPECT_EQ(end.reported, c.reported);
   if (c.died_by_signal) {
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    EXPECT_EQ(end.signal, SIGHUP);
   } else {
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(end.exit_code, 3);
   }
 }
-
-const std::string kHangupWords(1, static_cast<char>('A' + SIGHUP));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminatingSignalGuardTest,
@@ -87,12 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The statements of a hold run to its end; the signal then takes effect.
 TEST(DeferredSignalHoldTest, ASignalDuringTheHoldTakesEffectWhenItEnds) {
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    g_report = pipe_ends[1];
+  ChildEnd end = RunChild([] {
     TerminatingSignalGuard guard(kSignals, SayLastWords);
     {
       DeferredSignalHold outer;
@@ -100,23 +115,14 @@ TEST(DeferredSignalHoldTest, ASignalDuringTheHoldTakesEffectWhenItEnds) {
         DeferredSignalHold inner;
         raise(SIGHUP);
         raise(SIGTERM);
-        (void)!write(g_report, "1", 1);
+        Report("1");
       }
-      (void)!write(g_report, "2", 1);
+      Report("2");
     }
-    _exit(3);
-  }
-  close(pipe_ends[1]);
-  std::string reported;
-  char buffer[16];
-  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, n);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  // SIGHUP is the lower number of the two.
-  EXPECT_EQ(reported, "12" + kHangupWords);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGHUP);
+  });
+  // SIGHUP is the lower number of the two, and the last words are said once.
+  EXPECT_EQ(end.reported, "12" + kHangupWords);
+  EXPECT_EQ(end.signal, SIGHUP);
 }
 
 }  // namespace
