@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "import/csv_reader.h"
+#include "report/csv_table.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
 
@@ -72,19 +73,8 @@ class CsvRewriter {
   }
 
   void Put(std::string_view text) {
-    const bool quote = text.find_first_of(std::string("\"\r\n") + delimiter_) != std::string_view::npos ||
-                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (field_ > 0) row_ += delimiter_;
-    if (!quote) {
-      row_ += text;
-      return;
-    }
-    row_ += '"';
-    for (char c : text) {
-      if (c == '"') row_ += '"';
-      row_ += c;
-    }
-    row_ += '"';
+    AppendCsvField(text, delimiter_, &row_);
   }
 
   void Field(std::string_view text) {

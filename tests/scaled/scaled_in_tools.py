@@ -196,10 +196,7 @@ def dta_release(path):
 
 def main():
     merovant, importer, reporter = sys.argv[1:4]
-    for tool in ("pspp", "Rscript"):
-        if shutil.which(tool) is None:
-            fail(f"{tool} is not installed (Debian: pspp, r-base-core, r-cran-haven)")
-    run(["Rscript", "--vanilla", "-e", "library(haven)"])
+    tools.require_tools()
     work = tempfile.mkdtemp(prefix="scaled-in-tools-")
     try:
         files = make_files(work)

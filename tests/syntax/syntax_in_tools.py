@@ -235,6 +235,14 @@ def compare(tool, pair, counts, r):
           + ("" if pair["all_counted"] else " (not every case counted: r not compared)"))
 
 
+def require_tools():
+    """pspp, Rscript and haven, or the test fails."""
+    for tool in ("pspp", "Rscript"):
+        if shutil.which(tool) is None:
+            fail(f"{tool} is not installed (Debian: pspp, r-base-core, r-cran-haven)")
+    run(["Rscript", "--vanilla", "-e", "library(haven)"])
+
+
 def run_merovant(merovant, data_dir, out, results):
     os.mkdir(out)
     with open(os.path.join(data_dir, "answers.txt"), "rb") as answers:
@@ -262,10 +270,7 @@ def codes_check(work, reporter, data_dir, results, out, tag):
 
 def main():
     merovant, importer, reporter = sys.argv[1:4]
-    for tool in ("pspp", "Rscript"):
-        if shutil.which(tool) is None:
-            fail(f"{tool} is not installed (Debian: pspp, r-base-core, r-cran-haven)")
-    run(["Rscript", "--vanilla", "-e", "library(haven)"])
+    require_tools()
     work = tempfile.mkdtemp(prefix="syntax-in-tools-")
     try:
         run([sys.executable, os.path.join(HERE, "make_survey.py"), work])
