@@ -312,6 +312,13 @@ class ScaledFileWriter {
       readstat_type_t type = source.type;
       // SPSS stores every number as a double.
       if (!WritesStata(format_) && type != READSTAT_TYPE_STRING) type = READSTAT_TYPE_DOUBLE;
+      // Stata's long texts (strL) are read with no width, and ReadStat's
+      // writer does not make readable strL files: refused before writing.
+      if (WritesStata(format_) && type == READSTAT_TYPE_STRING && source.storageWidth == 0) {
+        throw ReportError(path_, 0,
+                          "cannot be scaled: its variable " + source.name +
+                              " holds long texts (strL), which ReadStat cannot write back");
+      }
       readstat_variable_t* variable =
           readstat_add_variable(writer_, source.name.c_str(), type, source.storageWidth);
       if (!source.label.empty()) readstat_variable_set_label(variable, source.label.c_str());

@@ -14,8 +14,9 @@ for each imports it, runs merovant and merovant-report --data. Then:
   listing's scatter table;
 - PSPP reads scaled.sav: the same cross tables, and the new columns equal
   what recode.sps makes of the original file, case by case;
-- a file with other cases or other variables than the codebook's is
-  refused with exit 1 and OUTDIR is not made.
+- a file with other cases or other variables than the codebook's, and a
+  Stata file with a long text (strL), are refused with exit 1 and OUTDIR is
+  not made.
 
 A missing pspp or Rscript is a failure, never a skip.
 
@@ -167,6 +168,17 @@ cat("same\\n")
     print("ok PSPP: scaled.sav equals recode.sps on the original, case by case")
 
 
+def refuse(work, reporter, results, codebook, path, why):
+    out = os.path.join(work, "refused")
+    result = subprocess.run([reporter, results, out, "--codebook", codebook, "--data", path],
+                            capture_output=True)
+    message = result.stderr.decode(errors="replace")
+    if result.returncode != 1 or why not in message or os.path.exists(out):
+        fail(f"{path} ({why}): exit {result.returncode}, {message!r}, "
+             f"OUTDIR {'made' if os.path.exists(out) else 'not made'}")
+    print(f"ok refused {os.path.basename(path)}: {message.strip()}")
+
+
 def refusals(work, reporter, results, codebook):
     """Files that are not the codebook's: other cases, another variable."""
     sav = os.path.join(work, "survey.sav")
@@ -178,14 +190,16 @@ def refusals(work, reporter, results, codebook):
         f"GET FILE='{sav}'.\nRENAME VARIABLES (gesundheit = gesund).\nSAVE OUTFILE='{renamed}'.\n")
     run(["pspp", script])
     for path, why in ((fewer, "499 cases"), (renamed, "no variable gesundheit")):
-        out = os.path.join(work, "refused")
-        result = subprocess.run([reporter, results, out, "--codebook", codebook, "--data", path],
-                                capture_output=True)
-        message = result.stderr.decode(errors="replace")
-        if result.returncode != 1 or why not in message or os.path.exists(out):
-            fail(f"{path} ({why}): exit {result.returncode}, {message!r}, "
-                 f"OUTDIR {'made' if os.path.exists(out) else 'not made'}")
-        print(f"ok refused {os.path.basename(path)}: {message.strip()}")
+        refuse(work, reporter, results, codebook, path, why)
+
+
+def refuse_long_texts(work, reporter, results, codebook, dta):
+    """A Stata file with a long text (strL), which the writer cannot write."""
+    long_dta = os.path.join(work, "long.dta")
+    run(["Rscript", "--vanilla", "-e",
+         f"d <- haven::read_dta({json.dumps(dta)}); d$bemerkung[1] <- strrep('x', 3000); "
+         f"haven::write_dta(d, {json.dumps(long_dta)}, version = 14)"])
+    refuse(work, reporter, results, codebook, long_dta, "long texts (strL)")
 
 
 def dta_release(path):
@@ -225,6 +239,8 @@ def main():
                 fail(f"scaled.dta is release {dta_release(scaled)}, the input {dta_release(original)}")
             if kind == "sav":
                 refusals(work, reporter, results, codebook)
+            if kind == "dta":
+                refuse_long_texts(work, reporter, results, codebook, original)
     finally:
         if os.environ.get("KEEP_WORK"):
             print("work directory kept: " + work)
