@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "text/command_words.h"
 #include "text/text_ops.h"
 
 namespace survey_import {
@@ -88,32 +89,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.error = std::move(message);
     return result;
   };
-  bool optionsEnded = false;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      operands.push_back(arg);
+  text::CommandWords words(args, /*dashesEndOptions=*/true);
+  while (std::optional<text::CommandWord> word = words.Next()) {
+    if (!word->isOption) {
+      operands.push_back(word->name);
       continue;
     }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "--help") {
+    if (word->Is("--help")) {
       result.action = CommandAction::kHelp;
       return result;
     }
-    if (arg == "--version") {
+    if (word->Is("--version")) {
       result.action = CommandAction::kVersion;
       return result;
     }
-    std::string name = arg;
-    std::string value;
-    std::size_t equals = arg.find('=');
-    if (equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    } else {
+    const std::string& name = word->name;
+    if (!word->value) {
       static const char* const kWithValue[] = {
           "--select",    "--select-label", "--exclude",        "--max-categories",
           "--bands",     "--missing",      "--names",          "--cases",
@@ -125,10 +116,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         options.decimalComma = true;
         continue;
       }
-      if (!takesValue) return fail("unknown option " + arg);
-      if (k + 1 >= args.size()) return fail(name + " needs a value");
-      value = args[++k];
+      if (!takesValue) return fail("unknown option " + name);
     }
+    std::optional<std::string> given = words.ValueOf(*word);
+    if (!given) return fail(name + " needs a value");
+    const std::string& value = *given;
     if (name == "--select") {
       for (std::string& item : SplitList(value)) options.select.push_back(std::move(item));
     } else if (name == "--select-label") {
@@ -179,7 +171,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--separator is one character (or 'tab'), not '" + value + "'");
       }
     } else if (name == "--decimal-comma") {
-      if (equals != std::string::npos) return fail("--decimal-comma takes no value");
+      return fail("--decimal-comma takes no value");
     } else if (name == "--encoding") {
       if (value.empty()) return fail("--encoding needs the name of an encoding, e.g. latin1");
       options.encoding = value;

@@ -1,7 +1,8 @@
 #include "report/options.h"
 
-#include <cstddef>
-#include <string_view>
+#include <optional>
+
+#include "text/command_words.h"
 
 namespace report {
 
@@ -19,25 +20,14 @@ CommandLine UsageError(std::string error) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine command;
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      operands.push_back(arg);
+  text::CommandWords words(args, /*dashesEndOptions=*/true);
+  while (std::optional<text::CommandWord> word = words.Next()) {
+    if (!word->isOption) {
+      operands.push_back(word->name);
       continue;
     }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string_view name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (std::size_t eq = name.find('='); eq != std::string_view::npos) {
-      value = std::string(name.substr(eq + 1));
-      name = name.substr(0, eq);
-      hasValue = true;
-    }
+    const std::string& name = word->name;
+    bool hasValue = word->value.has_value();
     if (name == "--help" || name == "--version" || name == "--excel") {
       if (hasValue) return UsageError(std::string(name) + " takes no value");
       if (name == "--help") {
@@ -54,11 +44,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (name != "--codebook" && name != "--labels" && name != "--data") {
       return UsageError("unknown option " + std::string(name));
     }
-    if (!hasValue) {
-      if (k + 1 >= args.size()) return UsageError(std::string(name) + " needs a file");
-      value = args[++k];
-    }
-    if (value.empty()) return UsageError(std::string(name) + " needs a file");
+    std::optional<std::string> given = words.ValueOf(*word);
+    if (!given || given->empty()) return UsageError(name + " needs a file");
+    const std::string& value = *given;
     (name == "--codebook" ? command.options.codebookPath
      : name == "--labels" ? command.options.labelsPath
                           : command.options.dataPath) = value;

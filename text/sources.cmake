@@ -3,6 +3,7 @@
 set(TEXT_SOURCES
     answers.cc
     clock_text.cc
+    command_words.cc
     console.cc
     drives.cc
     exact_decimal.cc

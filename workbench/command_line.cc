@@ -1,8 +1,10 @@
 #include "workbench/command_line.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
+#include "text/command_words.h"
 #include "text/text_writer.h"
 
 #include "workbench/questions.h"
@@ -39,32 +41,27 @@ CommandLine UsageError(std::string problem) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (arg == "--help") {
+  text::CommandWords words(args, /*dashesEndOptions=*/false);
+  while (std::optional<text::CommandWord> word = words.Next()) {
+    if (word->Is("--help")) {
       result.action = CommandAction::kHelp;
       return result;
     }
-    if (arg == "--version") {
+    if (word->Is("--version")) {
       result.action = CommandAction::kVersion;
       return result;
     }
-    std::size_t equals = arg.find('=');
-    bool inline_value = arg.rfind("--", 0) == 0 && equals != std::string::npos;
-    std::string name = inline_value ? arg.substr(0, equals) : arg;
+    const std::string& name = word->name;
     const Question* question = nullptr;
-    std::string* target = ValueTarget(result.options, name, &question);
+    std::string* target =
+        word->isOption ? ValueTarget(result.options, name, &question) : nullptr;
     if (target == nullptr) {
-      if (arg.rfind("-", 0) == 0 && arg.size() > 1) return UsageError("unknown option " + name);
-      return UsageError("unexpected argument '" + arg + "'");
+      if (name.rfind("-", 0) == 0 && name.size() > 1) return UsageError("unknown option " + name);
+      return UsageError("unexpected argument '" + name + "'");
     }
-    if (inline_value) {
-      *target = arg.substr(equals + 1);
-    } else {
-      // The next word is the value even when it begins with "--".
-      if (k + 1 >= args.size()) return UsageError(name + " needs a value");
-      *target = args[++k];
-    }
+    std::optional<std::string> value = words.ValueOf(*word);
+    if (!value) return UsageError(name + " needs a value");
+    *target = *value;
     if (question != nullptr) {
       std::string problem = GivenAnswerProblem(*question, *target);
       if (!problem.empty()) return UsageError(problem);
@@ -105,14 +102,18 @@ std::string HelpText(bool utf8) {
       "  --data-dir DIR  directory that names beginning with d: refer to (default .)\n"
       "  --out-dir DIR   directory that names beginning with e: refer to (default .)\n"
       "  --results FILE  also write a JSON Lines record of the run to FILE, pair by\n"
-      "                  pair (only an earlier results file is replaced); see\n"
-      "                  docs/results-format.md\n"
+      "                  pair (only an earlier results file is replaced); its\n"
+      "                  fields are described in results-format.md\n"
       "\n"
-      "The whole run in one line:\n"
+      "The whole run in one line, on the example survey (examples/survey in the\n"
+      "source tree, share/merovant/survey under the installation prefix):\n"
       "  merovant --data-dir examples/survey --out-dir results --list d:VARS.TXT \\\n"
       "           --variables 10 --sample-size 600 --first 1\n"
       "\n"
-      "The method and every output file are explained in docs/guide.md.\n";
+      "The method and every output file are explained in the guide, guide.md, and\n"
+      "the results file in results-format.md: both are in share/doc/merovant/\n"
+      "under the installation prefix (docs/guide.md and docs/results-format.md in\n"
+      "the source tree), for instance ~/.local/share/doc/merovant/guide.md.\n";
   return text;
 }
 
