@@ -16,12 +16,7 @@
 namespace survey_import {
 namespace {
 
-using testing::FixtureFormat;
-using testing::FixtureVariable;
-using testing::Miss;
-using testing::Num;
-using testing::Str;
-using testing::Tag;
+using namespace testing;  // the fixture surveys and their cells
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

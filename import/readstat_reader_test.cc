@@ -11,12 +11,7 @@
 namespace survey_import {
 namespace {
 
-using testing::FixtureFormat;
-using testing::FixtureVariable;
-using testing::Miss;
-using testing::Num;
-using testing::Str;
-using testing::Tag;
+using namespace testing;  // the fixture surveys and their cells
 
 std::vector<std::string> CellTexts(const Column& column) {
   std::vector<std::string> texts;

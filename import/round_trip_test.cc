@@ -15,12 +15,7 @@
 namespace survey_import {
 namespace {
 
-using testing::FixtureFormat;
-using testing::FixtureVariable;
-using testing::Miss;
-using testing::Num;
-using testing::Str;
-using testing::Tag;
+using namespace testing;  // the fixture surveys and their cells
 
 constexpr int kCases = 400;
 constexpr int kNoAnswer = -1;
