@@ -116,6 +116,8 @@ TEST(HelpTest, ListsEveryQuestionWithTheOptionThatAnswersIt) {
     ASSERT_NE(at, std::string::npos) << question.prompt;
     EXPECT_EQ(help.find(question.option, at), help.find('\n', at) + 6) << question.option;
   }
+  // The guide is named where an installed copy and a source tree have it.
+  EXPECT_NE(help.find("share/doc/merovant/"), std::string::npos);
   EXPECT_NE(help.find("docs/guide.md"), std::string::npos);
   EXPECT_NE(HelpText(true).find("Stichprobengr\xC3\xB6\xC3\x9F" "e N"), std::string::npos);
 }
