@@ -331,7 +331,10 @@ TEST(WholeNumberTextTest, ReadsAsTheExactExpansion) {
                                       999,      1000,     65535,     999999,    1000000,   9999999,
                                       10000000, 16777216, 123456789, 2147483647, -2147483647 - 1};
   for (std::int32_t k = 1; k < 3000; k += 7) values.push_back(k * 331);
-  for (std::size_t n = values.size(), k = 0; k < n; ++k) values.push_back(-values[k]);
+  // The lowest value has no negation in 32 bits; it stands in the list itself.
+  for (std::size_t n = values.size(), k = 0; k < n; ++k) {
+    if (values[k] != -2147483647 - 1) values.push_back(-values[k]);
+  }
   for (std::int32_t v : values) {
     const ExactDecimal exact = ExpandExactly(v);
     EXPECT_EQ(NumberText(v), std::string(v < 0 ? "-" : " ") + ExpandedDigits(exact)) << v;
