@@ -100,7 +100,8 @@ TEST(ReportRun, AFailingWriterLeavesNoOutput) {
 
 TEST(ReportRun, UsageErrorsExitTwo) {
   ScratchDir dir;
-  for (const char* args : {"", "only-one", "a b c", "a b --codebook", "a b --frobnicate"}) {
+  for (const char* args : {"", "only-one", "a b c", "a b --codebook", "a b --frobnicate",
+                           "a b --data survey.sav"}) {
     Outcome run = RunProgram(args, dir);
     EXPECT_EQ(run.exitCode, 2) << args;
     EXPECT_NE(run.err.find("Usage: merovant-report"), std::string::npos) << args;
@@ -109,12 +110,14 @@ TEST(ReportRun, UsageErrorsExitTwo) {
 }
 
 TEST(ReportOptions, ReadsOperandsAndOptionsInAnyOrder) {
-  CommandLine a = ParseCommandLine({"--codebook=c.csv", "r.jsonl", "--excel", "out", "--labels", "l.txt"});
+  CommandLine a = ParseCommandLine(
+      {"--codebook=c.csv", "r.jsonl", "--excel", "out", "--labels", "l.txt", "--data", "s.sav"});
   ASSERT_EQ(a.action, CommandAction::kRun) << a.error;
   EXPECT_EQ(a.options.resultsPath, "r.jsonl");
   EXPECT_EQ(a.options.outDir, "out");
   EXPECT_EQ(a.options.codebookPath, "c.csv");
   EXPECT_EQ(a.options.labelsPath, "l.txt");
+  EXPECT_EQ(a.options.dataPath, "s.sav");
   EXPECT_TRUE(a.options.excel);
   CommandLine b = ParseCommandLine({"--", "--r.jsonl", "out"});
   EXPECT_EQ(b.options.resultsPath, "--r.jsonl");
