@@ -5,8 +5,8 @@
 // was written must read back: every variable of the input plus the six new
 // ones, and as many cases as the codebook counted.
 //
-// Input: byte 0 picks the format (0 .sav, 1 .dta, 2 .sas7bdat, 3 .csv); the
-// rest is the file.
+// Input: byte 0 picks the format (0 .sav, 1 .dta, 2 .sas7bdat, 3 .csv,
+// 4 .tsv); the rest is the file.
 #include <readstat.h>
 #include <unistd.h>
 
@@ -87,8 +87,9 @@ int CountLines(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const char* const kExtensions[] = {".sav", ".dta", ".sas7bdat", ".csv"};
-  const char* extension = kExtensions[data[0] % 4];
+  static const char* const kExtensions[] = {".sav", ".dta", ".sas7bdat", ".csv", ".tsv"};
+  const int format = data[0] % 5;
+  const char* extension = kExtensions[format];
   const std::string path = ScratchPath(extension);
   WriteFile(path, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   report::MemoryStage stage;
@@ -104,14 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!written) return 0;
   Check(stage.files.size() == 1);
   const auto& [name, bytes] = *stage.files.begin();
-  switch (data[0] % 4) {
+  switch (format) {
     case 3:
-      Check(name == "scaled.csv");
+    case 4:
+      Check(name == (format == 3 ? "scaled.csv" : "scaled.tsv"));
       // A header and twelve cases; a quoted field may hold line ends.
       Check(CountLines(bytes) >= 13);
       break;
     default: {
-      const bool stata = data[0] % 4 == 1;
+      const bool stata = format == 1;
       Check(name == (stata ? "scaled.dta" : "scaled.sav"));
       const Counts counts = ReadBack(bytes, stata);
       Check(counts.rows == 12);

@@ -161,14 +161,16 @@ ScaledFormat ScaledFormatOf(const std::string& dataPath) {
   if (extension == "dta") return ScaledFormat::kDta;
   if (extension == "sas7bdat") return ScaledFormat::kSas7bdat;
   if (extension == "csv") return ScaledFormat::kCsv;
+  if (extension == "tsv") return ScaledFormat::kTsv;
   throw ReportError(dataPath, 0,
-                    "cannot be scaled: give a .sav, .zsav, .dta, .sas7bdat or .csv file");
+                    "cannot be scaled: give a .sav, .zsav, .dta, .sas7bdat, .csv or .tsv file");
 }
 
 std::string ScaledFileName(ScaledFormat format) {
   switch (format) {
     case ScaledFormat::kDta: return "scaled.dta";
     case ScaledFormat::kCsv: return "scaled.csv";
+    case ScaledFormat::kTsv: return "scaled.tsv";
     case ScaledFormat::kSav:
     case ScaledFormat::kSas7bdat: break;
   }
@@ -179,8 +181,8 @@ void WriteScaledFile(const ReportModel& model, const std::string& dataPath, Outp
   const ScaledFormat format = ScaledFormatOf(dataPath);
   const std::vector<ScaledColumn> columns = PlanScaledColumns(model);
   std::unique_ptr<OutputStream> stream = out.OpenStream(ScaledFileName(format));
-  if (format == ScaledFormat::kCsv) {
-    WriteScaledCsv(model, columns, dataPath, *stream);
+  if (format == ScaledFormat::kCsv || format == ScaledFormat::kTsv) {
+    WriteScaledCsv(model, columns, dataPath, format == ScaledFormat::kTsv, *stream);
   } else {
     WriteScaledReadStat(model, columns, dataPath, format, *stream);
   }

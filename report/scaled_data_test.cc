@@ -180,6 +180,19 @@ TEST(ScaledCsv, TheRowEndsOfTheFileAreKept) {
   EXPECT_EQ(testing::Lines(written, "\n").size(), 13u);
 }
 
+TEST(ScaledCsv, ATsvFileGivesATsvFile) {
+  std::string tsv = "q1\tq2\tq3\n4\t1.25\tja ; nein\n";
+  for (int k = 0; k < 11; ++k) tsv += "1\t3\tja\n";
+  ScratchDir dir;
+  WriteText(dir / "survey.tsv", tsv);
+  MemoryStage stage;
+  WriteScaledFile(FixtureModel(true), dir / "survey.tsv", stage);
+  const std::vector<std::string> lines = testing::Lines(stage.files.at("scaled.tsv"), "\n");
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], "q1\tq2\tq3\tm1_q1_1\tm1_q1_2\tm1_q1_3\tm1_q2_1\tm1_q2_2\tm1_q2_3");
+  EXPECT_EQ(lines[1], "4\t1.25\tja ; nein\t0\t0\t0\t0\t0\t0");
+}
+
 TEST(ScaledCsv, RefusesFilesThatAreNotTheCodebooks) {
   const std::string survey(kSurvey);
   struct Refused {

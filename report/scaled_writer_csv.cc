@@ -26,15 +26,16 @@ int IsBlankOnly(unsigned char c) { return c == CSV_SPACE ? 1 : 0; }
 class CsvRewriter {
  public:
   CsvRewriter(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-              const std::string& path, OutputStream& out)
-      : model_(model), columns_(columns), path_(path), out_(out) {}
+              const std::string& path, bool tabs, OutputStream& out)
+      : model_(model), columns_(columns), path_(path), tabs_(tabs), out_(out) {}
 
   void Start(std::string_view start) {
     if (start.substr(0, 3) == "\xEF\xBB\xBF") out_.Append("\xEF\xBB\xBF");
     if (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF") {
       throw ReportError(path_, 0, "is UTF-16 text; its scaled copy needs it saved as UTF-8");
     }
-    delimiter_ = survey_import::DelimiterFor(start, survey_import::CsvDialect::kComma, 0);
+    delimiter_ = survey_import::DelimiterFor(
+        start, tabs_ ? survey_import::CsvDialect::kTab : survey_import::CsvDialect::kComma, 0);
     commaDecimals_ = delimiter_ == ';';
     const std::size_t newline = start.find('\n');
     lineEnd_ = newline != std::string_view::npos && newline > 0 && start[newline - 1] == '\r'
@@ -154,6 +155,7 @@ class CsvRewriter {
   const ReportModel& model_;
   const std::vector<ScaledColumn>& columns_;
   const std::string& path_;
+  bool tabs_;
   OutputStream& out_;
   char delimiter_ = ',';
   bool commaDecimals_ = false;
@@ -188,11 +190,11 @@ struct FileHandle {
 }  // namespace
 
 void WriteScaledCsv(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                    const std::string& dataPath, OutputStream& out) {
+                    const std::string& dataPath, bool tabs, OutputStream& out) {
   FileHandle input;
   input.file = std::fopen(dataPath.c_str(), "rb");
   if (input.file == nullptr) throw ReportError(dataPath, 0, std::strerror(errno));
-  CsvRewriter rewriter(model, columns, dataPath, out);
+  CsvRewriter rewriter(model, columns, dataPath, tabs, out);
   CsvHandle csv;
   std::string chunk(1 << 16, '\0');
   bool first = true;

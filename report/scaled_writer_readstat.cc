@@ -137,7 +137,8 @@ readstat_error_t Parse(readstat_parser_t* parser, const std::string& path, Scale
     case ScaledFormat::kSav: return readstat_parse_sav(parser, path.c_str(), context);
     case ScaledFormat::kDta: return readstat_parse_dta(parser, path.c_str(), context);
     case ScaledFormat::kSas7bdat: return readstat_parse_sas7bdat(parser, path.c_str(), context);
-    case ScaledFormat::kCsv: break;
+    case ScaledFormat::kCsv:
+    case ScaledFormat::kTsv: break;
   }
   return READSTAT_ERROR_PARSE;
 }

@@ -12,12 +12,12 @@
 
 namespace report {
 
-enum class ScaledFormat { kSav, kDta, kSas7bdat, kCsv };
+enum class ScaledFormat { kSav, kDta, kSas7bdat, kCsv, kTsv };
 
 // By the extension of `dataPath`; throws ReportError for any other.
 ScaledFormat ScaledFormatOf(const std::string& dataPath);
 
-// "scaled.sav", "scaled.dta" or "scaled.csv".
+// "scaled.sav", "scaled.dta", "scaled.csv" or "scaled.tsv".
 std::string ScaledFileName(ScaledFormat format);
 
 // Reads `dataPath` and writes scaled.<ext> to `out`. Throws ReportError when
@@ -29,10 +29,10 @@ void WriteScaledFile(const ReportModel& model, const std::string& dataPath, Outp
 void WriteScaledReadStat(const ReportModel& model, const std::vector<ScaledColumn>& columns,
                          const std::string& dataPath, ScaledFormat format, OutputStream& out);
 
-// CSV files: the header and every row as read, the new fields appended, in
-// the file's separator, line ends and encoding.
+// CSV files (`tabs`: TSV): the header and every row as read, the new fields
+// appended, in the file's separator, line ends and encoding.
 void WriteScaledCsv(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                    const std::string& dataPath, OutputStream& out);
+                    const std::string& dataPath, bool tabs, OutputStream& out);
 
 }  // namespace report
 
