@@ -52,7 +52,48 @@ std::vector<std::int32_t> CountedCodes(const RunState& run, int map, int codeMax
   return table;
 }
 
+// The spare slot of a table shape, or -1 for a shape that is not kept.
+int SpareShape(int scaledCodeMax, int referenceCodeMax) {
+  auto side = [](int codeMax) { return codeMax == 999 ? 1 : codeMax == 99 ? 0 : -1; };
+  const int rows = side(scaledCodeMax), cols = side(referenceCodeMax);
+  return rows < 0 || cols < 0 ? -1 : 2 * rows + cols;
+}
+
+Table2<std::int32_t> ZeroedCrossCounts(RunState& run, int rows, int cols) {
+  const int shape = SpareShape(rows - 1, cols - 1);
+  if (shape >= 0) {
+    std::vector<std::int32_t>& spare = run.spareCrossCounts[static_cast<std::size_t>(shape)];
+    if (spare.size() == static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {
+      Table2<std::int32_t> table(rows, cols, std::move(spare));
+      spare = {};
+      return table;
+    }
+  }
+  return Table2<std::int32_t>(rows, cols);
+}
+
 }  // namespace
+
+void GiveBackCrossCounts(RunState& run, PassState& pass) {
+  Table2<std::int32_t>& table = pass.CrossCounts;
+  const int shape = SpareShape(pass.scaledCodeMax, pass.referenceCodeMax);
+  if (shape < 0 || table.rows() != pass.scaledCodeMax + 1 || table.cols() != pass.referenceCodeMax + 1) return;
+  // Counts go only into rows of codes seen; combining moves them between
+  // the rows its log names. Every other row is still zero.
+  const std::size_t cols = static_cast<std::size_t>(table.cols());
+  auto clearRow = [&](std::int32_t y) {
+    if (y < 0 || y >= table.rows()) return;
+    std::fill_n(table.data() + static_cast<std::size_t>(y) * cols, cols, 0);
+  };
+  for (int y = 0; y < table.rows() && static_cast<std::size_t>(y) < pass.ScaledSeen.size(); ++y) {
+    if (pass.ScaledSeen[static_cast<std::size_t>(y)] != 0.0f) clearRow(y);
+  }
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(std::max(pass.combinationCount, 0)); ++i) {
+    if (i < pass.mergedCode.size()) clearRow(pass.mergedCode[i]);
+    if (i < pass.keptCode.size()) clearRow(pass.keptCode[i]);
+  }
+  run.spareCrossCounts[static_cast<std::size_t>(shape)] = table.TakeCells();
+}
 
 void CrossTabulate(RunState& run, PassState& pass) {
   const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
@@ -61,7 +102,7 @@ void CrossTabulate(RunState& run, PassState& pass) {
 
   pass.referenceCodeMax = CodeMaxForWidth(reference.width);
   pass.scaledCodeMax = CodeMaxForWidth(scaled.width);
-  pass.CrossCounts = Table2<std::int32_t>(pass.scaledCodeMax + 1, pass.referenceCodeMax + 1);
+  pass.CrossCounts = ZeroedCrossCounts(run, pass.scaledCodeMax + 1, pass.referenceCodeMax + 1);
   pass.ScaledSeen.assign(static_cast<std::size_t>(pass.scaledCodeMax) + 1, 0.0f);
   pass.ReferenceSeen.assign(static_cast<std::size_t>(pass.referenceCodeMax) + 1, 0);
   pass.CyclesPresent.assign(static_cast<std::size_t>(pass.scaledCodeMax) + 1, 0.0f);

@@ -41,6 +41,7 @@ void PairAnalysis(RunState& run) {
   const StructureEntry entry = RunToStructureTest(run, pass);
   StructureTest(run, pass, entry);
   if (run.recordPasses) run.pair.passes.push_back(CompletedPassRecord(run, pass, entry));
+  GiveBackCrossCounts(run, pass);
 }
 
 }  // namespace workbench

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "workbench/pass_record.h"
@@ -17,6 +18,12 @@ class Table2 {
  public:
   Table2() = default;
   Table2(int rows, int cols) : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
+  // Over cells of the right size that are all zero (a table given back).
+  Table2(int rows, int cols, std::vector<T>&& zeroed) : rows_(rows), cols_(cols), cells_(std::move(zeroed)) {}
+  std::vector<T> TakeCells() {
+    rows_ = cols_ = 0;
+    return std::move(cells_);
+  }
   T& operator()(int r, int c) { return cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c)]; }
   const T& operator()(int r, int c) const { return cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c)]; }
   int rows() const { return rows_; }

@@ -94,6 +94,12 @@ struct RunState {
   // correlation_check.
   float scatterColMax = 0.0f;
 
+  // Cross tables of the passes before, given back zeroed so that a pass of
+  // the same shape needs no new table (the width-3 ones hold a million
+  // counts): by shape, 2 x (scaled codes 0..999) + (reference codes
+  // 0..999), the others of 0..99. Written and read by cross_tabulation.
+  std::array<std::vector<std::int32_t>, 4> spareCrossCounts;
+
   // The pair's header line while only its pass-1 half stands; changed only
   // through its own methods. Written by cross_tabulation and
   // correlation_check (opening the summary file), pass_result (passes 1 and

@@ -13,6 +13,10 @@ namespace workbench {
 // summary file opened (passes 1 and 2).
 void CrossTabulate(RunState& run, PassState& pass);
 
+// At the end of a pass: CrossCounts cleared where it was written and kept in
+// the run for the next pass of its shape.
+void GiveBackCrossCounts(RunState& run, PassState& pass);
+
 // PresentCode, category counts, totals, CategoryCounts, chi-square terms,
 // passThreshold, CyclesPresent. Entered at the start of every cycle.
 void PrepareTables(RunState& run, PassState& pass);
