@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,9 +121,15 @@ class BoundedPlatform : public testing_support::FakePlatform {
  public:
   int quiet_polls = 6;
   int polls = 0;
+  // Answer lines asked for, the last one past the end included.
+  int answers_read = 0;
   std::string PollKey() override {
     ++polls;
     return polls > quiet_polls ? std::string("x") : std::string();
+  }
+  std::optional<std::string> ReadAnswerLine() override {
+    ++answers_read;
+    return FakePlatform::ReadAnswerLine();
   }
 };
 

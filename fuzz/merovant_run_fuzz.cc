@@ -173,10 +173,12 @@ std::string LastLine(const std::string& console) {
   return console.substr(start == std::string::npos ? 0 : start);
 }
 
-void CompareOptionRun(const RunOutcome& piped, const RunOutcome& given, bool list_given) {
+// `asked`: the option run read an answer line. Its console is no sign of
+// that, since the report may name a list whose name holds a prompt's text.
+void CompareOptionRun(const RunOutcome& piped, const RunOutcome& given, bool list_given,
+                      bool asked) {
   // A list named by --list is read before the first question.
-  const char* first_prompt = workbench::QuestionFor(workbench::QuestionId::kList).prompt;
-  if (list_given && given.code == 255 && !Contains(given.console, first_prompt)) {
+  if (list_given && given.code == 255 && !asked) {
     // Asked, the same list fails with the same report, unless the answers
     // ran out before the list was read.
     bool piped_reported = fuzz_support::EndsWithErrorReport(piped.console);
@@ -310,6 +312,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : rest) second.answers.push_back(line);
   const int second_code = workbench::RunMerovant(second, with_options);
   CompareOptionRun(piped, RunOutcome{second_code, second.console, second.errors, OutFiles()},
-                   with_options.given[0].has_value());
+                   with_options.given[0].has_value(), second.answers_read > 0);
   return 0;
 }

@@ -33,9 +33,15 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
   extra=()
   [ -f "$here/dict/$t.dict" ] && extra+=(-dict="$here/dict/$t.dict")
-  # Inputs of earlier findings are replayed with the seeds.
+  # Inputs of earlier findings (crashes/<target>-*) are replayed with the
+  # seeds; libFuzzer takes corpora as directories only.
   dirs=("$build/corpus/$t" "$here/corpus/$t")
-  [ "$t" = quillon ] && dirs+=("$here/crashes")
+  rm -rf "$build/replay/$t"
+  mkdir -p "$build/replay/$t"
+  for f in "$here/crashes/$t"-*; do
+    [ -f "$f" ] && cp "$f" "$build/replay/$t/"
+  done
+  dirs+=("$build/replay/$t")
   case "$t" in
     merovant_run) extra+=(-max_len=8192) ;;
     quillon) extra+=(-max_len=4096) ;;
