@@ -5,6 +5,8 @@
 # MEROVANT_WERROR=ON in the environment makes every warning an error (CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Say up front what is missing; the tests that need it then fail, never skip.
+bash scripts/deps.sh --check || true
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
