@@ -131,7 +131,7 @@ void CorrelationCheck(RunState& run) {
   // only the listing and the summary are open here.
   if (!retained) {
     run.files->CloseFile(kListingFile);
-    run.files->CloseFile(kSummaryFile);
+    run.summaryLine.Flush(*run.files);
     run.files->DeleteFile(listingName);
     return;
   }
@@ -155,7 +155,7 @@ void CorrelationCheck(RunState& run) {
   WriteCorrelationLine(summary, r12, r34, r56);
 
   run.files->CloseFile(kListingFile);
-  run.files->CloseFile(kSummaryFile);
+  run.summaryLine.Flush(*run.files);
 }
 
 }  // namespace workbench

@@ -115,7 +115,8 @@ TEST_F(CorrelationCheckTest, RetainedPairWritesScatterAndLineToConsoleListingAnd
   EXPECT_EQ(Listing(), kListingBefore + scatter + line);
   EXPECT_EQ(Summary(), kSummaryBefore + line);
   EXPECT_FALSE(f.files.IsOpen(kListingFile));
-  EXPECT_FALSE(f.files.IsOpen(kSummaryFile));
+  // The summary stays open for the run; its bytes are on disk already.
+  EXPECT_TRUE(f.files.IsOpen(kSummaryFile));
 }
 
 // A second scale of 0, 1.5 and 3 is a linear image of the first and
@@ -169,7 +170,7 @@ TEST_P(CorrelationOutcomeTest, RetainsOnlyEqualMagnitudes) {
     EXPECT_EQ(f.Console(), "");
   }
   EXPECT_FALSE(f.files.IsOpen(kListingFile));
-  EXPECT_FALSE(f.files.IsOpen(kSummaryFile));
+  EXPECT_TRUE(f.files.IsOpen(kSummaryFile));  // open for the run, flushed
 }
 
 // Shifting j's second and third scales by a constant leaves the correlation

@@ -109,7 +109,7 @@ void SummaryHalves(RunState& run) {
 
 void Closing(RunState& run) {
   text::FileTable& files = *run.files;
-  run.summaryLine.Close(files);
+  run.summaryLine.Flush(files);
   const bool failed = run.passResult < run.passThreshold;
   if (failed || run.passIndex == 6) files.CloseFile(kListingFile);
   // A failed pass takes the whole pair's listing with it.

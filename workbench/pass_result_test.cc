@@ -101,7 +101,7 @@ TEST(StructureTestTest, NormalPassRelistsShowsTheTablesAndPasses) {
   EXPECT_EQ(f.run.passResult, 12.5f);
   EXPECT_EQ(f.summary.bytes(), " A   12    2  BC   15    1   12");
   EXPECT_TRUE(f.run.summaryLine.standing());
-  EXPECT_FALSE(f.files.IsOpen(kSummaryFile));
+  EXPECT_TRUE(f.files.IsOpen(kSummaryFile));  // open for the run, flushed
   EXPECT_TRUE(f.files.IsOpen(kListingFile));
   EXPECT_TRUE(ListingExists(f));
 }
@@ -273,7 +273,7 @@ TEST_P(SummaryTest, WritesItsHalfOfTheHeaderLine) {
   EXPECT_EQ(f.summary.bytes(), c.summary) << c.what;
   EXPECT_EQ(f.run.summaryLine.standing(), c.standingAfter) << c.what;
   EXPECT_EQ(f.run.passResult, c.result) << c.what;
-  EXPECT_FALSE(f.files.IsOpen(kSummaryFile)) << c.what;
+  EXPECT_TRUE(f.files.IsOpen(kSummaryFile)) << c.what;  // open for the run, flushed
   EXPECT_EQ(ListingExists(f), !c.deleted) << c.what;
   EXPECT_EQ(f.files.IsOpen(kListingFile), !c.deleted) << c.what;
 }

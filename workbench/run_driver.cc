@@ -81,6 +81,7 @@ void PairLoop(RunState& run, ResultsWriter* results) {
       run.scaledVar = j;
       if (results != nullptr) results->BeginPair(i, j);
       if (!run.console->platform().PollKey().empty()) {
+        run.summaryLine.Close(*run.files);
         ReportKeyEnd(run, i, j);
         throw text::ProgramEnd{0};
       }
@@ -105,6 +106,7 @@ void PairLoop(RunState& run, ResultsWriter* results) {
       if (results != nullptr) results->WritePair(run.pair);
     }
   }
+  run.summaryLine.Close(*run.files);
 }
 
 // The collated result lines as the run left them in velk3.txt.

@@ -88,11 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "57: device I/O error", kWholeLine},
         FaultCase{"listing close fails", FaultOp::kClose, 1, EIO, "2-1.LST", false,
                   "57: device I/O error", kWholeLine},
-        // Pass 1's half line is on disk when its close fails: the way out
-        // finishes it as a failed pass 2 would.
-        FaultCase{"summary close fails under a half line", FaultOp::kClose, 1, EIO, "summe.txt",
-                  false, "57: device I/O error",
-                  " B    6    1   A    6    1  344   -1\r\n"},
+        // The summary stays open for the run and is closed once, after the
+        // last pair: every line is on disk when that close fails.
+        FaultCase{"summary close fails after the last pair", FaultOp::kClose, 1, EIO, "summe.txt",
+                  false, "57: device I/O error", kWholeLine},
         // Nothing of the half line reached the disk: nothing to finish.
         FaultCase{"summary write fails once under a half line", FaultOp::kWrite, 1, ENOSPC,
                   "summe.txt", false, "61: disk full", ""},

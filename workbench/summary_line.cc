@@ -85,6 +85,8 @@ std::string SummaryLine::EndTornLine(text::FileTable& files) {
 }
 
 void SummaryLine::OpenForAppend(text::FileTable& files) {
+  if (open_ && files.IsOpen(kSummaryFile)) return;
+  open_ = true;
   if (openedInRun_) {
     files.OpenAppend(kSummaryFile, kSummaryName);
     return;
@@ -104,7 +106,18 @@ void SummaryLine::OpenForAppend(text::FileTable& files) {
       "\n");
 }
 
+void SummaryLine::Flush(text::FileTable& files) {
+  if (!files.IsOpen(kSummaryFile)) return;
+  SignalHold hold;
+  text::TextWriter& summary = files.Writer(kSummaryFile);
+  summary.Flush();
+  // Each pass writes from the first column, as into a file opened anew.
+  summary.WriteRaw("", 0);
+  onDisk_ = standing_ ? 1 : 0;
+}
+
 void SummaryLine::Close(text::FileTable& files) {
+  open_ = false;
   SignalHold hold;
   files.CloseFile(kSummaryFile);
   onDisk_ = standing_ ? 1 : 0;
@@ -112,6 +125,7 @@ void SummaryLine::Close(text::FileTable& files) {
 
 void SummaryLine::CompleteOnAbnormalEnd(text::FileTable& files) {
   standing_ = false;
+  open_ = false;
   // A file the run never opened is not the run's to change.
   if (!openedInRun_) return;
   try {

@@ -28,9 +28,10 @@ inline constexpr std::string_view kHalfLineEnd = "   -1\r\n";
 
 class SummaryLine {
  public:
-  // Opens the summary file for appending under its file number. The first
-  // open of a run ends a torn last line left by an earlier run first and
-  // says so on stderr; nothing before that line changes.
+  // Opens the summary file for appending under its file number, unless it
+  // is open already: it stays open for the run. The first open of a run ends
+  // a torn last line left by an earlier run first and says so on stderr;
+  // nothing before that line changes.
   void OpenForAppend(text::FileTable& files);
 
   // A new pair: no half line stands.
@@ -42,8 +43,13 @@ class SummaryLine {
   void HalfWritten() { standing_ = true; }
   // Pass 2 ended the header line.
   void LineEnded() { standing_ = false; }
-  // Closes the summary file: whatever stands has reached the disk, and a
+  // Hands what the summary file holds to the system at the end of a pass or
+  // of a correlation check: whatever stands has reached the disk, and a
   // signal from now on finishes it there. Signals are held across the two.
+  // The file stays open, so that the run does not open and close it
+  // thousands of times.
+  void Flush(text::FileTable& files);
+  // Closes the summary file once the pairs are done (or a key ended them).
   void Close(text::FileTable& files);
 
   bool standing() const { return standing_; }
@@ -65,6 +71,7 @@ class SummaryLine {
   bool standing_ = false;
   volatile std::sig_atomic_t onDisk_ = 0;  // read by the signal handler
   bool openedInRun_ = false;
+  bool open_ = false;  // this run's own open of the file, kept until Close
 };
 
 }  // namespace workbench
