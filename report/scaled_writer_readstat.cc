@@ -148,6 +148,39 @@ struct ParserHandle {
   ~ParserHandle() { readstat_parser_free(parser); }
 };
 
+// The copy is written in UTF-8 and read back as UTF-8: a text the reading
+// library handed over unconverted, in another encoding, would make a file
+// that no longer opens. Such an input is refused before anything is written.
+void RequireUtf8(const std::string& text, const std::string& path, const std::string& where) {
+  if (ValidUtf8(text) != text) {
+    throw ReportError(path, 0, "holds text that is not UTF-8 (" + where +
+                                   "); its scaled copy could not be read back");
+  }
+}
+
+void RequireUtf8Texts(const SourceFile& file, const std::string& path) {
+  RequireUtf8(file.fileLabel, path, "the file label");
+  for (const std::string& note : file.notes) RequireUtf8(note, path, "a note");
+  for (const SourceVariable& source : file.variables) {
+    RequireUtf8(source.name, path, "a variable name");
+    const std::string where = "variable " + ValidUtf8(source.name);
+    RequireUtf8(source.label, path, "the label of " + where);
+    RequireUtf8(source.format, path, "the format of " + where);
+    RequireUtf8(source.labelSet, path, "the value labels of " + where);
+    for (const auto& [low, high] : source.missingRanges) {
+      RequireUtf8(low.text, path, "a missing value of " + where);
+      RequireUtf8(high.text, path, "a missing value of " + where);
+    }
+  }
+  for (const auto& [name, labels] : file.labelSets) {
+    RequireUtf8(name, path, "the name of a value-label set");
+    for (const auto& [value, label] : labels) {
+      RequireUtf8(value.text, path, "a labelled value of " + ValidUtf8(name));
+      RequireUtf8(label, path, "a value label of " + ValidUtf8(name));
+    }
+  }
+}
+
 SourceFile ReadDeclarations(const std::string& path, ScaledFormat format) {
   SourceFile file;
   ParserHandle handle;
@@ -167,6 +200,7 @@ SourceFile ReadDeclarations(const std::string& path, ScaledFormat format) {
     file.rows = file.rowsCounted;
   }
   if (error != READSTAT_OK) throw ReportError(path, 0, readstat_error_message(error));
+  RequireUtf8Texts(file, path);
   return file;
 }
 
@@ -437,6 +471,8 @@ class ScaledFileWriter {
       const char* text = readstat_string_value(value);
       cell.kind = CellValue::Kind::kText;
       cell.text = text != nullptr ? text : "";
+      RequireUtf8(text != nullptr ? text : "", path_,
+                  "a value of " + ValidUtf8(source.name) + " in case " + std::to_string(obs + 1));
       error = readstat_insert_string_value(writer_, variable, text != nullptr ? text : "");
     } else {
       cell.kind = CellValue::Kind::kNumber;
