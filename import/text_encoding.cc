@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "import/errors.h"
+#include "text/utf8.h"
 
 namespace survey_import {
 
@@ -131,15 +132,7 @@ void Utf8Decoder::Finish() {
   }
 }
 
-bool IsUtf8(std::string_view text) {
-  std::size_t k = 0;
-  while (k < text.size()) {
-    std::size_t length = SequenceLength(static_cast<unsigned char>(text[k]));
-    if (length == 0 || k + length > text.size() || !WellFormed(text, k, length)) return false;
-    k += length;
-  }
-  return true;
-}
+bool IsUtf8(std::string_view text) { return text::IsUtf8(text); }
 
 std::size_t Utf8CutLength(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return text.size();

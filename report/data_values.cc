@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "report/variable_names.h"
+#include "text/utf8.h"
 
 namespace report {
 
@@ -115,14 +116,8 @@ std::string ValidUtf8(const std::string& text) {
   std::string out;
   std::size_t k = 0;
   while (k < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[k]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                           : (lead >> 3) == 0x1E ? 4 : 0;
-    bool ok = length > 0 && k + length <= text.size() && !(lead == 0xC0 || lead == 0xC1 || lead > 0xF4);
-    for (std::size_t m = 1; ok && m < length; ++m) {
-      ok = (static_cast<unsigned char>(text[k + m]) & 0xC0) == 0x80;
-    }
-    if (ok) {
+    const std::size_t length = text::Utf8SequenceLength(text, k);
+    if (length > 0) {
       out.append(text, k, length);
       k += length;
     } else {

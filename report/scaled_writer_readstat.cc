@@ -19,6 +19,7 @@
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
 #include "report/syntax_files.h"
+#include "text/utf8.h"
 
 namespace report {
 
@@ -152,7 +153,7 @@ struct ParserHandle {
 // library handed over unconverted, in another encoding, would make a file
 // that no longer opens. Such an input is refused before anything is written.
 void RequireUtf8(const std::string& text, const std::string& path, const std::string& where) {
-  if (ValidUtf8(text) != text) {
+  if (!text::IsUtf8(text)) {
     throw ReportError(path, 0, "holds text that is not UTF-8 (" + where +
                                    "); its scaled copy could not be read back");
   }

@@ -17,5 +17,6 @@ set(TEXT_SOURCES
     text_file.cc
     text_ops.cc
     text_writer.cc
+    utf8.cc
 )
 list(TRANSFORM TEXT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
