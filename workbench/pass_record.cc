@@ -8,12 +8,11 @@
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
 #include "workbench/stages.h"
+#include "workbench/table_index.h"
 
 namespace workbench {
 
 namespace {
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 PassReason ReasonOf(StructureEntry entry, bool passed) {
   switch (entry) {
