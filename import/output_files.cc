@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "import/text_encoding.h"
+#include "text/csv_field.h"
 
 namespace survey_import {
 
@@ -48,7 +49,7 @@ const char* KindText(CodeKind kind) {
 void AppendRow(std::string* out, char separator, const std::vector<std::string>& fields) {
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (k > 0) out->push_back(separator);
-    out->append(CsvField(fields[k], separator));
+    text::AppendCsvField(fields[k], separator, out);
   }
   out->append(kLineEnd);
 }
@@ -185,17 +186,8 @@ std::string CodebookText(const std::vector<Column>& columns,
 }
 
 std::string CsvField(std::string_view text, char separator) {
-  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (char c : text) {
-    if (c == separator || c == '"' || c == '\r' || c == '\n') quote = true;
-  }
-  if (!quote) return std::string(text);
-  std::string field = "\"";
-  for (char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  field += '"';
+  std::string field;
+  text::AppendCsvField(text, separator, &field);
   return field;
 }
 

@@ -2,30 +2,15 @@
 
 #include <charconv>
 
-namespace report {
+#include "text/csv_field.h"
 
-void AppendCsvField(std::string_view field, char separator, std::string* out) {
-  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
-  for (char c : field) {
-    if (c == separator || c == '"' || c == '\r' || c == '\n') quote = true;
-  }
-  if (!quote) {
-    out->append(field);
-    return;
-  }
-  *out += '"';
-  for (char c : field) {
-    if (c == '"') *out += '"';
-    *out += c;
-  }
-  *out += '"';
-}
+namespace report {
 
 void CsvTable::Row(const std::vector<std::string>& fields) {
   const char separator = spreadsheet_ ? ';' : ',';
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (k > 0) text_ += separator;
-    AppendCsvField(fields[k], separator, &text_);
+    text::AppendCsvField(fields[k], separator, &text_);
   }
   text_ += "\r\n";
 }

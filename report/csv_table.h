@@ -29,10 +29,6 @@ class CsvTable {
   std::string text_;
 };
 
-// `field` appended to `out` as a CSV field: quoted, with quotes doubled,
-// where it holds `separator`, a quote, a line break or outer blanks.
-void AppendCsvField(std::string_view field, char separator, std::string* out);
-
 // The shortest text that reads back as the same float ("6", "0.4472136").
 std::string ShortestText(float value);
 std::string IntegerText(std::int64_t value);

@@ -16,6 +16,7 @@
 #include "report/csv_table.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
+#include "text/csv_field.h"
 
 namespace report {
 
@@ -75,7 +76,7 @@ class CsvRewriter {
 
   void Put(std::string_view text) {
     if (field_ > 0) row_ += delimiter_;
-    AppendCsvField(text, delimiter_, &row_);
+    text::AppendCsvField(text, delimiter_, &row_);
   }
 
   void Field(std::string_view text) {

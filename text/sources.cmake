@@ -5,6 +5,7 @@ set(TEXT_SOURCES
     clock_text.cc
     command_words.cc
     console.cc
+    csv_field.cc
     drives.cc
     exact_decimal.cc
     field_text.cc
