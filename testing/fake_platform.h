@@ -1,8 +1,8 @@
 // A platform for tests: scripted answers and key presses, a captured
 // console and stderr, a fixed clock, and files that are real (tests use a
-// temporary directory) but can be made to fail: the N-th write, close or
-// rename of a chosen file, or of the console, reports an errno such as EIO
-// or ENOSPC, as a failing disk would.
+// temporary directory) but can be made to fail: the N-th write, close,
+// rename or removal of a chosen file, or of the console, reports an errno
+// such as EIO or ENOSPC, as a failing disk would.
 #ifndef TESTING_FAKE_PLATFORM_H_
 #define TESTING_FAKE_PLATFORM_H_
 
@@ -17,7 +17,7 @@
 
 namespace testing_support {
 
-enum class FaultOp { kWrite, kClose, kRename, kConsoleWrite };
+enum class FaultOp { kWrite, kClose, kRename, kRemove, kConsoleWrite };
 
 class FakePlatform : public text::PosixPlatform {
  public:
@@ -35,8 +35,8 @@ class FakePlatform : public text::PosixPlatform {
   // `path_part` (any file when empty; ignored for the console) fails with
   // `error`, and so does every later one when `sticky`. A failing write
   // writes its first `keep` bytes only (a disk filling up in the middle); a
-  // failing close still closes; a failing rename leaves both names as they
-  // were.
+  // failing close still closes; a failing rename or removal leaves the names
+  // as they were.
   void Fail(FaultOp op, int nth, int error, std::string path_part = "", bool sticky = false,
             std::size_t keep = 0) {
     faults_.push_back({op, std::move(path_part), nth, error, sticky, keep, 0});
@@ -78,6 +78,10 @@ class FakePlatform : public text::PosixPlatform {
     text::IoStatus s = PosixPlatform::Rename(from, to);
     if (s.ok) renamed.push_back(to);
     return s;
+  }
+  text::IoStatus Remove(const std::string& path) override {
+    if (int e = Injected(FaultOp::kRemove, path)) return {false, e};
+    return PosixPlatform::Remove(path);
   }
   text::IoStatus LockDirectory(const std::string&, int* holder_pid) override {
     *holder_pid = lock_holder;

@@ -1,13 +1,20 @@
-// A two-variable survey small enough to run whole in a unit test: drive d:
-// (data/) holds the list and the case files, drive e: (out/) is empty.
-// A and B (4 categories each, 200 cases) agree on four cases in five, so
-// pair (1, 2) passes passes 1 to 4 (chi-square 344, 344, 240, 240) and fails
-// pass 5; C is unrelated to A and shows no structure.
+// Surveys small enough to run whole in a unit test: drive d: (data/) holds
+// the list and the case files, drive e: (out/) is empty.
+//
+// SmallSurvey: A and B (4 categories each, 200 cases) agree on four cases in
+// five, so pair (1, 2) passes passes 1 to 4 (chi-square 344, 344, 240, 240)
+// and fails pass 5; C is unrelated to A and shows no structure.
+//
+// SixPassSurvey: A and B (5 categories each, 200 cases) agree on five cases
+// in six and differ by one step in the sixth, so pair (1, 2) passes all six
+// passes (chi-square 562, 562, 326, 326, 325, 325) and is retained by the
+// correlation check (r = .9421 on all three scales).
 #ifndef TESTING_SMALL_SURVEY_H_
 #define TESTING_SMALL_SURVEY_H_
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -33,20 +40,38 @@ inline std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-struct SmallSurvey {
+struct SurveyDirectories {
   std::string dir = MakeTempDir();
   std::string data = dir + "/data";
   std::string out = dir + "/out";
 
-  SmallSurvey() {
+  SurveyDirectories() {
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(out);
+  }
+  ~SurveyDirectories() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  SurveyDirectories(const SurveyDirectories&) = delete;
+  SurveyDirectories& operator=(const SurveyDirectories&) = delete;
+
+  std::string Out(const std::string& name) const { return ReadBytes(out + "/" + name); }
+  bool HasOut(const std::string& name) const { return std::filesystem::exists(out + "/" + name); }
+};
+
+inline std::string CaseId(int k) {
+  return std::string(k < 10 ? "000" : k < 100 ? "00" : "0") + std::to_string(k);
+}
+
+struct SmallSurvey : SurveyDirectories {
+  SmallSurvey() {
     std::string a, b, c;
     for (int k = 1; k <= 200; ++k) {
       const int x = k * 7 % 4 + 1;
       const int y = k % 5 != 0 ? x : x % 4 + 1;
       const int z = k / 4 % 4 + 1;
-      const std::string id = std::string(k < 10 ? "000" : k < 100 ? "00" : "0") + std::to_string(k);
+      const std::string id = CaseId(k);
       a += id + " " + std::to_string(x) + "\r\n";
       b += id + " " + std::to_string(y) + "\r\n";
       c += id + " " + std::to_string(z) + "\r\n";
@@ -57,13 +82,21 @@ struct SmallSurvey {
     WriteBytes(data + "/VARS.TXT",
                "A,6,1,9,4,\"eins\"\r\nB,6,1,9,4,\"zwei\"\r\nC,6,1,9,4,\"drei\"\r\n");
   }
-  ~SmallSurvey() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+};
 
-  std::string Out(const std::string& name) const { return ReadBytes(out + "/" + name); }
-  bool HasOut(const std::string& name) const { return std::filesystem::exists(out + "/" + name); }
+struct SixPassSurvey : SurveyDirectories {
+  SixPassSurvey() {
+    std::string a, b;
+    for (int k = 1; k <= 200; ++k) {
+      const int x = k * 7 % 5 + 1;
+      const int y = k % 6 != 0 ? x : k / 6 % 2 != 0 ? std::min(x + 1, 5) : std::max(x - 1, 1);
+      a += CaseId(k) + " " + std::to_string(x) + "\r\n";
+      b += CaseId(k) + " " + std::to_string(y) + "\r\n";
+    }
+    WriteBytes(data + "/KARTEA", a);
+    WriteBytes(data + "/KARTEB", b);
+    WriteBytes(data + "/VARS.TXT", "A,6,1,9,5,\"eins\"\r\nB,6,1,9,5,\"zwei\"\r\n");
+  }
 };
 
 }  // namespace testing_support

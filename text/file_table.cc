@@ -27,6 +27,11 @@ void CloseWritten(Platform* platform, int* fd, const std::string& name,
   }
 }
 
+[[noreturn]] void OpenFailure(const std::string& name, const std::string& host_path) {
+  // Any output that cannot be created or opened is an access error.
+  RunTimeError(kErrPathFileAccess, {FileAction::kOpening, name, host_path, ""});
+}
+
 // The temporary names of the replacements being written, for a signal
 // handler to remove: fixed storage, each entry published by its flag.
 struct UnfinishedReplacement {
@@ -71,11 +76,17 @@ struct FileTable::Slot {
 
 void FileSink::Put(std::string_view bytes) {
   buffer_.append(bytes);
-  if (buffer_.size() >= kFileBufferSize) Flush();
+  if (!held_ && buffer_.size() >= kFileBufferSize) Flush();
+}
+
+void FileSink::Create() {
+  IoStatus s = platform_->OpenForWriting(host_path_, OpenKind::kTruncate, &fd_);
+  if (!s.ok) OpenFailure(name_, host_path_);
+  held_ = false;
 }
 
 void FileSink::Flush() {
-  if (buffer_.empty()) return;
+  if (held_ || buffer_.empty()) return;
   IoStatus s = platform_->WriteAll(fd_, buffer_);
   buffer_.clear();
   if (!s.ok) {
@@ -84,11 +95,16 @@ void FileSink::Flush() {
 }
 
 void FileSink::Close() {
+  if (held_) Create();
   Flush();
   CloseWritten(platform_, &fd_, name_, host_path_);
 }
 
 void FileSink::FlushQuietly() {
+  if (held_) {
+    if (!platform_->OpenForWriting(host_path_, OpenKind::kTruncate, &fd_).ok) return;
+    held_ = false;
+  }
   if (fd_ < 0 || buffer_.empty()) return;
   platform_->WriteAll(fd_, buffer_);
   buffer_.clear();
@@ -188,10 +204,7 @@ void FileTable::OpenWriting(int number, std::string_view name, OpenKind kind) {
   std::string host = drives_.HostPath(name);
   int fd = -1;
   IoStatus s = platform_->OpenForWriting(host, kind, &fd);
-  if (!s.ok) {
-    // Any output that cannot be created or opened is an access error.
-    RunTimeError(kErrPathFileAccess, {FileAction::kOpening, std::string(name), host, ""});
-  }
+  if (!s.ok) OpenFailure(std::string(name), host);
   auto slot = std::make_unique<Slot>();
   slot->name = std::string(name);
   slot->host_path = host;
@@ -228,6 +241,19 @@ void FileTable::OpenReplacing(int number, std::string_view name) {
   slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
   slot->number = number;
   NoteUnfinished(number, slot->temp_path);
+  slots_[static_cast<std::size_t>(number)] = std::move(slot);
+}
+
+void FileTable::OpenHeld(int number, std::string_view name) {
+  CloseFile(number);
+  std::string host = drives_.HostPath(name);
+  if (!platform_->CheckCreatable(host).ok) OpenFailure(std::string(name), host);
+  auto slot = std::make_unique<Slot>();
+  slot->kind = Slot::Kind::kWriter;
+  slot->name = std::string(name);
+  slot->host_path = host;
+  slot->sink = std::make_unique<FileSink>(platform_, slot->name, host);
+  slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
   slots_[static_cast<std::size_t>(number)] = std::move(slot);
 }
 
@@ -303,10 +329,20 @@ void FileTable::CloseAll() {
   for (int n = 1; n <= kMaxFileNumber; ++n) CloseFile(n);
 }
 
-void FileTable::DeleteFile(std::string_view name) {
+void FileTable::DiscardFile(int number) {
+  if (!IsOpen(number)) return;
+  std::unique_ptr<Slot>& slot = slots_[static_cast<std::size_t>(number)];
+  if (slot->attached != nullptr || (slot->sink && slot->sink->held())) {
+    slot.reset();
+    return;
+  }
+  CloseFile(number);
+}
+
+void FileTable::Delete(std::string_view name, bool absence_is_fine) {
   std::string host = drives_.HostPath(name);
   IoStatus s = platform_->Remove(host);
-  if (!s.ok) {
+  if (!s.ok && !(absence_is_fine && s.error == ENOENT)) {
     RunTimeError(kErrFileNotFound, {FileAction::kDeleting, std::string(name), host, ""});
   }
 }

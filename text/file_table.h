@@ -19,22 +19,35 @@ namespace text {
 
 inline constexpr int kMaxFileNumber = 15;
 
-// Buffered output to one open file descriptor.
+// Buffered output to one open file descriptor, or held: every byte kept in
+// memory and the file created (or emptied) only when it is closed, so that
+// an output given up before then never reaches the disk.
 class FileSink : public ByteSink {
  public:
   FileSink(Platform* platform, int fd, std::string name, std::string host_path)
       : platform_(platform), fd_(fd), name_(std::move(name)), host_path_(std::move(host_path)) {}
+  // Held: no file yet.
+  FileSink(Platform* platform, std::string name, std::string host_path)
+      : FileSink(platform, -1, std::move(name), std::move(host_path)) {
+    held_ = true;
+  }
   void Put(std::string_view bytes) override;
+  // A held output stays in memory.
   void Flush() override;
-  // Flushes and closes; errors end the program.
+  // Creates a held file, flushes and closes; errors end the program.
   void Close();
-  // Best effort, for the way out after an error: never throws.
+  // Best effort, for the way out after an error: never throws. A held file
+  // is created and written here, as far as it can be.
   void FlushQuietly();
   int fd() const { return fd_; }
+  bool held() const { return held_; }
 
  private:
+  void Create();
+
   Platform* platform_;
   int fd_;
+  bool held_ = false;
   std::string name_;
   std::string host_path_;
   std::string buffer_;
@@ -81,6 +94,11 @@ class FileTable {
   // complete: until then the old file stays as it was, and a run that ends
   // before the close leaves it so.
   void OpenReplacing(int number, std::string_view name);
+  // Output held in memory (see FileSink) until CloseFile creates the file
+  // and writes it, or DiscardFile gives it up. The open reports what
+  // OpenOutput would report for a file that cannot be created there, with
+  // nothing created.
+  void OpenHeld(int number, std::string_view name);
   void OpenRecord(int number, std::string_view name, int record_length);
 
   InputTextFile& Input(int number);
@@ -91,8 +109,13 @@ class FileTable {
   // Closing a file that is not open does nothing.
   void CloseFile(int number);
   void CloseAll();
+  // Gives up a held output unwritten (and a test capture with it); any
+  // other file is closed as CloseFile closes it.
+  void DiscardFile(int number);
   // A failed deletion is error 53.
-  void DeleteFile(std::string_view name);
+  void DeleteFile(std::string_view name) { Delete(name, false); }
+  // The same for a file that may not be there: its absence is no error.
+  void DeleteIfPresent(std::string_view name) { Delete(name, true); }
 
   // The host path a name maps to (for reports and same-file tests).
   std::string HostPath(std::string_view name) const { return drives_.HostPath(name); }
@@ -106,8 +129,8 @@ class FileTable {
   // Lets a test capture what is written under `number` instead of a file.
   void AttachWriter(int number, ByteSink* sink, std::string name = "test");
 
-  // On the way out after an error or a signal: flushes every output file and
-  // swallows any failure.
+  // On the way out after an error: flushes every output file, held ones
+  // included, and swallows any failure.
   void FlushAllQuietly();
 
   Platform& platform() { return *platform_; }
@@ -117,6 +140,7 @@ class FileTable {
   Slot& At(int number);
   void OpenWriting(int number, std::string_view name, OpenKind kind);
   void CloseReplacing(Slot& slot);
+  void Delete(std::string_view name, bool absence_is_fine);
 
   Platform* platform_;
   DriveMap drives_;

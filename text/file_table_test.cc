@@ -93,6 +93,8 @@ TEST_F(FileTableTest, FailuresCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([&] { files.OpenOutput(1, "e:adir"); }), kErrPathFileAccess);
   EXPECT_EQ(ErrorOf([&] { files.OpenOutput(1, "e:nodir\\x.txt"); }), kErrPathFileAccess);
   EXPECT_EQ(ErrorOf([&] { files.DeleteFile("e:missing"); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.DeleteIfPresent("e:missing"); }), 0);
+  EXPECT_EQ(ErrorOf([&] { files.DeleteIfPresent("e:adir"); }), kErrFileNotFound);
   EXPECT_EQ(ErrorOf([&] {
               files.OpenOutput(2, "e:full");
               files.Writer(2).WriteItem("x");
@@ -213,6 +215,84 @@ INSTANTIATE_TEST_SUITE_P(
                                   "old result\r\n"},
                       ReplaceCase{"rename fails", FaultOp::kRename, EIO, true, kErrDeviceIo,
                                   "old result\r\n"}));
+
+// A held output reaches the disk only when it is closed, or on the way out
+// after an error; given up, it leaves an older file of its name as it was.
+struct HeldCase {
+  const char* what;
+  const char* written;
+  enum Ending { kClosed, kDiscarded, kWayOut } ending;
+  const char* result;  // a.txt afterwards
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.what; }
+
+class HeldOutputTest : public FileTableTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldOutputTest, ReachesTheDiskOnlyWhenItMust) {
+  const HeldCase& c = GetParam();
+  Write("a.txt", "older");
+  {
+    FileTable files(&platform_, DriveMap(dir_, dir_));
+    files.OpenHeld(3, "e:a.txt");
+    files.Writer(3).WriteItem(c.written);
+    files.Writer(3).Flush();
+    // Far beyond a file buffer, and still nothing on disk.
+    for (int k = 0; k < 2000 && c.ending == HeldCase::kClosed; ++k) {
+      files.Writer(3).WriteItem(std::string(99, 'x'));
+      files.Writer(3).EndLine();
+    }
+    EXPECT_EQ(Read("a.txt"), "older");
+    switch (c.ending) {
+      case HeldCase::kClosed: files.CloseFile(3); break;
+      case HeldCase::kDiscarded: files.DiscardFile(3); break;
+      case HeldCase::kWayOut: files.FlushAllQuietly(); break;
+    }
+    EXPECT_EQ(files.IsOpen(3), c.ending == HeldCase::kWayOut);
+  }
+  std::string result = c.result;
+  if (c.ending == HeldCase::kClosed) {
+    for (int k = 0; k < 2000; ++k) result += std::string(99, 'x') + "\r\n";
+  }
+  EXPECT_EQ(Read("a.txt"), result);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HeldOutputTest,
+    ::testing::Values(HeldCase{"closed", "new", HeldCase::kClosed, "new"},
+                      HeldCase{"discarded", "new", HeldCase::kDiscarded, "older"},
+                      HeldCase{"way out after an error", "so far", HeldCase::kWayOut, "so far"},
+                      // As an output opened and never written would be.
+                      HeldCase{"way out with nothing written", "", HeldCase::kWayOut, ""}));
+
+// The open reports what an output open would, and creates nothing; what
+// goes wrong later is reported by the close that creates the file.
+TEST_F(FileTableTest, HeldOutputReportsLikeAnOutput) {
+  std::filesystem::create_directory(dir_ + "/adir");
+  std::filesystem::create_directory(dir_ + "/sub");
+  std::filesystem::create_symlink("/dev/full", dir_ + "/full");
+  Write("afile", "x");
+  FileTable files(&platform_, DriveMap(dir_, dir_));
+  const std::vector<std::string> refused = {"e:adir", "e:nodir\\x.txt", "e:afile\\x.txt",
+                                             std::string("e:a\0b", 6)};
+  for (const std::string& name : refused) {
+    EXPECT_EQ(ErrorOf([&] { files.OpenHeld(3, name); }), kErrPathFileAccess) << name;
+    EXPECT_FALSE(files.IsOpen(3)) << name;
+    EXPECT_EQ(ErrorOf([&] { files.OpenOutput(3, name); }), kErrPathFileAccess) << name;
+  }
+  EXPECT_EQ(ErrorOf([&] {
+              files.OpenHeld(3, "e:full");
+              files.Writer(3).WriteItem("x");
+              files.CloseFile(3);
+            }),
+            kErrDiskFull);
+  files.OpenHeld(3, "e:sub\\x.txt");
+  std::filesystem::remove(dir_ + "/sub");
+  EXPECT_EQ(ErrorOf([&] { files.CloseFile(3); }), kErrPathFileAccess);
+  EXPECT_FALSE(files.IsOpen(3));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"adir", "afile", "full"}));
+}
 
 // What a signal handler does when a run is ended in the middle of writing.
 TEST_F(FileTableTest, UnfinishedReplacementIsRemovedOnTheWayOut) {

@@ -54,6 +54,12 @@ class Platform {
                             std::string* bytes) = 0;
   // Creates a missing file (kReadWrite included); EISDIR for a directory.
   virtual IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) = 0;
+  // Whether OpenForWriting(path, kTruncate) would succeed, found without
+  // creating or changing anything: the errno it would fail with where that
+  // can be told beforehand (a missing or unwritable directory, a file that
+  // cannot be written, a directory in the file's place). A full disk shows
+  // only when the file is created.
+  virtual IoStatus CheckCreatable(const std::string& path) = 0;
   // Opens a new, empty file beside `path` (after following symbolic links)
   // to take the place of `path` on Rename, with the permissions `path` has.
   // EISDIR when `path` is a directory. The caller removes `temp_path` when it

@@ -147,6 +147,23 @@ IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, i
   return {};
 }
 
+IoStatus PosixPlatform::CheckCreatable(const std::string& path) {
+  if (HasNul(path)) return {false, EINVAL};
+  // Asked as the open would be: with the effective ids, following links.
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+    // Only a file that is there already needs a look at its kind.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {false, EISDIR};
+    return {};
+  }
+  if (errno != ENOENT) return {false, errno};
+  // A new file: its directory must be there and take a new entry.
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return {false, errno};
+  return {};
+}
+
 IoStatus PosixPlatform::WriteAll(int fd, std::string_view bytes) { return WriteFully(fd, bytes); }
 
 IoStatus PosixPlatform::WriteAt(int fd, std::int64_t offset, std::string_view bytes) {

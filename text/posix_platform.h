@@ -19,6 +19,7 @@ class PosixPlatform : public Platform {
   IoStatus ReadWholeFile(const std::string& path, std::string* bytes) override;
   IoStatus ReadTail(const std::string& path, std::size_t max_bytes, std::string* bytes) override;
   IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) override;
+  IoStatus CheckCreatable(const std::string& path) override;
   IoStatus OpenReplacement(const std::string& path, Replacement* replacement) override;
   IoStatus WriteAll(int fd, std::string_view bytes) override;
   IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) override;

@@ -147,7 +147,11 @@ void CrossTabulate(RunState& run, PassState& pass) {
     ForEachCountedCase(run, files, run.referenceVar, run.scaledVar, count);
   }
 
-  if (run.passIndex == 1) run.files->OpenOutput(kListingFile, "e:" + run.pairListingName);
+  // The pair's listing is held in memory while its passes run: most pairs
+  // fail a pass, and a failed pair leaves no listing. Only a pair through
+  // all six passes has its file written (pass_result), so the open checks
+  // that the file could be created, and reports it now if not.
+  if (run.passIndex == 1) run.files->OpenHeld(kListingFile, "e:" + run.pairListingName);
   if (run.passIndex == 1 || run.passIndex == 2) run.summaryLine.OpenForAppend(*run.files);
 
   text::TextWriter& listing = ListingOut(run);

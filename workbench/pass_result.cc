@@ -107,13 +107,24 @@ void SummaryHalves(RunState& run) {
   }
 }
 
+// The listing has been held in memory since pass 1. After pass 6 it is
+// written into its file, which the correlation check then completes; a
+// failed pass gives it up unwritten, and a listing of the same name left by
+// an earlier run goes, as it would have been replaced and deleted. An error
+// in the middle of a pair writes what the listing holds so far into the file
+// on the way out (program_body), as it would flush an open file; a signal
+// leaves the file as the pair found it: the bytes of a pass in progress were
+// never worth more than a torn listing of a pair the next run examines
+// again.
 void Closing(RunState& run) {
   text::FileTable& files = *run.files;
   run.summaryLine.Flush(files);
-  const bool failed = run.passResult < run.passThreshold;
-  if (failed || run.passIndex == 6) files.CloseFile(kListingFile);
-  // A failed pass takes the whole pair's listing with it.
-  if (failed) files.DeleteFile("e:" + run.pairListingName);
+  if (run.passResult < run.passThreshold) {
+    files.DiscardFile(kListingFile);
+    files.DeleteIfPresent("e:" + run.pairListingName);
+  } else if (run.passIndex == 6) {
+    files.CloseFile(kListingFile);
+  }
 }
 
 }  // namespace

@@ -19,17 +19,22 @@ using testing_support::FaultOp;
 // line, pass 2 ends it.
 constexpr const char* kHalfLine = " B    6    1   A    6    1  344";
 constexpr const char* kWholeLine = " B    6    1   A    6    1  344  344\r\n";
+// The six-pass survey's pair (1, 2).
+constexpr const char* kSixPassLine = " B    6    1   A    6    1  562  562\r\n";
 
-struct SurveyRun {
-  testing_support::SmallSurvey survey;
+template <typename Survey>
+struct SurveyRunOf {
+  Survey survey;
   testing_support::FakePlatform platform;
   int exitCode = -1;
 
-  explicit SurveyRun(int variables = 2) {
+  explicit SurveyRunOf(int variables = 2) {
     platform.answers = {"d:VARS.TXT", std::to_string(variables), "200", "1"};
   }
   void Go() { exitCode = RunMerovant(platform, RunOptions{survey.data, survey.out, {}}); }
 };
+using SurveyRun = SurveyRunOf<testing_support::SmallSurvey>;
+using SixPassRun = SurveyRunOf<testing_support::SixPassSurvey>;
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -58,15 +63,17 @@ struct FaultCase {
   const char* report;   // the error's number and meaning, "NN:meaning"
   const char* summary;  // summe.txt afterwards
   std::size_t keep = 0;  // bytes a failing write still writes
+  // The six-pass survey, whose pair's listing is written at all.
+  bool sixPasses = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
 
 class RunFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(RunFaultTest, EndsWithTheReportAndWholeLines) {
-  const FaultCase& c = GetParam();
-  SurveyRun run;
+template <typename Run>
+void ExpectFaultEnd(const FaultCase& c) {
+  Run run;
   run.platform.Fail(c.op, c.nth, c.error, c.file, c.sticky, c.keep);
   run.Go();
   const std::string numberAndMeaning = c.report;
@@ -80,14 +87,26 @@ TEST_P(RunFaultTest, EndsWithTheReportAndWholeLines) {
   EXPECT_FALSE(run.survey.HasOut("velk3.txt"));
 }
 
+TEST_P(RunFaultTest, EndsWithTheReportAndWholeLines) {
+  const FaultCase& c = GetParam();
+  if (c.sixPasses) {
+    ExpectFaultEnd<SixPassRun>(c);
+  } else {
+    ExpectFaultEnd<SurveyRun>(c);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, RunFaultTest,
     ::testing::Values(
-        // The listing is written once, when pass 5 fails and closes it.
-        FaultCase{"listing write fails", FaultOp::kWrite, 1, EIO, "2-1.LST", false,
-                  "57: device I/O error", kWholeLine},
-        FaultCase{"listing close fails", FaultOp::kClose, 1, EIO, "2-1.LST", false,
-                  "57: device I/O error", kWholeLine},
+        // The listing is held in memory until pass 6 has passed; then it is
+        // written at once, and the file closed.
+        FaultCase{"listing write fails after pass 6", FaultOp::kWrite, 1, EIO, "2-1.LST", false,
+                  "57: device I/O error", kSixPassLine, 0, true},
+        FaultCase{"listing full after pass 6", FaultOp::kWrite, 1, ENOSPC, "2-1.LST", false,
+                  "61: disk full", kSixPassLine, 0, true},
+        FaultCase{"listing close fails after pass 6", FaultOp::kClose, 1, EIO, "2-1.LST", false,
+                  "57: device I/O error", kSixPassLine, 0, true},
         // The summary stays open for the run and is closed once, after the
         // last pair: every line is on disk when that close fails.
         FaultCase{"summary close fails after the last pair", FaultOp::kClose, 1, EIO, "summe.txt",
@@ -103,6 +122,68 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"summary full at pass 2", FaultOp::kWrite, 2, ENOSPC, "summe.txt", true,
                   "61: disk full",
                   " B    6    1   A    6    1  344"}));
+
+// A pair that fails a pass writes no listing; a listing of its name left by
+// an earlier run is removed (its absence, the usual case, is fine), and a
+// removal that fails otherwise ends the run with error 53. Pair (1, 2) of
+// the small survey fails pass 5.
+TEST(RunDriverTest, FailedPairRemovesAnOlderListing) {
+  struct Case {
+    const char* what;
+    bool olderListing;
+    int removalError;  // 0: the removal works
+    int exitCode;
+    const char* errors;
+  };
+  const std::string report =
+      "Error 53 occurred while deleting e:2-1.LST (%/2-1.LST): file not found\n";
+  for (const Case& c : {Case{"no older listing", false, 0, 0, ""},
+                        Case{"an older listing", true, 0, 0, ""},
+                        Case{"its removal fails", true, EACCES, 255, "report"}}) {
+    SurveyRun run;
+    const std::string older = "merovant 01-02-2025 10:00:00\r\nan earlier run\r\n";
+    if (c.olderListing) testing_support::WriteBytes(run.survey.out + "/2-1.LST", older);
+    if (c.removalError != 0) run.platform.Fail(FaultOp::kRemove, 1, c.removalError, "2-1.LST");
+    run.Go();
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+    std::string errors = c.errors;
+    if (errors == "report") {
+      errors = report;
+      errors.replace(errors.find('%'), 1, run.survey.out);
+    }
+    EXPECT_EQ(run.platform.errors, errors) << c.what;
+    EXPECT_EQ(run.survey.HasOut("2-1.LST"), c.removalError != 0) << c.what;
+    if (c.removalError != 0) {
+      EXPECT_EQ(run.survey.Out("2-1.LST"), older) << c.what;
+    }
+    EXPECT_EQ(run.survey.Out("summe.txt"), kWholeLine) << c.what;
+  }
+}
+
+// An error in the middle of a pair writes what the pair's listing holds so
+// far into its file on the way out, as an open listing file would have been
+// flushed: the date line and every pass up to the one that failed to write
+// the summary.
+TEST(RunDriverTest, ErrorInsideAPairLeavesItsListingSoFar) {
+  struct Case {
+    int failingWrite;  // of the summary: 1 at the end of pass 1, 2 of pass 2
+    const char* lastPass;
+    const char* nextPass;
+  };
+  for (const Case& c : {Case{1, "B 6  1 ueber A 6  1 Index = 1 \r\n", "Index = 2"},
+                        Case{2, "A 6  1 ueber B 6  1 Index = 2 \r\n", "Index = 3"}}) {
+    SurveyRun run;
+    run.platform.Fail(FaultOp::kWrite, c.failingWrite, ENOSPC, "summe.txt", true);
+    run.Go();
+    EXPECT_EQ(run.exitCode, 255);
+    const std::string listing = run.survey.Out("2-1.LST");
+    EXPECT_EQ(listing.rfind("merovant 12-23-2026 08:05:09\r\nB 6  1 ueber A 6  1 Index = 1 \r\n", 0), 0u)
+        << listing;
+    EXPECT_NE(listing.find(c.lastPass), std::string::npos) << listing;
+    EXPECT_TRUE(EndsWith(listing, "CHI2  344 Komb Ties 0  0 \r\n")) << listing;
+    EXPECT_EQ(listing.find(c.nextPass), std::string::npos) << listing;
+  }
+}
 
 // The collation's three files each take the old one's place only when they
 // are complete: a fault between the writing and the rename leaves the old

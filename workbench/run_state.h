@@ -71,8 +71,8 @@ struct RunState {
   float passResult = 0.0f;
   // Written by table_preparation; read by pass_result, run_driver.
   float passThreshold = 0.0f;
-  // Written by run_driver; read by cross_tabulation (creates the listing),
-  // pass_result (deletes it), correlation_check.
+  // Written by run_driver; read by cross_tabulation (holds the listing),
+  // pass_result (writes or deletes it), correlation_check.
   std::string pairListingName;
 
   // Static per-pass tables, rows for pass index 0..6.

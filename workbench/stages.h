@@ -9,8 +9,8 @@
 namespace workbench {
 
 // Pass header on the console, case files read, CrossCounts counted, pair
-// listing created (pass 1) with its date line, pass header in the listing,
-// summary file opened (passes 1 and 2).
+// listing begun in memory (pass 1) with its date line, pass header in the
+// listing, summary file opened (passes 1 and 2).
 void CrossTabulate(RunState& run, PassState& pass);
 
 // At the end of a pass: CrossCounts cleared where it was written and kept in
