@@ -58,11 +58,11 @@ bool InputTextFile::AtLineEnd() const { return pos_ < data_.size() && IsLineEndC
 
 void InputTextFile::ConsumeLineEnd() { pos_ = PastLineEnd(data_, pos_); }
 
-std::string InputTextFile::ReadLine() {
+std::string_view InputTextFile::ReadLineView() {
   if (AtEnd()) PastEnd();
   std::size_t start = pos_;
   while (pos_ < data_.size() && !IsLineEndChar(data_[pos_])) ++pos_;
-  std::string line = data_.substr(start, pos_ - start);
+  std::string_view line = std::string_view(data_).substr(start, pos_ - start);
   ConsumeLineEnd();
   return line;
 }

@@ -26,7 +26,10 @@ class InputTextFile {
   // How many lines ReadLine would still give.
   std::int64_t LinesLeft() const;
   // The next line without its line end; error 62 when no data is left.
-  std::string ReadLine();
+  std::string ReadLine() { return std::string(ReadLineView()); }
+  // The same line in place, valid for as long as the file lives (a case
+  // file's thousands of lines are parsed without a copy each).
+  std::string_view ReadLineView();
   // A text item: leading blanks skipped (not line ends), either quoted or
   // running to the next "," or line end, trailing blanks dropped.
   std::string ReadTextItem();

@@ -28,8 +28,7 @@ const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& vari
   int start = RoundToInt(variable.startColumn);
   int width = RoundToInt(variable.width);
   for (std::int32_t k = 0; k < maxLines && !file.AtEnd(); ++k) {
-    std::string line = file.ReadLine();
-    std::string_view code = CodeText(line, start, width);
+    std::string_view code = CodeText(file.ReadLineView(), start, width);
     if (code.empty()) {
       column->codes.push_back(kNoCode);
     } else {
@@ -41,8 +40,28 @@ const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& vari
   }
   auto lines = static_cast<std::int32_t>(column->codes.size());
   if (lines < maxLines) WarnShortFile(files, CaseFileName(variable), lines, maxLines);
+  PlaceCodes(*column);
   columns_[slot] = std::move(column);
   return *columns_[slot];
+}
+
+void PlaceCodes(CaseColumn& column) {
+  // Code texts are at most three characters: no code lies above 999.
+  std::vector<std::uint16_t> placeOf(1000, 0);
+  for (std::int16_t code : column.codes) {
+    if (code >= 0) placeOf[static_cast<std::size_t>(code)] = 1;
+  }
+  column.presentCodes.clear();
+  for (std::size_t code = 0; code < placeOf.size(); ++code) {
+    if (placeOf[code] == 0) continue;
+    placeOf[code] = static_cast<std::uint16_t>(column.presentCodes.size());
+    column.presentCodes.push_back(static_cast<std::int16_t>(code));
+  }
+  column.places.resize(column.codes.size());
+  for (std::size_t k = 0; k < column.codes.size(); ++k) {
+    const std::int16_t code = column.codes[k];
+    column.places[k] = code >= 0 ? placeOf[static_cast<std::size_t>(code)] : column.noPlace();
+  }
 }
 
 void CaseStore::WarnShortFile(text::FileTable& files, const std::string& name, std::int32_t lines,

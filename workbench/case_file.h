@@ -33,7 +33,17 @@ std::string_view CodeText(std::string_view line, int startColumn, int width);
 struct CaseColumn {
   std::vector<std::int16_t> codes;
   bool hasNegative = false;  // some code below 0 (not counting kNoCode)
+  // The codes 0 to 999 that occur, ascending; and for every case the place
+  // of its code among them, or presentCodes.size() for an empty or negative
+  // code (a case that is never counted). Tables over the places hold a few
+  // cells where tables over the codes hold a thousand.
+  std::vector<std::int16_t> presentCodes;
+  std::vector<std::uint16_t> places;
+  std::uint16_t noPlace() const { return static_cast<std::uint16_t>(presentCodes.size()); }
 };
+
+// Fills presentCodes and places from codes.
+void PlaceCodes(CaseColumn& column);
 
 class CaseStore {
  public:

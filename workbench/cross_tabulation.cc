@@ -34,22 +34,56 @@ void WriteHeader(text::TextWriter& out, const Variable& scaled, const Variable& 
   out.EndLine();
 }
 
-// The codes a pass counts under, indexed by raw code - kLowestCode: passes 3
-// to 6 count the codes already recoded by the scales of earlier passes. The
-// maps do not change while a pass counts, so each is rounded once into a
-// table. -1 marks what leaves its case out: an empty code text, a negative
-// code, a code without a place in the pass tables.
-std::vector<std::int32_t> CountedCodes(const RunState& run, int map, int codeMax) {
-  std::vector<std::int32_t> table(static_cast<std::size_t>(kMaxCode - kLowestCode) + 1, -1);
-  for (int code = 0; code <= kMaxCode; ++code) {
-    std::int32_t counted = code;
+// The code a pass counts a present code under: passes 3 to 6 count the
+// codes already recoded by the scales of earlier passes. -1 for a code
+// without a place in the pass tables, whose case is left out.
+std::vector<std::int32_t> CountedCodes(const RunState& run, const CaseColumn& column, int map,
+                                       int codeMax) {
+  std::vector<std::int32_t> counted(column.presentCodes.size());
+  for (std::size_t p = 0; p < counted.size(); ++p) {
+    const std::int16_t code = column.presentCodes[p];
+    std::int32_t c = code;
     if (map != 0) {
-      counted = RoundToInt(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(code)]);
+      c = RoundToInt(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(code)]);
     }
-    table[static_cast<std::size_t>(code - kLowestCode)] =
-        (counted < 0 || counted > codeMax) ? -1 : counted;
+    counted[p] = (c < 0 || c > codeMax) ? -1 : c;
   }
-  return table;
+  return counted;
+}
+
+// Counts the cases of the pair once, for all of its passes: the counting is
+// the same in every pass but for the roles and the recode maps, which only
+// decide where a count goes. The loop runs once per case, so it leaves no
+// case out: the uncounted ones fall into the last row or column, which no
+// pass reads.
+void CountPair(RunState& run, const CasePair& files) {
+  RunState::PairCounts& counts = run.pairCounts;
+  if (!run.cases.NegativesSettled(run.referenceVar, *files.reference) ||
+      !run.cases.NegativesSettled(run.scaledVar, *files.scaled)) {
+    // The first negative code of each variable is reported once, where the
+    // walk over the cases meets it; the later passes of the pair meet no
+    // other.
+    ForEachCountedCase(run, files, run.referenceVar, run.scaledVar, [](std::int32_t, std::int32_t) {});
+  }
+  counts.referenceVar = run.referenceVar;
+  counts.scaledVar = run.scaledVar;
+  counts.cols = static_cast<std::size_t>(files.reference->noPlace()) + 1;
+  const std::size_t rows = static_cast<std::size_t>(files.scaled->noPlace()) + 1;
+  counts.cells.assign(rows * counts.cols, 0);
+  std::int32_t* cells = counts.cells.data();
+  const std::size_t cols = counts.cols;
+  const std::uint16_t* x = files.reference->places.data();
+  const std::uint16_t* y = files.scaled->places.data();
+  // Once the reference file has ended no further case is counted; a scaled
+  // file that ends first leaves the rest out as well.
+  const std::size_t n = std::min(files.reference->places.size(), files.scaled->places.size());
+  for (std::size_t k = 0; k < n; ++k) cells[static_cast<std::size_t>(y[k]) * cols + x[k]] += 1;
+}
+
+bool CountsOfThisPair(const RunState& run) {
+  const RunState::PairCounts& counts = run.pairCounts;
+  return (counts.referenceVar == run.referenceVar && counts.scaledVar == run.scaledVar) ||
+         (counts.referenceVar == run.scaledVar && counts.scaledVar == run.referenceVar);
 }
 
 // The spare slot of a table shape, or -1 for a shape that is not kept.
@@ -117,34 +151,26 @@ void CrossTabulate(RunState& run, PassState& pass) {
     case 6: referenceMap = 3; scaledMap = 4; break;
     default: break;
   }
-  const std::vector<std::int32_t> xCounted = CountedCodes(run, referenceMap, pass.referenceCodeMax);
-  const std::vector<std::int32_t> yCounted = CountedCodes(run, scaledMap, pass.scaledCodeMax);
-  // The counting loop runs once per case of every pass, so it works on plain
-  // pointers that the compiler need not reload on every store, and lets the
-  // tables leave out empty and negative codes. Only while a negative code
-  // still has its one warning to give does it take the case-by-case walk.
-  std::int32_t* cells = pass.CrossCounts.data();
+  // A new pair is counted at its first pass (a pair's passes follow each
+  // other with nothing in between).
+  if (run.passIndex == 1 || !CountsOfThisPair(run)) CountPair(run, files);
+  const std::vector<std::int32_t> xOf = CountedCodes(run, *files.reference, referenceMap, pass.referenceCodeMax);
+  const std::vector<std::int32_t> yOf = CountedCodes(run, *files.scaled, scaledMap, pass.scaledCodeMax);
+  // The counts of the pair go where this pass's roles and maps put them.
+  const RunState::PairCounts& counts = run.pairCounts;
+  const bool sameRoles = counts.referenceVar == run.referenceVar;
   const std::size_t cols = static_cast<std::size_t>(pass.referenceCodeMax) + 1;
-  const std::int32_t* xOf = xCounted.data() - kLowestCode;
-  const std::int32_t* yOf = yCounted.data() - kLowestCode;
-  float* scaledSeen = pass.ScaledSeen.data();
-  std::int32_t* referenceSeen = pass.ReferenceSeen.data();
-  auto count = [=](std::int32_t rawX, std::int32_t rawY) {
-    const std::int32_t x = xOf[rawX];
-    const std::int32_t y = yOf[rawY];
-    if ((x | y) < 0) return;
-    cells[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += 1;
-    scaledSeen[y] = 1.0f;
-    referenceSeen[x] = 1;
-  };
-  if (run.cases.NegativesSettled(run.referenceVar, *files.reference) &&
-      run.cases.NegativesSettled(run.scaledVar, *files.scaled)) {
-    const std::int16_t* ref = files.reference->codes.data();
-    const std::int16_t* scl = files.scaled->codes.data();
-    const std::size_t n = std::min(files.reference->codes.size(), files.scaled->codes.size());
-    for (std::size_t k = 0; k < n; ++k) count(ref[k], scl[k]);
-  } else {
-    ForEachCountedCase(run, files, run.referenceVar, run.scaledVar, count);
+  for (std::size_t b = 0; b < yOf.size(); ++b) {
+    const std::int32_t y = yOf[b];
+    if (y < 0) continue;
+    for (std::size_t a = 0; a < xOf.size(); ++a) {
+      const std::int32_t x = xOf[a];
+      const std::int32_t n = sameRoles ? counts.cells[b * counts.cols + a] : counts.cells[a * counts.cols + b];
+      if (x < 0 || n == 0) continue;
+      pass.CrossCounts.data()[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += n;
+      pass.ScaledSeen[static_cast<std::size_t>(y)] = 1.0f;
+      pass.ReferenceSeen[static_cast<std::size_t>(x)] = 1;
+    }
   }
 
   // The pair's listing is held in memory while its passes run: most pairs

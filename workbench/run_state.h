@@ -5,6 +5,7 @@
 #define WORKBENCH_RUN_STATE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,6 +100,20 @@ struct RunState {
   // counts): by shape, 2 x (scaled codes 0..999) + (reference codes
   // 0..999), the others of 0..99. Written and read by cross_tabulation.
   std::array<std::vector<std::int32_t>, 4> spareCrossCounts;
+
+  // The counted cases of the pair in hand, made by its first pass and read
+  // by the later ones (which count the same cases under other roles and
+  // recode maps): by the place of the scaled variable's code (rows) and of
+  // the reference variable's (columns) among the codes that occur, the last
+  // place of each side for the cases never counted (see CaseColumn). Those
+  // roles are the ones of the pass that made it. Written and read by
+  // cross_tabulation.
+  struct PairCounts {
+    int referenceVar = -1;
+    int scaledVar = -1;
+    std::size_t cols = 0;
+    std::vector<std::int32_t> cells;
+  } pairCounts;
 
   // The pair's header line while only its pass-1 half stands; changed only
   // through its own methods. Written by cross_tabulation and
