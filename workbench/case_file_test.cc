@@ -48,6 +48,12 @@ TEST(CasePairsTest, CountsOnlyCasesWithBothCodes) {
   ForEachCountedCase(run, pair, 1, 2, [&](int x, int y) { seen.emplace_back(x, y); });
   std::vector<std::pair<int, int>> expected = {{1, 7}, {2, 0}, {5, 12}};
   EXPECT_EQ(seen, expected);
+  // The codes that occur, and each case's place among them; empty and
+  // negative codes take the place after the last.
+  EXPECT_EQ(pair.reference->presentCodes, (std::vector<std::int16_t>{1, 2, 4, 5, 6}));
+  EXPECT_EQ(pair.reference->places, (std::vector<std::uint16_t>{0, 1, 5, 5, 2, 3, 4}));
+  EXPECT_EQ(pair.scaled->presentCodes, (std::vector<std::int16_t>{0, 7, 8, 9, 12}));
+  EXPECT_EQ(pair.scaled->places, (std::vector<std::uint16_t>{1, 0, 2, 3, 5, 4}));
   EXPECT_NE(f.platform.errors.find("AA"), std::string::npos);
   EXPECT_NE(f.platform.errors.find("BB"), std::string::npos);
   // A second walk warns no more.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "testing/stage_fixture.h"
 #include "workbench/pass_state.h"
@@ -84,6 +85,53 @@ TEST(CrossTabulationTest, PassesFiveAndSixRecodeBothSides) {
       EXPECT_EQ(pass.CrossCounts(2, 1), 1);
     }
   }
+}
+
+// A pair's cases are counted once, at its first pass; every later pass,
+// under its own roles and maps, gets the table a count of its own would
+// give. Empty and negative codes, a shorter file and codes that a map
+// puts out of the table are among the cases.
+TEST(CrossTabulationTest, LaterPassesOfAPairGetTheTablesOfTheirOwnCount) {
+  const std::string a = "1\r\n2\r\n\r\n3\r\n4\r\n1\r\n2\r\n3\r\n1\r\n";
+  const std::string b = "10\r\n11\r\n-5\r\n13\r\n\r\n10\r\n-2\r\n13\r\n";
+  auto prepare = [](RunState& run, int p) {
+    run.passIndex = p;
+    run.pairListingName = "2-1.LST";
+    if (p % 2 == 0) std::swap(run.referenceVar, run.scaledVar);
+    for (std::size_t code = 0; code <= 13; ++code) {
+      for (std::size_t map = 1; map <= 4; ++map) {
+        run.RecodeMap[map][code] = static_cast<float>((code * map) % 7) - 0.5f * static_cast<float>(map % 2);
+      }
+    }
+  };
+  CrossFixture warm(a, b, 20);
+  for (int p = 1; p <= 6; ++p) {
+    CrossFixture cold(a, b, 20);
+    prepare(warm.run, p);
+    prepare(cold.run, p);
+    PassState counted, fresh;
+    CrossTabulate(warm.run, counted);
+    CrossTabulate(cold.run, fresh);
+    ASSERT_EQ(counted.CrossCounts.rows(), fresh.CrossCounts.rows()) << p;
+    ASSERT_EQ(counted.CrossCounts.cols(), fresh.CrossCounts.cols()) << p;
+    int total = 0;
+    for (int y = 0; y < fresh.CrossCounts.rows(); ++y) {
+      for (int x = 0; x < fresh.CrossCounts.cols(); ++x) {
+        EXPECT_EQ(counted.CrossCounts(y, x), fresh.CrossCounts(y, x)) << p << ": " << y << ", " << x;
+        total += fresh.CrossCounts(y, x);
+      }
+    }
+    EXPECT_GT(total, 0) << p;
+    EXPECT_EQ(counted.ScaledSeen, fresh.ScaledSeen) << p;
+    EXPECT_EQ(counted.ReferenceSeen, fresh.ReferenceSeen) << p;
+    if (p % 2 == 0) std::swap(warm.run.referenceVar, warm.run.scaledVar);
+  }
+  // The negative code was reported once, by the first pass, at the first
+  // case with both code texts.
+  const std::string warning = "merovant: variable B: negative code-2 in case 7 left out\n";
+  const std::size_t at = warm.platform.errors.find(warning);
+  EXPECT_NE(at, std::string::npos) << warm.platform.errors;
+  EXPECT_EQ(warm.platform.errors.find("negative", at + warning.size()), std::string::npos);
 }
 
 }  // namespace
