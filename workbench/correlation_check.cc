@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "text/console.h"
 #include "text/field_text.h"
@@ -22,6 +24,31 @@ constexpr const char* kCorrelationText = "r12, scatter r34, r56 ";
 float MapAt(const RunState& run, int map, std::int32_t index) {
   if (index < 0 || index > kMaxCode) return 0.0f;
   return run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(index)];
+}
+
+// The three scale values of one code: the first rounded (it is summed as an
+// integer), the second as it is and rounded (the scatter place and the
+// code of the third).
+struct Scales {
+  std::int64_t first = 0;
+  float second = 0.0f;
+  int secondPlace = 0;
+  float third = 0.0f;
+};
+
+// For every code of the column that occurs.
+std::vector<Scales> ScalesOf(const RunState& run, const CaseColumn& column, int firstMap,
+                             int secondMap, int thirdMap) {
+  std::vector<Scales> scales(column.presentCodes.size());
+  for (std::size_t p = 0; p < scales.size(); ++p) {
+    const std::int32_t code = column.presentCodes[p];
+    Scales& s = scales[p];
+    s.first = RoundToInt(MapAt(run, firstMap, code));
+    s.second = MapAt(run, secondMap, code);
+    s.secondPlace = RoundToInt(s.second);
+    s.third = MapAt(run, thirdMap, s.secondPlace);
+  }
+  return scales;
 }
 
 // The first scales are summed as exact integers.
@@ -93,31 +120,37 @@ void CorrelationCheck(RunState& run) {
   IntegerSums s12;
   FloatSums s34, s56;
   // x is i's code, y is j's: the scales a belong to j, the scales b to i.
-  ForEachCountedCase(run, cases, i, j, [&](std::int32_t x, std::int32_t y) {
-    const float a1 = MapAt(run, 1, y);
-    const float b1 = MapAt(run, 2, x);
-    const float a2 = MapAt(run, 3, y);
-    const float b2 = MapAt(run, 4, x);
-    const float a3 = MapAt(run, 5, RoundToInt(a2));
-    const float b3 = MapAt(run, 6, RoundToInt(b2));
+  // What a case adds depends on its two codes alone, so it is looked up once
+  // per code that occurs; the float sums still take the cases one by one,
+  // in case order.
+  if (!run.cases.NegativesSettled(i, *cases.reference) || !run.cases.NegativesSettled(j, *cases.scaled)) {
+    ForEachCountedCase(run, cases, i, j, [](std::int32_t, std::int32_t) {});
+  }
+  const std::vector<Scales> a = ScalesOf(run, *cases.scaled, 1, 3, 5);
+  const std::vector<Scales> b = ScalesOf(run, *cases.reference, 2, 4, 6);
+  const std::uint16_t* xPlace = cases.reference->places.data();
+  const std::uint16_t* yPlace = cases.scaled->places.data();
+  const std::size_t count = std::min(cases.reference->places.size(), cases.scaled->places.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    if (xPlace[k] == cases.reference->noPlace() || yPlace[k] == cases.scaled->noPlace()) continue;
+    const Scales& sa = a[yPlace[k]];
+    const Scales& sb = b[xPlace[k]];
 
-    const std::int64_t ia1 = RoundToInt(a1);
-    const std::int64_t ib1 = RoundToInt(b1);
-    s12.a += ia1;
-    s12.aa += ia1 * ia1;
-    s12.b += ib1;
-    s12.bb += ib1 * ib1;
-    s12.ab += ia1 * ib1;
+    s12.a += sa.first;
+    s12.aa += sa.first * sa.first;
+    s12.b += sb.first;
+    s12.bb += sb.first * sb.first;
+    s12.ab += sa.first * sb.first;
 
-    const int row = RoundToInt(a2);
-    const int col = RoundToInt(b2);
+    const int row = sa.secondPlace;
+    const int col = sb.secondPlace;
     if (row >= 0 && row < scatter.rows() && col >= 0 && col < scatter.cols()) {
       scatter(row, col) = scatter(row, col) + 1.0f;
     }
 
-    s34.Add(a2, b2);
-    s56.Add(a3, b3);
-  });
+    s34.Add(sa.second, sb.second);
+    s56.Add(sa.third, sb.third);
+  }
 
   const double n = static_cast<double>(run.sampleSize);
   float r12 = 0.0f, r34 = 0.0f, r56 = 0.0f;
