@@ -1,11 +1,15 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "text/text_writer.h"
+#include "workbench/category_ordering_carry.h"
 #include "workbench/category_ordering_internal.h"
 #include "workbench/stages.h"
 #include "workbench/table_index.h"
@@ -17,10 +21,6 @@ namespace {
 // Category indices are held as reals, but only ever hold the whole numbers
 // 1..cc, so converting them needs no rounding.
 int WholeIndex(float value) { return static_cast<int>(value); }
-
-float Correlation(const PassState& pass, float a, float b) {
-  return pass.ProfileCorrelation(WholeIndex(a), WholeIndex(b));
-}
 
 // The chains of one cycle work on whole-number indices; `order` is the
 // arrangement, 1-based like ScaleOrder.
@@ -47,163 +47,193 @@ void ScanChain(const PassState& pass, Arrangement& order, int cc) {
   }
 }
 
-// Every category's most correlated others, best first: built once a cycle,
-// when the correlations are known, and shared by all chains of the cycle.
+// Sorts descending by correlation, then ascending by index: the float's bits
+// made to order as unsigned integers, flipped.
+std::uint64_t RankKey(float value, int b) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  bits = (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
+  return (static_cast<std::uint64_t>(~bits) << 32) | static_cast<std::uint32_t>(b);
+}
+
+bool HoldsNaN(const Table2<float>& r, int cc) {
+  bool nan = false;
+  for (int a = 1; a <= cc; ++a) {
+    const float* row = &r(a, 0);
+    for (int b = 1; b <= cc; ++b) nan = nan || std::isnan(row[b]);
+  }
+  return nan;
+}
+
+// A ranking, one row per category: every other category, most correlated
+// first, as 2 x index + sole (see OrderingCarry::ranking).
 //
 // The scan's exchanges move each new best into position p + 1, so the
 // category it places there is the first, in the arrangement, of those with
 // the largest correlation, and when that correlation is above -1 and no other
 // unplaced category shares it the arrangement does not matter: it is the one
-// unplaced category with the largest correlation. After the chain every
-// position holds the category placed there, so the chain alone is the new
-// arrangement. Where a maximum is shared or not above -1 the chain is
-// scanned as written.
-class ChainRanking {
- public:
-  ChainRanking(const PassState& pass, int cc) : pass_(pass), cc_(cc) {
-    kept_ = std::min(kKept, cc - 1);
-    ranked_.resize(static_cast<std::size_t>(kept_) * (static_cast<std::size_t>(cc) + 1));
-    for (int a = 1; a <= cc && usable_; ++a) usable_ = KeepBest(a);
-    placed_.assign(static_cast<std::size_t>(cc) + 1, 0);
-    slot_.assign(static_cast<std::size_t>(cc) + 1, 0);
-    unplaced_.reserve(static_cast<std::size_t>(cc));
+// unplaced category with the largest correlation, the first unplaced entry of
+// the ranking. After the chain every position holds the category placed
+// there, so the chain alone is the new arrangement. Where a maximum is shared
+// or not above -1 the chain is scanned as written.
+struct RankingView {
+  const std::uint16_t* entries = nullptr;
+  int stride = 0;
+};
+
+// Sets the sole bit of a row whose entries are in ranking order.
+void MarkSole(const Table2<float>& r, int a, std::uint16_t* row, int n) {
+  const float* values = &r(a, 0);
+  for (int i = 0; i < n; ++i) {
+    const float v = values[row[i] >> 1];
+    const bool sole = v > -1.0f && (i == 0 || values[row[i - 1] >> 1] != v) && (i + 1 == n || values[row[i + 1] >> 1] != v);
+    row[i] = static_cast<std::uint16_t>((row[i] & ~1u) | (sole ? 1u : 0u));
   }
+}
+
+void RankRow(const Table2<float>& r, int cc, int a, std::uint16_t* row, std::vector<std::uint64_t>& keys) {
+  keys.clear();
+  const float* values = &r(a, 0);
+  for (int b = 1; b <= cc; ++b) {
+    if (b != a) keys.push_back(RankKey(values[b], b));
+  }
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < keys.size(); ++i) row[i] = static_cast<std::uint16_t>(2 * (keys[i] & 0xFFFFFFFFu));
+  MarkSole(r, a, row, cc - 1);
+}
+
+int RankingStride(int cc) { return cc; }
+
+void RankAll(const Table2<float>& r, int cc, std::vector<std::uint16_t>& ranking) {
+  const int stride = RankingStride(cc);
+  ranking.assign(static_cast<std::size_t>(cc + 1) * static_cast<std::size_t>(stride), 0);
+  std::vector<std::uint64_t> keys;
+  keys.reserve(static_cast<std::size_t>(cc));
+  for (int a = 1; a <= cc; ++a) RankRow(r, cc, a, &ranking[static_cast<std::size_t>(a) * static_cast<std::size_t>(stride)], keys);
+}
+
+// The ranking of this cycle from the previous one's: a row that reached this
+// cycle unchanged keeps its order for the others that did (their
+// correlations are the same bits), and those that changed are put in by
+// their new correlations; a changed row is ranked afresh. `oldOf` maps each
+// category to its index in the previous cycle, 0 for a changed row. The
+// result is the same as RankAll's.
+void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, const std::vector<int>& oldOf,
+                  std::vector<std::uint16_t>& ranking) {
+  const int stride = RankingStride(cc);
+  ranking.assign(static_cast<std::size_t>(cc + 1) * static_cast<std::size_t>(stride), 0);
+  std::vector<int> newOf(static_cast<std::size_t>(old.categories) + 1, 0);
+  std::vector<int> changed;
+  for (int k = 1; k <= cc; ++k) {
+    if (oldOf[At(k)] != 0) {
+      newOf[At(oldOf[At(k)])] = k;
+    } else {
+      changed.push_back(k);
+    }
+  }
+  std::vector<std::uint64_t> keys;
+  keys.reserve(static_cast<std::size_t>(cc));
+  for (int k = 1; k <= cc; ++k) {
+    std::uint16_t* row = &ranking[static_cast<std::size_t>(k) * static_cast<std::size_t>(stride)];
+    if (oldOf[At(k)] == 0) {
+      RankRow(r, cc, k, row, keys);
+      continue;
+    }
+    const std::uint16_t* oldRow = &old.ranking[At(oldOf[At(k)]) * static_cast<std::size_t>(old.rankingStride)];
+    int n = 0;
+    for (int i = 0; i < old.categories - 1; ++i) {
+      const int b = newOf[At(oldRow[i] >> 1)];
+      if (b != 0) row[n++] = static_cast<std::uint16_t>(2 * b);
+    }
+    const float* values = &r(k, 0);
+    for (const int c : changed) {
+      const std::uint64_t key = RankKey(values[c], c);
+      int lo = 0;
+      int hi = n;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int b = row[mid] >> 1;
+        if (RankKey(values[b], b) < key) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      std::copy_backward(row + lo, row + n, row + n + 1);
+      row[lo] = static_cast<std::uint16_t>(2 * c);
+      ++n;
+    }
+    MarkSole(r, k, row, n);
+  }
+}
+
+// Greedy chains taken from a ranking.
+class RankedChains {
+ public:
+  RankedChains(const Table2<float>& r, RankingView ranking, int cc)
+      : r_(r), ranking_(ranking), cc_(cc), placed_(2 * (static_cast<std::size_t>(cc) + 1), 0) {}
 
   // Builds the chain from order[1]; false (order untouched) when it has to
   // be scanned.
   bool Chain(Arrangement& order) {
-    if (!usable_) return false;
-    chain_.assign(order.begin(), order.end());
+    chain_.assign(order.size(), 0);
     std::fill(placed_.begin(), placed_.end(), 0);
-    unplaced_.clear();
-    for (int b = 1; b <= cc_; ++b) {
-      slot_[static_cast<std::size_t>(b)] = static_cast<int>(unplaced_.size());
-      unplaced_.push_back(b);
-    }
-    Place(order[1]);
+    int a = order[1];
+    chain_[1] = a;
+    Place(a);
     for (int p = 1; p <= cc_ - 1; ++p) {
-      const int next = SoleBest(chain_[At(p)]);
-      if (next == 0) return false;
-      chain_[At(p + 1)] = next;
-      Place(next);
+      const std::uint16_t* row = ranking_.entries + static_cast<std::size_t>(a) * static_cast<std::size_t>(ranking_.stride);
+      const std::uint16_t* e = row;
+      // An unplaced category is always left among the others.
+      while (placed_[*e] != 0) ++e;
+      if ((*e & 1u) == 0 && !SoleAmongUnplaced(a, e, row + (cc_ - 1))) return false;
+      a = *e >> 1;
+      chain_[At(p + 1)] = a;
+      Place(a);
     }
     order.swap(chain_);
     return true;
   }
 
  private:
-  // Each row keeps this many of its best; the rest are looked through only
-  // when a chain has placed all of them.
-  static constexpr int kKept = 16;
+  // Placed flags by ranking entry, so that either form of an entry reads its
+  // category's flag.
+  void Place(int b) {
+    placed_[2 * At(b)] = 1;
+    placed_[2 * At(b) + 1] = 1;
+  }
 
-  // Row a's kept best, by insertion: most others fall below the last kept
-  // and cost one comparison. False when the row holds a NaN, which no
-  // ranking orders as the scan compares it.
-  bool KeepBest(int a) {
-    if (kept_ == 0) return true;
-    const float* row = &pass_.ProfileCorrelation(a, 0);
-    int* ids = &ranked_[Base(a)];
-    float values[kKept];
-    int count = 0;
-    for (int b = 1; b <= cc_; ++b) {
-      if (b == a) continue;
-      const float v = row[b];
-      if (std::isnan(v)) return false;
-      if (count == kept_ && !(v > values[count - 1])) continue;
-      int k = count == kept_ ? count - 1 : count++;
-      while (k > 0 && v > values[k - 1]) {
-        values[k] = values[k - 1];
-        ids[k] = ids[k - 1];
-        --k;
-      }
-      values[k] = v;
-      ids[k] = b;
+  // Whether the first unplaced entry e of a's ranking is the only unplaced
+  // category with its correlation, and that is above -1. Entries before it
+  // are placed, and equal correlations stand together.
+  bool SoleAmongUnplaced(int a, const std::uint16_t* e, const std::uint16_t* end) const {
+    const float* values = &r_(a, 0);
+    const float v = values[*e >> 1];
+    if (!(v > -1.0f)) return false;
+    for (const std::uint16_t* f = e + 1; f < end && values[*f >> 1] == v; ++f) {
+      if (placed_[*f] == 0) return false;
     }
     return true;
   }
 
-  std::size_t Base(int a) const { return static_cast<std::size_t>(a) * static_cast<std::size_t>(kept_); }
-  bool Placed(int b) const { return placed_[static_cast<std::size_t>(b)] != 0; }
-  void Place(int b) {
-    placed_[static_cast<std::size_t>(b)] = 1;
-    // The unplaced are kept in a list as well, in no order, for the searches
-    // that look through all of them.
-    const int at = slot_[static_cast<std::size_t>(b)];
-    const int last = unplaced_.back();
-    unplaced_[static_cast<std::size_t>(at)] = last;
-    slot_[static_cast<std::size_t>(last)] = at;
-    unplaced_.pop_back();
-  }
-
-  // The unplaced category most correlated with a, or 0 when that maximum is
-  // shared or not above -1.
-  int SoleBest(int a) const {
-    const float* row = &pass_.ProfileCorrelation(a, 0);
-    const int* ranked = &ranked_[Base(a)];
-    int k = 0;
-    while (k < kept_ && Placed(ranked[k])) ++k;
-    if (k == kept_) return kept_ == cc_ - 1 ? 0 : SoleBestOfWholeRow(row);
-    const int best = ranked[k];
-    const float value = row[best];
-    if (!(value > -1.0f)) return 0;
-    ++k;
-    while (k < kept_ && Placed(ranked[k])) ++k;
-    if (k < kept_) return row[ranked[k]] == value ? 0 : best;
-    // The others not kept correlate no higher than the last kept one.
-    if (kept_ == cc_ - 1 || value > row[ranked[kept_ - 1]]) return best;
-    return SoleBestOfWholeRow(row);
-  }
-
-  // The largest correlation among the unplaced, and whether it is shared.
-  int SoleBestOfWholeRow(const float* row) const {
-    int best = 0;
-    bool shared = false;
-    float value = 0.0f;
-    for (const int b : unplaced_) {
-      const float v = row[b];
-      if (best == 0 || v > value) {
-        best = b;
-        value = v;
-        shared = false;
-      } else if (v == value) {
-        shared = true;
-      }
-    }
-    return shared || !(value > -1.0f) ? 0 : best;
-  }
-
-  const PassState& pass_;
+  const Table2<float>& r_;
+  RankingView ranking_;
   int cc_;
-  int kept_ = 0;
-  bool usable_ = true;
-  std::vector<int> ranked_;
-  std::vector<char> placed_;
-  std::vector<int> unplaced_;
-  std::vector<int> slot_;  // by category: its place in unplaced_
+  std::vector<std::uint8_t> placed_;
   Arrangement chain_;
 };
 
-void GreedyChain(const PassState& pass, ChainRanking* ranking, Arrangement& order, int cc) {
+void GreedyChain(const PassState& pass, RankedChains* ranked, Arrangement& order, int cc) {
   if (cc < 2) return;
-  if (ranking == nullptr || !ranking->Chain(order)) ScanChain(pass, order, cc);
+  if (ranked == nullptr || !ranked->Chain(order)) ScanChain(pass, order, cc);
 }
 
 // Below this many categories the scans cost less than the ranking.
 constexpr int kRankedChainsFrom = 24;
 
-// A row of CategoryCounts' own part of the Pearson expression: its sum and
-// sum of squares, accumulated in column order as the pair's sums are, and
-// n * sum of squares - sum^2.
-struct RowSums {
-  float sum = 0.0f;
-  float squares = 0.0f;
-  float spread = 0.0f;
-};
-
-RowSums SumsOfRow(const PassState& pass, int a, int rc) {
+RowSums SumsOfRow(const float* row, int rc) {
   RowSums r;
-  for (int m = 1; m <= rc; ++m) {
-    const float x = pass.CategoryCounts(a, m);
+  for (int m = 0; m < rc; ++m) {
+    const float x = row[m];
     r.sum = r.sum + x;
     r.squares = r.squares + x * x;
   }
@@ -214,7 +244,7 @@ RowSums SumsOfRow(const PassState& pass, int a, int rc) {
 // The Pearson correlation of rows a and b from their sums and the sum of
 // their products. A row whose spread is not above zero is constant (float
 // rounding can also make a row that is not quite constant look so); the
-// caller stops before asking.
+// caller stops before asking. The expression is symmetric in the two rows.
 float RowCorrelation(const RowSums& x, const RowSums& y, float products, int rc) {
   const float n = static_cast<float>(rc);
   // The one expression evaluated beyond float precision, on the stored float
@@ -223,6 +253,27 @@ float RowCorrelation(const RowSums& x, const RowSums& y, float products, int rc)
                            static_cast<double>(y.sum) * static_cast<double>(x.sum);
   const double root = std::sqrt(static_cast<double>(y.spread) * static_cast<double>(x.spread));
   return static_cast<float>(numerator / root);
+}
+
+// The sums of products of row x with each of rows ys[0..count), each summed
+// in column order; eight rows side by side.
+void ProductsWithRows(const float* x, const float* const* ys, int count, int rc, float* out) {
+  constexpr int kSide = 8;
+  int i = 0;
+  for (; i + kSide <= count; i += kSide) {
+    float s[kSide] = {};
+    const float* const* y = ys + i;
+    for (int m = 0; m < rc; ++m) {
+      const float xm = x[m];
+      for (int j = 0; j < kSide; ++j) s[j] = s[j] + xm * y[j][m];
+    }
+    for (int j = 0; j < kSide; ++j) out[i + j] = s[j];
+  }
+  for (; i < count; ++i) {
+    float s = 0.0f;
+    for (int m = 0; m < rc; ++m) s = s + x[m] * ys[i][m];
+    out[i] = s;
+  }
 }
 
 // Mirrors the correlations below the diagonal, zeroes the diagonal and sums
@@ -253,10 +304,17 @@ void ChooseAnchor(PassState& pass, int cc) {
   if (pass.firstAnchorPosition == 0.0f) pass.firstAnchorPosition = pass.anchorPosition;
 }
 
+// The sum of neighbour correlations along the arrangement, in order, onto
+// what the start already holds.
+float ChainSum(const Table2<float>& r, const Arrangement& order, int cc, float score) {
+  for (int p = 1; p <= cc - 1; ++p) score = score + r(order[At(p)], order[At(p + 1)]);
+  return score;
+}
+
 // Every category is tried as the start once, in ascending order, and its
 // chain's neighbour correlations summed into ChainScore. Only the start is
 // moved into place; the rest of the order is what the previous trial left.
-void ScoreEveryStart(PassState& pass, ChainRanking* ranking, Arrangement& order, int cc) {
+void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, int cc) {
   std::vector<float>& start = pass.StartRotation;
   for (int p = 1; p <= cc; ++p) {
     order[At(p)] = p;
@@ -268,18 +326,16 @@ void ScoreEveryStart(PassState& pass, ChainRanking* ranking, Arrangement& order,
     for (int q = 1; q <= cc; ++q) {
       if (order[At(q)] == first) std::swap(order[1], order[At(q)]);
     }
-    GreedyChain(pass, ranking, order, cc);
+    GreedyChain(pass, ranked, order, cc);
     const int chainStart = order[1];
-    float score = pass.ChainScore[At(chainStart)];
-    for (int p = 1; p <= cc - 1; ++p) score = score + pass.ProfileCorrelation(order[At(p)], order[At(p + 1)]);
-    pass.ChainScore[At(chainStart)] = score;
+    pass.ChainScore[At(chainStart)] = ChainSum(pass.ProfileCorrelation, order, cc, pass.ChainScore[At(chainStart)]);
   }
 }
 
 // The best start is looked for in the arrangement the last trial left, and
 // like the anchor it survives a cycle in which nothing beats the floor. The
 // final order is its chain; the trial scores are cleared for the next cycle.
-void ChainFromBestStart(PassState& pass, ChainRanking* ranking, Arrangement& order, int cc) {
+void ChainFromBestStart(PassState& pass, RankedChains* ranked, Arrangement& order, int cc) {
   float bestScore = -10.0f;
   for (int q = 1; q <= cc; ++q) {
     const int c = order[At(q)];
@@ -293,7 +349,7 @@ void ChainFromBestStart(PassState& pass, ChainRanking* ranking, Arrangement& ord
       std::swap(order[1], order[At(q)]);
     }
   }
-  GreedyChain(pass, ranking, order, cc);
+  GreedyChain(pass, ranked, order, cc);
 
   for (int k = 1; k <= cc; ++k) {
     pass.ChainScore[At(k)] = 0.0f;
@@ -303,12 +359,13 @@ void ChainFromBestStart(PassState& pass, ChainRanking* ranking, Arrangement& ord
 
 // For every position from 3 on, the best correlation with any category
 // before it. Positions whose candidates all correlate at -1 keep 0.
-void FindBestEarlierCorrelations(PassState& pass, int cc) {
-  const std::vector<float>& order = pass.ScaleOrder;
+void FindBestEarlierCorrelations(PassState& pass, const Arrangement& order, int cc) {
+  const Table2<float>& r = pass.ProfileCorrelation;
   for (int p = 3; p <= cc; ++p) {
+    const float* row = &r(order[At(p)], 0);
     float best = -1.0f;
     for (int q = 1; q <= p - 1; ++q) {
-      const float v = Correlation(pass, order[At(q)], order[At(p)]);
+      const float v = row[order[At(q)]];
       if (v > best) {
         best = v;
         pass.BestEarlierCorrelation[At(p)] = v;
@@ -317,29 +374,60 @@ void FindBestEarlierCorrelations(PassState& pass, int cc) {
   }
 }
 
-}  // namespace
+bool RankingPays(int cc) { return cc >= kRankedChainsFrom; }
 
-void OrderFromCorrelations(PassState& pass, ChainSearch search) {
+// Everything after the correlations are mirrored and summed: the anchor, the
+// trial chains and the final one, the best earlier correlations.
+void ChainAndScore(PassState& pass, RankingView ranking) {
   const int cc = pass.categoryCount;
-  MirrorAndSum(pass, cc);
   ChooseAnchor(pass, cc);
   pass.categoryCountReal = static_cast<float>(cc);
   Arrangement order(static_cast<std::size_t>(cc) + 1, 0);
   for (int p = 1; p <= cc; ++p) order[At(p)] = WholeIndex(pass.ScaleOrder[At(p)]);
-  std::optional<ChainRanking> ranking;
-  if (search == ChainSearch::kRanked && cc >= kRankedChainsFrom) ranking.emplace(pass, cc);
-  ChainRanking* ranked = ranking ? &*ranking : nullptr;
+  std::optional<RankedChains> chains;
+  if (ranking.entries != nullptr) chains.emplace(pass.ProfileCorrelation, ranking, cc);
+  RankedChains* ranked = chains ? &*chains : nullptr;
   ScoreEveryStart(pass, ranked, order, cc);
   ChainFromBestStart(pass, ranked, order, cc);
   for (int p = 1; p <= cc; ++p) pass.ScaleOrder[At(p)] = static_cast<float>(order[At(p)]);
-  FindBestEarlierCorrelations(pass, cc);
+  FindBestEarlierCorrelations(pass, order, cc);
 }
 
-bool OrderCategories(RunState& run, PassState& pass) {
-  const int cc = pass.categoryCount;
-  const int rc = pass.referenceCategoryCount;
-  std::vector<RowSums> sums(static_cast<std::size_t>(cc) + 1);
-  for (int a = 1; a <= cc; ++a) sums[At(a)] = SumsOfRow(pass, a, rc);
+// The scaled codes of the categories, in ascending order as the table
+// preparation numbers them; empty when the seen flags do not account for
+// exactly the pass's categories (tables made by hand).
+std::vector<std::int32_t> CodesOfCategories(const PassState& pass, int cc) {
+  std::vector<std::int32_t> codes(1, 0);
+  for (std::size_t c = 0; c < pass.ScaledSeen.size(); ++c) {
+    if (pass.ScaledSeen[c] != 0.0f) codes.push_back(static_cast<std::int32_t>(c));
+  }
+  if (codes.size() != At(cc) + 1) codes.clear();
+  return codes;
+}
+
+// Row k's counts, reference categories 1..rc.
+const float* CountRow(const PassState& pass, int k) { return &pass.CategoryCounts(k, 0) + 1; }
+
+// For every category its index in the carried cycle when its code was there
+// with the same counts, bit for bit, else 0.
+std::vector<int> MatchCarriedRows(const PassState& pass, const OrderingCarry& carry, const std::vector<std::int32_t>& codes,
+                                  int cc, int rc) {
+  std::vector<int> oldOf(At(cc) + 1, 0);
+  if (codes.empty() || carry.categories == 0 || carry.referenceCategories != rc) return oldOf;
+  const std::size_t rowBytes = At(rc) * sizeof(float);
+  int j = 1;
+  for (int k = 1; k <= cc; ++k) {
+    while (j <= carry.categories && carry.codes[At(j)] < codes[At(k)]) ++j;
+    if (j > carry.categories) break;
+    if (carry.codes[At(j)] != codes[At(k)]) continue;
+    const float* old = &carry.counts[At(j - 1) * At(rc)];
+    if (std::memcmp(old, CountRow(pass, k), rowBytes) == 0) oldOf[At(k)] = j;
+  }
+  return oldOf;
+}
+
+// All correlations of row pairs, each from its row sums and products.
+void CorrelateAllRows(PassState& pass, const std::vector<RowSums>& sums, int cc, int rc) {
   // Columns by reference category, so that the products of one row with all
   // later rows are summed side by side, each still in column order.
   const std::size_t width = static_cast<std::size_t>(cc) + 1;
@@ -356,17 +444,139 @@ bool OrderCategories(RunState& run, PassState& pass) {
       const float* y = &byColumn[static_cast<std::size_t>(m) * width];
       for (int b = a + 1; b <= cc; ++b) sxy[b] = sxy[b] + x * y[b];
     }
+    for (int b = a + 1; b <= cc; ++b) pass.ProfileCorrelation(a, b) = RowCorrelation(sums[At(a)], sums[At(b)], sxy[b], rc);
+  }
+}
+
+// The correlations of rows that reached this cycle unchanged are taken over;
+// each changed row is correlated with all others.
+void CorrelateChangedRows(PassState& pass, const OrderingCarry& carry, const std::vector<int>& oldOf,
+                          const std::vector<RowSums>& sums, int cc, int rc) {
+  const std::size_t oldWidth = At(carry.categories) + 1;
+  std::vector<int> changed;
+  for (int a = 1; a <= cc; ++a) {
+    const int ja = oldOf[At(a)];
+    if (ja == 0) {
+      changed.push_back(a);
+      continue;
+    }
+    const float* old = &carry.correlations[At(ja) * oldWidth];
     for (int b = a + 1; b <= cc; ++b) {
-      if (!(sums[At(b)].spread > 0.0f) || !(sums[At(a)].spread > 0.0f)) {
-        text::TextWriter& listing = ListingOut(run);
-        listing.WriteLiteral("EINE KATEGORIE IST KONSTANTE, ABBRUCH!");
-        listing.EndLine();
-        return false;
-      }
-      pass.ProfileCorrelation(a, b) = RowCorrelation(sums[At(a)], sums[At(b)], sxy[b], rc);
+      const int jb = oldOf[At(b)];
+      if (jb != 0) pass.ProfileCorrelation(a, b) = old[jb];
     }
   }
-  OrderFromCorrelations(pass);
+  std::vector<const float*> others;
+  std::vector<int> otherIndex;
+  std::vector<float> products(At(cc));
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    const int c = changed[i];
+    // A pair of changed rows is correlated once, from the first of them.
+    others.clear();
+    otherIndex.clear();
+    for (int b = 1; b <= cc; ++b) {
+      if (b == c || (oldOf[At(b)] == 0 && b < c)) continue;
+      others.push_back(CountRow(pass, b));
+      otherIndex.push_back(b);
+    }
+    ProductsWithRows(CountRow(pass, c), others.data(), static_cast<int>(others.size()), rc, products.data());
+    for (std::size_t o = 0; o < otherIndex.size(); ++o) {
+      const int b = otherIndex[o];
+      const int lo = std::min(b, c);
+      const int hi = std::max(b, c);
+      pass.ProfileCorrelation(lo, hi) = RowCorrelation(sums[At(lo)], sums[At(hi)], products[o], rc);
+    }
+  }
+}
+
+// Leaves what this cycle computed for the next one.
+void KeepForNextCycle(PassState& pass, OrderingCarry& carry, std::vector<std::int32_t>&& codes, std::vector<RowSums>&& sums,
+                      std::vector<std::uint16_t>&& ranking, int cc, int rc) {
+  if (codes.empty()) {
+    carry = OrderingCarry{};
+    return;
+  }
+  carry.categories = cc;
+  carry.referenceCategories = rc;
+  carry.codes = std::move(codes);
+  carry.sums = std::move(sums);
+  carry.counts.resize(At(cc) * At(rc));
+  for (int k = 1; k <= cc; ++k) std::copy_n(CountRow(pass, k), rc, &carry.counts[At(k - 1) * At(rc)]);
+  const std::size_t width = At(cc) + 1;
+  carry.correlations.resize(width * width);
+  for (int a = 0; a <= cc; ++a) std::copy_n(&pass.ProfileCorrelation(a, 0), width, &carry.correlations[At(a) * width]);
+  carry.ranking = std::move(ranking);
+  carry.rankingStride = carry.ranking.empty() ? 0 : RankingStride(cc);
+}
+
+}  // namespace
+
+void OrderFromCorrelations(PassState& pass, ChainSearch search) {
+  const int cc = pass.categoryCount;
+  MirrorAndSum(pass, cc);
+  std::vector<std::uint16_t> ranking;
+  if (search == ChainSearch::kRanked && RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
+    RankAll(pass.ProfileCorrelation, cc, ranking);
+  }
+  ChainAndScore(pass, RankingView{ranking.empty() ? nullptr : ranking.data(), RankingStride(cc)});
+}
+
+bool OrderCategories(RunState& run, PassState& pass) {
+  const int cc = pass.categoryCount;
+  const int rc = pass.referenceCategoryCount;
+  OrderingCarry& carry = pass.orderingCarry;
+  std::vector<std::int32_t> codes = CodesOfCategories(pass, cc);
+  const std::vector<int> oldOf = MatchCarriedRows(pass, carry, codes, cc, rc);
+  std::vector<RowSums> sums(static_cast<std::size_t>(cc) + 1);
+  int kept = 0;
+  for (int a = 1; a <= cc; ++a) {
+    const int j = oldOf[At(a)];
+    sums[At(a)] = j != 0 ? carry.sums[At(j)] : SumsOfRow(CountRow(pass, a), rc);
+    if (j != 0) ++kept;
+  }
+
+  // A constant row stops the ordering at the first pair that holds it; the
+  // pairs of row 1 before it have been correlated by then.
+  int constant = 0;
+  for (int a = 1; a <= cc && cc >= 2; ++a) {
+    if (!(sums[At(a)].spread > 0.0f)) {
+      constant = a;
+      break;
+    }
+  }
+  if (constant != 0) {
+    for (int b = 2; b < constant; ++b) {
+      const float* other = CountRow(pass, b);
+      float products = 0.0f;
+      ProductsWithRows(CountRow(pass, 1), &other, 1, rc, &products);
+      pass.ProfileCorrelation(1, b) = RowCorrelation(sums[1], sums[At(b)], products, rc);
+    }
+    carry = OrderingCarry{};
+    text::TextWriter& listing = ListingOut(run);
+    listing.WriteLiteral("EINE KATEGORIE IST KONSTANTE, ABBRUCH!");
+    listing.EndLine();
+    return false;
+  }
+
+  // Taking over pays while most rows are unchanged.
+  const bool carried = kept * 2 > cc;
+  if (carried) {
+    CorrelateChangedRows(pass, carry, oldOf, sums, cc, rc);
+  } else {
+    CorrelateAllRows(pass, sums, cc, rc);
+  }
+  MirrorAndSum(pass, cc);
+
+  std::vector<std::uint16_t> ranking;
+  if (RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
+    if (carried && !carry.ranking.empty()) {
+      CarryRanking(pass.ProfileCorrelation, cc, carry, oldOf, ranking);
+    } else {
+      RankAll(pass.ProfileCorrelation, cc, ranking);
+    }
+  }
+  ChainAndScore(pass, RankingView{ranking.empty() ? nullptr : ranking.data(), RankingStride(cc)});
+  KeepForNextCycle(pass, carry, std::move(codes), std::move(sums), std::move(ranking), cc, rc);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "workbench/category_ordering_carry.h"
 #include "workbench/pass_record.h"
 
 namespace workbench {
@@ -110,6 +111,9 @@ struct PassState {
   float firstAnchorPosition = 0.0f;
   // Written and read by category_ordering.
   float bestStart = 0.0f;
+  // The previous cycle's rows, correlations and rankings. Written and read by
+  // category_ordering.
+  OrderingCarry orderingCarry;
 
   // Combination log, entries 1..combinationCount (index 0 unused).
   // Sized by table_preparation; written by combination_rules; read by
