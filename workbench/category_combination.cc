@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "text/number_text.h"
 #include "text/text_writer.h"
@@ -25,12 +26,16 @@ void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting) {
   // Old entries normally move nothing; an entry naming one code twice doubles
   // the counts and then clears them. The rules only ever log codes of the
   // table; anything else is left alone rather than written past it.
+  // Only the reference codes present hold counts; they are listed once.
+  std::vector<int> referenceCodes;
+  for (int x = 0; x <= pass.referenceCodeMax; ++x) {
+    if (pass.ReferenceSeen[At(x)] != 0) referenceCodes.push_back(x);
+  }
   for (int i = 1; i <= entries; ++i) {
     const std::int32_t merged = pass.mergedCode[At(i)];
     const std::int32_t kept = pass.keptCode[At(i)];
     if (!IsScaledCode(pass, merged) || !IsScaledCode(pass, kept)) continue;
-    for (int x = 0; x <= pass.referenceCodeMax; ++x) {
-      if (pass.ReferenceSeen[At(x)] == 0) continue;
+    for (const int x : referenceCodes) {
       pass.CrossCounts(kept, x) += pass.CrossCounts(merged, x);
       pass.CrossCounts(merged, x) = 0;
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,40 +76,62 @@ bool HoldsNaN(const Table2<float>& r, int cc) {
 // the ranking. After the chain every position holds the category placed
 // there, so the chain alone is the new arrangement. Where a maximum is shared
 // or not above -1 the chain is scanned as written.
-struct RankingView {
-  const std::uint16_t* entries = nullptr;
+struct Ranking {
   int stride = 0;
+  std::vector<std::uint16_t> entries;
+  // Beside each entry its correlation, so that a chain reads both from the
+  // same place.
+  std::vector<float> values;
+  std::uint16_t* EntriesOf(int a) { return &entries[At(a) * At(stride)]; }
+  float* ValuesOf(int a) { return &values[At(a) * At(stride)]; }
 };
 
-// Sets the sole bit of a row whose entries are in ranking order.
-void MarkSole(const Table2<float>& r, int a, std::uint16_t* row, int n) {
-  const float* values = &r(a, 0);
+// Rows of whole groups of eight entries, for the search of the chains, and
+// room for one more after the last.
+int RankingStride(int cc) { return std::max(8, (cc + 7) / 8 * 8); }
+
+void SizeRanking(Ranking& ranking, int cc) {
+  ranking.stride = RankingStride(cc);
+  const std::size_t cells = At(cc + 1) * At(ranking.stride);
+  ranking.entries.assign(cells, 0);
+  ranking.values.assign(cells, 0.0f);
+}
+
+// Fills in the correlations of a row whose n entries are in ranking order,
+// and their sole bits.
+void MarkSole(const Table2<float>& r, int a, Ranking& ranking, int n) {
+  const float* correlations = &r(a, 0);
+  std::uint16_t* row = ranking.EntriesOf(a);
+  float* values = ranking.ValuesOf(a);
+  for (int i = 0; i < n; ++i) values[i] = correlations[row[i] >> 1];
+  // Compares unequal to everything: the neighbour after the last.
+  values[n] = std::numeric_limits<float>::quiet_NaN();
+  float before = std::numeric_limits<float>::quiet_NaN();
   for (int i = 0; i < n; ++i) {
-    const float v = values[row[i] >> 1];
-    const bool sole = v > -1.0f && (i == 0 || values[row[i - 1] >> 1] != v) && (i + 1 == n || values[row[i + 1] >> 1] != v);
+    const float v = values[i];
+    const bool sole = (v > -1.0f) & (before != v) & (values[i + 1] != v);
     row[i] = static_cast<std::uint16_t>((row[i] & ~1u) | (sole ? 1u : 0u));
+    before = v;
   }
 }
 
-void RankRow(const Table2<float>& r, int cc, int a, std::uint16_t* row, std::vector<std::uint64_t>& keys) {
+void RankRow(const Table2<float>& r, int cc, int a, Ranking& ranking, std::vector<std::uint64_t>& keys) {
   keys.clear();
-  const float* values = &r(a, 0);
+  const float* correlations = &r(a, 0);
   for (int b = 1; b <= cc; ++b) {
-    if (b != a) keys.push_back(RankKey(values[b], b));
+    if (b != a) keys.push_back(RankKey(correlations[b], b));
   }
   std::sort(keys.begin(), keys.end());
+  std::uint16_t* row = ranking.EntriesOf(a);
   for (std::size_t i = 0; i < keys.size(); ++i) row[i] = static_cast<std::uint16_t>(2 * (keys[i] & 0xFFFFFFFFu));
-  MarkSole(r, a, row, cc - 1);
+  MarkSole(r, a, ranking, cc - 1);
 }
 
-int RankingStride(int cc) { return cc; }
-
-void RankAll(const Table2<float>& r, int cc, std::vector<std::uint16_t>& ranking) {
-  const int stride = RankingStride(cc);
-  ranking.assign(static_cast<std::size_t>(cc + 1) * static_cast<std::size_t>(stride), 0);
+void RankAll(const Table2<float>& r, int cc, Ranking& ranking) {
+  SizeRanking(ranking, cc);
   std::vector<std::uint64_t> keys;
   keys.reserve(static_cast<std::size_t>(cc));
-  for (int a = 1; a <= cc; ++a) RankRow(r, cc, a, &ranking[static_cast<std::size_t>(a) * static_cast<std::size_t>(stride)], keys);
+  for (int a = 1; a <= cc; ++a) RankRow(r, cc, a, ranking, keys);
 }
 
 // The ranking of this cycle from the previous one's: a row that reached this
@@ -117,10 +140,8 @@ void RankAll(const Table2<float>& r, int cc, std::vector<std::uint16_t>& ranking
 // their new correlations; a changed row is ranked afresh. `oldOf` maps each
 // category to its index in the previous cycle, 0 for a changed row. The
 // result is the same as RankAll's.
-void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, const std::vector<int>& oldOf,
-                  std::vector<std::uint16_t>& ranking) {
-  const int stride = RankingStride(cc);
-  ranking.assign(static_cast<std::size_t>(cc + 1) * static_cast<std::size_t>(stride), 0);
+void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, const std::vector<int>& oldOf, Ranking& ranking) {
+  SizeRanking(ranking, cc);
   std::vector<int> newOf(static_cast<std::size_t>(old.categories) + 1, 0);
   std::vector<int> changed;
   for (int k = 1; k <= cc; ++k) {
@@ -133,9 +154,9 @@ void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, cons
   std::vector<std::uint64_t> keys;
   keys.reserve(static_cast<std::size_t>(cc));
   for (int k = 1; k <= cc; ++k) {
-    std::uint16_t* row = &ranking[static_cast<std::size_t>(k) * static_cast<std::size_t>(stride)];
+    std::uint16_t* row = ranking.EntriesOf(k);
     if (oldOf[At(k)] == 0) {
-      RankRow(r, cc, k, row, keys);
+      RankRow(r, cc, k, ranking, keys);
       continue;
     }
     const std::uint16_t* oldRow = &old.ranking[At(oldOf[At(k)]) * static_cast<std::size_t>(old.rankingStride)];
@@ -162,70 +183,109 @@ void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, cons
       row[lo] = static_cast<std::uint16_t>(2 * c);
       ++n;
     }
-    MarkSole(r, k, row, n);
+    MarkSole(r, k, ranking, n);
   }
 }
 
-// Greedy chains taken from a ranking.
+// Greedy chains taken from a ranking, several starts side by side. Where
+// every step has a sole best, a chain does not depend on the arrangement, so
+// the chains of a cycle do not depend on each other and their steps can
+// interleave, the latency of one hidden behind the others.
 class RankedChains {
  public:
-  RankedChains(const Table2<float>& r, RankingView ranking, int cc)
-      : r_(r), ranking_(ranking), cc_(cc), placed_(2 * (static_cast<std::size_t>(cc) + 1), 0) {}
+  static constexpr int kLanes = 4;
 
-  // Builds the chain from order[1]; false (order untouched) when it has to
-  // be scanned.
-  bool Chain(Arrangement& order) {
-    chain_.assign(order.size(), 0);
+  RankedChains(const Ranking& ranking, int cc)
+      : ranking_(ranking), cc_(cc), placedWidth_(2 * (static_cast<std::size_t>(cc) + 1)),
+        placed_(placedWidth_ * kLanes, 0), chains_(kLanes, Arrangement(static_cast<std::size_t>(cc) + 1, 0)) {}
+
+  // Builds the chains from starts[0..count), count at most kLanes, and sums
+  // each one's neighbour correlations, in order, onto scores[lane].
+  void Build(const int* starts, const float* scores, int count) {
     std::fill(placed_.begin(), placed_.end(), 0);
-    int a = order[1];
-    chain_[1] = a;
-    Place(a);
-    for (int p = 1; p <= cc_ - 1; ++p) {
-      const std::uint16_t* row = ranking_.entries + static_cast<std::size_t>(a) * static_cast<std::size_t>(ranking_.stride);
-      const std::uint16_t* e = row;
-      // An unplaced category is always left among the others.
-      while (placed_[*e] != 0) ++e;
-      if ((*e & 1u) == 0 && !SoleAmongUnplaced(a, e, row + (cc_ - 1))) return false;
-      a = *e >> 1;
-      chain_[At(p + 1)] = a;
-      Place(a);
+    for (int lane = 0; lane < count; ++lane) {
+      at_[lane] = starts[lane];
+      score_[lane] = scores[lane];
+      built_[lane] = true;
+      chains_[At(lane)][1] = starts[lane];
+      Place(lane, starts[lane]);
     }
-    order.swap(chain_);
-    return true;
+    for (int p = 1; p <= cc_ - 1; ++p) {
+      for (int lane = 0; lane < count; ++lane) {
+        if (built_[lane]) Step(lane, p);
+      }
+    }
   }
+
+  // Whether the chain of a lane had a sole best at every step; only then are
+  // its chain and score those of the scan.
+  bool Built(int lane) const { return built_[lane]; }
+  const Arrangement& ChainOf(int lane) const { return chains_[At(lane)]; }
+  float ScoreOf(int lane) const { return score_[lane]; }
 
  private:
+  std::uint8_t* PlacedOf(int lane) { return &placed_[At(lane) * placedWidth_]; }
+
   // Placed flags by ranking entry, so that either form of an entry reads its
   // category's flag.
-  void Place(int b) {
-    placed_[2 * At(b)] = 1;
-    placed_[2 * At(b) + 1] = 1;
+  void Place(int lane, int b) {
+    std::uint8_t* placed = PlacedOf(lane);
+    placed[2 * At(b)] = 1;
+    placed[2 * At(b) + 1] = 1;
   }
 
-  // Whether the first unplaced entry e of a's ranking is the only unplaced
-  // category with its correlation, and that is above -1. Entries before it
-  // are placed, and equal correlations stand together.
-  bool SoleAmongUnplaced(int a, const std::uint16_t* e, const std::uint16_t* end) const {
-    const float* values = &r_(a, 0);
-    const float v = values[*e >> 1];
+  void Step(int lane, int p) {
+    const int a = at_[lane];
+    const std::uint8_t* placed = PlacedOf(lane);
+    const std::size_t base = At(a) * At(ranking_.stride);
+    const std::uint16_t* row = &ranking_.entries[base];
+    // The first unplaced entry, eight flags at a time. An unplaced category
+    // is always left among the others, so the padding after them is never
+    // reached; it reads as category 0, which is never placed.
+    const std::uint16_t* e = row;
+    std::uint64_t open = 0;
+    for (;;) {
+      std::uint64_t flags = 0;
+      for (int j = 0; j < 8; ++j) flags |= static_cast<std::uint64_t>(placed[e[j]]) << (8 * j);
+      open = flags ^ 0x0101010101010101u;
+      if (open != 0) break;
+      e += 8;
+    }
+    e += std::countr_zero(open) >> 3;
+    const float* values = &ranking_.values[base];
+    const std::ptrdiff_t i = e - row;
+    if ((*e & 1u) == 0 && !SoleAmongUnplaced(placed, row, values, i, cc_ - 1)) {
+      built_[lane] = false;
+      return;
+    }
+    const int b = *e >> 1;
+    score_[lane] = score_[lane] + values[i];
+    chains_[At(lane)][At(p + 1)] = b;
+    Place(lane, b);
+    at_[lane] = b;
+  }
+
+  // Whether entry i, the first unplaced one of a row of n, is the only
+  // unplaced category with its correlation, and that is above -1. Entries
+  // before it are placed, and equal correlations stand together.
+  static bool SoleAmongUnplaced(const std::uint8_t* placed, const std::uint16_t* row, const float* values, std::ptrdiff_t i, int n) {
+    const float v = values[i];
     if (!(v > -1.0f)) return false;
-    for (const std::uint16_t* f = e + 1; f < end && values[*f >> 1] == v; ++f) {
-      if (placed_[*f] == 0) return false;
+    for (std::ptrdiff_t j = i + 1; j < n && values[j] == v; ++j) {
+      if (placed[row[j]] == 0) return false;
     }
     return true;
   }
 
-  const Table2<float>& r_;
-  RankingView ranking_;
+  const Ranking& ranking_;
   int cc_;
-  std::vector<std::uint8_t> placed_;
-  Arrangement chain_;
+  std::size_t placedWidth_;
+  std::vector<std::uint8_t> placed_;  // kLanes rows of placedWidth_
+  std::vector<Arrangement> chains_;
+  int at_[kLanes] = {};
+  float score_[kLanes] = {};
+  bool built_[kLanes] = {};
 };
-
-void GreedyChain(const PassState& pass, RankedChains* ranked, Arrangement& order, int cc) {
-  if (cc < 2) return;
-  if (ranked == nullptr || !ranked->Chain(order)) ScanChain(pass, order, cc);
-}
 
 // Below this many categories the scans cost less than the ranking.
 constexpr int kRankedChainsFrom = 24;
@@ -311,24 +371,52 @@ float ChainSum(const Table2<float>& r, const Arrangement& order, int cc, float s
   return score;
 }
 
+// Moves c to the first place of the arrangement, where it changes places
+// with what stood there.
+void MoveToFront(Arrangement& order, int c, int cc) {
+  for (int q = 1; q <= cc; ++q) {
+    if (order[At(q)] == c) std::swap(order[1], order[At(q)]);
+  }
+}
+
 // Every category is tried as the start once, in ascending order, and its
 // chain's neighbour correlations summed into ChainScore. Only the start is
 // moved into place; the rest of the order is what the previous trial left.
+// That matters only to a chain that is scanned: a ranked chain is the same
+// from any arrangement and leaves itself as the next one.
 void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, int cc) {
   std::vector<float>& start = pass.StartRotation;
   for (int p = 1; p <= cc; ++p) {
     order[At(p)] = p;
     start[At(p)] = static_cast<float>(p);
   }
+  // The rotation names the trials' starts; the chains never read it.
+  std::vector<int> first(At(cc) + 1, 0);
   for (int t = 1; t <= cc; ++t) {
     if (start[At(t)] > 1.0f) std::swap(start[1], start[At(t)]);
-    const int first = WholeIndex(start[1]);
-    for (int q = 1; q <= cc; ++q) {
-      if (order[At(q)] == first) std::swap(order[1], order[At(q)]);
+    first[At(t)] = WholeIndex(start[1]);
+  }
+  constexpr int kLanes = RankedChains::kLanes;
+  for (int t0 = 1; t0 <= cc; t0 += kLanes) {
+    const int count = std::min(kLanes, cc - t0 + 1);
+    if (ranked != nullptr) {
+      // Each trial's score is written by that trial only.
+      float scores[kLanes];
+      for (int lane = 0; lane < count; ++lane) scores[lane] = pass.ChainScore[At(first[At(t0 + lane)])];
+      ranked->Build(&first[At(t0)], scores, count);
     }
-    GreedyChain(pass, ranked, order, cc);
-    const int chainStart = order[1];
-    pass.ChainScore[At(chainStart)] = ChainSum(pass.ProfileCorrelation, order, cc, pass.ChainScore[At(chainStart)]);
+    for (int lane = 0; lane < count; ++lane) {
+      const int c = first[At(t0 + lane)];
+      if (ranked != nullptr && ranked->Built(lane)) {
+        std::copy(ranked->ChainOf(lane).begin(), ranked->ChainOf(lane).end(), order.begin());
+        pass.ChainScore[At(c)] = ranked->ScoreOf(lane);
+        continue;
+      }
+      MoveToFront(order, c, cc);
+      ScanChain(pass, order, cc);
+      const int chainStart = order[1];
+      pass.ChainScore[At(chainStart)] = ChainSum(pass.ProfileCorrelation, order, cc, pass.ChainScore[At(chainStart)]);
+    }
   }
 }
 
@@ -349,7 +437,14 @@ void ChainFromBestStart(PassState& pass, RankedChains* ranked, Arrangement& orde
       std::swap(order[1], order[At(q)]);
     }
   }
-  GreedyChain(pass, ranked, order, cc);
+  bool built = false;
+  if (ranked != nullptr) {
+    const float unused = 0.0f;
+    ranked->Build(&order[1], &unused, 1);
+    built = ranked->Built(0);
+    if (built) std::copy(ranked->ChainOf(0).begin(), ranked->ChainOf(0).end(), order.begin());
+  }
+  if (!built) ScanChain(pass, order, cc);
 
   for (int k = 1; k <= cc; ++k) {
     pass.ChainScore[At(k)] = 0.0f;
@@ -378,14 +473,14 @@ bool RankingPays(int cc) { return cc >= kRankedChainsFrom; }
 
 // Everything after the correlations are mirrored and summed: the anchor, the
 // trial chains and the final one, the best earlier correlations.
-void ChainAndScore(PassState& pass, RankingView ranking) {
+void ChainAndScore(PassState& pass, const Ranking& ranking) {
   const int cc = pass.categoryCount;
   ChooseAnchor(pass, cc);
   pass.categoryCountReal = static_cast<float>(cc);
   Arrangement order(static_cast<std::size_t>(cc) + 1, 0);
   for (int p = 1; p <= cc; ++p) order[At(p)] = WholeIndex(pass.ScaleOrder[At(p)]);
   std::optional<RankedChains> chains;
-  if (ranking.entries != nullptr) chains.emplace(pass.ProfileCorrelation, ranking, cc);
+  if (!ranking.entries.empty()) chains.emplace(ranking, cc);
   RankedChains* ranked = chains ? &*chains : nullptr;
   ScoreEveryStart(pass, ranked, order, cc);
   ChainFromBestStart(pass, ranked, order, cc);
@@ -514,11 +609,11 @@ void KeepForNextCycle(PassState& pass, OrderingCarry& carry, std::vector<std::in
 void OrderFromCorrelations(PassState& pass, ChainSearch search) {
   const int cc = pass.categoryCount;
   MirrorAndSum(pass, cc);
-  std::vector<std::uint16_t> ranking;
+  Ranking ranking;
   if (search == ChainSearch::kRanked && RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
     RankAll(pass.ProfileCorrelation, cc, ranking);
   }
-  ChainAndScore(pass, RankingView{ranking.empty() ? nullptr : ranking.data(), RankingStride(cc)});
+  ChainAndScore(pass, ranking);
 }
 
 bool OrderCategories(RunState& run, PassState& pass) {
@@ -567,7 +662,7 @@ bool OrderCategories(RunState& run, PassState& pass) {
   }
   MirrorAndSum(pass, cc);
 
-  std::vector<std::uint16_t> ranking;
+  Ranking ranking;
   if (RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
     if (carried && !carry.ranking.empty()) {
       CarryRanking(pass.ProfileCorrelation, cc, carry, oldOf, ranking);
@@ -575,8 +670,8 @@ bool OrderCategories(RunState& run, PassState& pass) {
       RankAll(pass.ProfileCorrelation, cc, ranking);
     }
   }
-  ChainAndScore(pass, RankingView{ranking.empty() ? nullptr : ranking.data(), RankingStride(cc)});
-  KeepForNextCycle(pass, carry, std::move(codes), std::move(sums), std::move(ranking), cc, rc);
+  ChainAndScore(pass, ranking);
+  KeepForNextCycle(pass, carry, std::move(codes), std::move(sums), std::move(ranking.entries), cc, rc);
   return true;
 }
 
