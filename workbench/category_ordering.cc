@@ -97,13 +97,11 @@ void SizeRanking(Ranking& ranking, int cc) {
   ranking.values.assign(cells, 0.0f);
 }
 
-// Fills in the correlations of a row whose n entries are in ranking order,
-// and their sole bits.
-void MarkSole(const Table2<float>& r, int a, Ranking& ranking, int n) {
-  const float* correlations = &r(a, 0);
+// Sets the sole bits of a row of n entries in ranking order, from the
+// correlations beside them.
+void MarkSole(Ranking& ranking, int a, int n) {
   std::uint16_t* row = ranking.EntriesOf(a);
   float* values = ranking.ValuesOf(a);
-  for (int i = 0; i < n; ++i) values[i] = correlations[row[i] >> 1];
   // Compares unequal to everything: the neighbour after the last.
   values[n] = std::numeric_limits<float>::quiet_NaN();
   float before = std::numeric_limits<float>::quiet_NaN();
@@ -123,8 +121,13 @@ void RankRow(const Table2<float>& r, int cc, int a, Ranking& ranking, std::vecto
   }
   std::sort(keys.begin(), keys.end());
   std::uint16_t* row = ranking.EntriesOf(a);
-  for (std::size_t i = 0; i < keys.size(); ++i) row[i] = static_cast<std::uint16_t>(2 * (keys[i] & 0xFFFFFFFFu));
-  MarkSole(r, a, ranking, cc - 1);
+  float* values = ranking.ValuesOf(a);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const int b = static_cast<int>(keys[i] & 0xFFFFFFFFu);
+    row[i] = static_cast<std::uint16_t>(2 * b);
+    values[i] = correlations[b];
+  }
+  MarkSole(ranking, a, cc - 1);
 }
 
 void RankAll(const Table2<float>& r, int cc, Ranking& ranking) {
@@ -153,37 +156,46 @@ void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, cons
   }
   std::vector<std::uint64_t> keys;
   keys.reserve(static_cast<std::size_t>(cc));
+  const std::size_t oldStride = At(old.rankingStride);
   for (int k = 1; k <= cc; ++k) {
-    std::uint16_t* row = ranking.EntriesOf(k);
     if (oldOf[At(k)] == 0) {
       RankRow(r, cc, k, ranking, keys);
       continue;
     }
-    const std::uint16_t* oldRow = &old.ranking[At(oldOf[At(k)]) * static_cast<std::size_t>(old.rankingStride)];
+    std::uint16_t* row = ranking.EntriesOf(k);
+    float* values = ranking.ValuesOf(k);
+    const std::uint16_t* oldRow = &old.ranking[At(oldOf[At(k)]) * oldStride];
+    const float* oldValues = &old.rankingValues[At(oldOf[At(k)]) * oldStride];
     int n = 0;
     for (int i = 0; i < old.categories - 1; ++i) {
       const int b = newOf[At(oldRow[i] >> 1)];
-      if (b != 0) row[n++] = static_cast<std::uint16_t>(2 * b);
+      row[n] = static_cast<std::uint16_t>(2 * b);
+      values[n] = oldValues[i];
+      n += b != 0 ? 1 : 0;
     }
-    const float* values = &r(k, 0);
+    const float* correlations = &r(k, 0);
     for (const int c : changed) {
-      const std::uint64_t key = RankKey(values[c], c);
+      const float v = correlations[c];
+      const std::uint64_t key = RankKey(v, c);
       int lo = 0;
       int hi = n;
       while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        const int b = row[mid] >> 1;
-        if (RankKey(values[b], b) < key) {
+        if (RankKey(values[mid], row[mid] >> 1) < key) {
           lo = mid + 1;
         } else {
           hi = mid;
         }
       }
       std::copy_backward(row + lo, row + n, row + n + 1);
+      std::copy_backward(values + lo, values + n, values + n + 1);
       row[lo] = static_cast<std::uint16_t>(2 * c);
+      values[lo] = v;
       ++n;
     }
-    MarkSole(r, k, ranking, n);
+    // What the filter left beyond the row reads as padding again.
+    std::fill(row + n, row + ranking.stride, std::uint16_t{0});
+    MarkSole(ranking, k, n);
   }
 }
 
@@ -197,81 +209,101 @@ class RankedChains {
 
   RankedChains(const Ranking& ranking, int cc)
       : ranking_(ranking), cc_(cc), placedWidth_(2 * (static_cast<std::size_t>(cc) + 1)),
-        placed_(placedWidth_ * kLanes, 0), chains_(kLanes, Arrangement(static_cast<std::size_t>(cc) + 1, 0)) {}
+        chainWidth_(static_cast<std::size_t>(cc) + 1), placed_(placedWidth_ * kLanes, 0), chains_(chainWidth_ * kLanes, 0) {}
 
   // Builds the chains from starts[0..count), count at most kLanes, and sums
   // each one's neighbour correlations, in order, onto scores[lane].
   void Build(const int* starts, const float* scores, int count) {
     std::fill(placed_.begin(), placed_.end(), 0);
-    for (int lane = 0; lane < count; ++lane) {
-      at_[lane] = starts[lane];
-      score_[lane] = scores[lane];
-      built_[lane] = true;
-      chains_[At(lane)][1] = starts[lane];
-      Place(lane, starts[lane]);
+    Lane lanes[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      // Lanes beyond the count repeat the last start; nothing reads them.
+      const int from = std::min(lane, count - 1);
+      Lane& l = lanes[lane];
+      l.placed = &placed_[At(lane) * placedWidth_];
+      l.chain = &chains_[At(lane) * chainWidth_];
+      l.at = starts[from];
+      l.score = scores[from];
+      l.built = true;
+      l.chain[1] = l.at;
+      Place(l.placed, l.at);
     }
-    for (int p = 1; p <= cc_ - 1; ++p) {
-      for (int lane = 0; lane < count; ++lane) {
-        if (built_[lane]) Step(lane, p);
+    const std::uint16_t* entries = ranking_.entries.data();
+    const float* values = ranking_.values.data();
+    const std::size_t stride = At(ranking_.stride);
+    const int n = cc_ - 1;
+    for (int p = 1; p <= n; ++p) {
+#pragma GCC unroll 4
+      for (int lane = 0; lane < kLanes; ++lane) {
+        if (lanes[lane].built) Step(lanes[lane], entries, values, stride, n, p);
       }
+    }
+    for (int lane = 0; lane < kLanes; ++lane) {
+      built_[lane] = lanes[lane].built;
+      score_[lane] = lanes[lane].score;
     }
   }
 
   // Whether the chain of a lane had a sole best at every step; only then are
-  // its chain and score those of the scan.
+  // its chain (1-based) and score those of the scan.
   bool Built(int lane) const { return built_[lane]; }
-  const Arrangement& ChainOf(int lane) const { return chains_[At(lane)]; }
+  const int* ChainOf(int lane) const { return &chains_[At(lane) * chainWidth_]; }
   float ScoreOf(int lane) const { return score_[lane]; }
 
  private:
-  std::uint8_t* PlacedOf(int lane) { return &placed_[At(lane) * placedWidth_]; }
+  struct Lane {
+    std::uint8_t* placed;  // flags by ranking entry
+    int* chain;
+    int at;
+    float score;
+    bool built;
+  };
 
   // Placed flags by ranking entry, so that either form of an entry reads its
   // category's flag.
-  void Place(int lane, int b) {
-    std::uint8_t* placed = PlacedOf(lane);
+  static void Place(std::uint8_t* placed, int b) {
     placed[2 * At(b)] = 1;
     placed[2 * At(b) + 1] = 1;
   }
 
-  void Step(int lane, int p) {
-    const int a = at_[lane];
-    const std::uint8_t* placed = PlacedOf(lane);
-    const std::size_t base = At(a) * At(ranking_.stride);
-    const std::uint16_t* row = &ranking_.entries[base];
+  // Places the next category of a lane's chain, in a row of n entries.
+  static void Step(Lane& l, const std::uint16_t* entries, const float* values, std::size_t stride, int n, int p) {
+    const std::size_t base = At(l.at) * stride;
+    const std::uint16_t* row = entries + base;
+    const std::uint8_t* placed = l.placed;
     // The first unplaced entry, eight flags at a time. An unplaced category
     // is always left among the others, so the padding after them is never
     // reached; it reads as category 0, which is never placed.
-    const std::uint16_t* e = row;
+    std::size_t i = 0;
     std::uint64_t open = 0;
     for (;;) {
+      const std::uint16_t* e = row + i;
       std::uint64_t flags = 0;
       for (int j = 0; j < 8; ++j) flags |= static_cast<std::uint64_t>(placed[e[j]]) << (8 * j);
       open = flags ^ 0x0101010101010101u;
       if (open != 0) break;
-      e += 8;
+      i += 8;
     }
-    e += std::countr_zero(open) >> 3;
-    const float* values = &ranking_.values[base];
-    const std::ptrdiff_t i = e - row;
-    if ((*e & 1u) == 0 && !SoleAmongUnplaced(placed, row, values, i, cc_ - 1)) {
-      built_[lane] = false;
+    i += static_cast<std::size_t>(std::countr_zero(open) >> 3);
+    const unsigned entry = row[i];
+    if ((entry & 1u) == 0 && !SoleAmongUnplaced(placed, row, values + base, i, n)) {
+      l.built = false;
       return;
     }
-    const int b = *e >> 1;
-    score_[lane] = score_[lane] + values[i];
-    chains_[At(lane)][At(p + 1)] = b;
-    Place(lane, b);
-    at_[lane] = b;
+    const int b = static_cast<int>(entry >> 1);
+    l.score = l.score + values[base + i];
+    l.chain[p + 1] = b;
+    Place(l.placed, b);
+    l.at = b;
   }
 
   // Whether entry i, the first unplaced one of a row of n, is the only
   // unplaced category with its correlation, and that is above -1. Entries
   // before it are placed, and equal correlations stand together.
-  static bool SoleAmongUnplaced(const std::uint8_t* placed, const std::uint16_t* row, const float* values, std::ptrdiff_t i, int n) {
+  static bool SoleAmongUnplaced(const std::uint8_t* placed, const std::uint16_t* row, const float* values, std::size_t i, int n) {
     const float v = values[i];
     if (!(v > -1.0f)) return false;
-    for (std::ptrdiff_t j = i + 1; j < n && values[j] == v; ++j) {
+    for (std::size_t j = i + 1; j < At(n) && values[j] == v; ++j) {
       if (placed[row[j]] == 0) return false;
     }
     return true;
@@ -280,9 +312,9 @@ class RankedChains {
   const Ranking& ranking_;
   int cc_;
   std::size_t placedWidth_;
+  std::size_t chainWidth_;
   std::vector<std::uint8_t> placed_;  // kLanes rows of placedWidth_
-  std::vector<Arrangement> chains_;
-  int at_[kLanes] = {};
+  std::vector<int> chains_;           // kLanes rows of chainWidth_
   float score_[kLanes] = {};
   bool built_[kLanes] = {};
 };
@@ -336,18 +368,22 @@ void ProductsWithRows(const float* x, const float* const* ys, int count, int rc,
   }
 }
 
-// Mirrors the correlations below the diagonal, zeroes the diagonal and sums
-// each category's correlations with all others.
-void MirrorAndSum(PassState& pass, int cc) {
+// Mirrors the correlations below the diagonal and zeroes the diagonal.
+void Mirror(PassState& pass, int cc) {
   Table2<float>& r = pass.ProfileCorrelation;
   for (int a = 1; a <= cc - 1; ++a) {
     for (int b = a + 1; b <= cc; ++b) r(b, a) = r(a, b);
   }
+  for (int a = 1; a <= cc; ++a) r(a, a) = 0.0f;
+}
+
+// Sums each category's correlations with all others, row by row.
+void SumCorrelations(PassState& pass, int cc) {
+  const Table2<float>& r = pass.ProfileCorrelation;
+  float* sum = pass.CorrelationSum.data();
   for (int a = 1; a <= cc; ++a) {
-    for (int b = 1; b <= cc; ++b) {
-      if (b == a) r(a, a) = 0.0f;
-      pass.CorrelationSum[At(b)] = pass.CorrelationSum[At(b)] + r(a, b);
-    }
+    const float* row = &r(a, 0);
+    for (int b = 1; b <= cc; ++b) sum[b] = sum[b] + row[b];
   }
 }
 
@@ -408,7 +444,7 @@ void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, 
     for (int lane = 0; lane < count; ++lane) {
       const int c = first[At(t0 + lane)];
       if (ranked != nullptr && ranked->Built(lane)) {
-        std::copy(ranked->ChainOf(lane).begin(), ranked->ChainOf(lane).end(), order.begin());
+        std::copy_n(ranked->ChainOf(lane), cc + 1, order.begin());
         pass.ChainScore[At(c)] = ranked->ScoreOf(lane);
         continue;
       }
@@ -442,7 +478,7 @@ void ChainFromBestStart(PassState& pass, RankedChains* ranked, Arrangement& orde
     const float unused = 0.0f;
     ranked->Build(&order[1], &unused, 1);
     built = ranked->Built(0);
-    if (built) std::copy(ranked->ChainOf(0).begin(), ranked->ChainOf(0).end(), order.begin());
+    if (built) std::copy_n(ranked->ChainOf(0), cc + 1, order.begin());
   }
   if (!built) ScanChain(pass, order, cc);
 
@@ -544,9 +580,11 @@ void CorrelateAllRows(PassState& pass, const std::vector<RowSums>& sums, int cc,
 }
 
 // The correlations of rows that reached this cycle unchanged are taken over;
-// each changed row is correlated with all others.
+// each changed row is correlated with all others. Both halves of the table
+// are filled, as mirrored, with a zero diagonal.
 void CorrelateChangedRows(PassState& pass, const OrderingCarry& carry, const std::vector<int>& oldOf,
                           const std::vector<RowSums>& sums, int cc, int rc) {
+  Table2<float>& r = pass.ProfileCorrelation;
   const std::size_t oldWidth = At(carry.categories) + 1;
   std::vector<int> changed;
   for (int a = 1; a <= cc; ++a) {
@@ -555,17 +593,16 @@ void CorrelateChangedRows(PassState& pass, const OrderingCarry& carry, const std
       changed.push_back(a);
       continue;
     }
+    // Changed columns read the old column 0 here and are written below.
     const float* old = &carry.correlations[At(ja) * oldWidth];
-    for (int b = a + 1; b <= cc; ++b) {
-      const int jb = oldOf[At(b)];
-      if (jb != 0) pass.ProfileCorrelation(a, b) = old[jb];
-    }
+    float* row = &r(a, 0);
+    for (int b = 1; b <= cc; ++b) row[b] = old[oldOf[At(b)]];
+    row[a] = 0.0f;
   }
   std::vector<const float*> others;
   std::vector<int> otherIndex;
   std::vector<float> products(At(cc));
-  for (std::size_t i = 0; i < changed.size(); ++i) {
-    const int c = changed[i];
+  for (const int c : changed) {
     // A pair of changed rows is correlated once, from the first of them.
     others.clear();
     otherIndex.clear();
@@ -579,14 +616,17 @@ void CorrelateChangedRows(PassState& pass, const OrderingCarry& carry, const std
       const int b = otherIndex[o];
       const int lo = std::min(b, c);
       const int hi = std::max(b, c);
-      pass.ProfileCorrelation(lo, hi) = RowCorrelation(sums[At(lo)], sums[At(hi)], products[o], rc);
+      const float v = RowCorrelation(sums[At(lo)], sums[At(hi)], products[o], rc);
+      r(lo, hi) = v;
+      r(hi, lo) = v;
     }
+    r(c, c) = 0.0f;
   }
 }
 
 // Leaves what this cycle computed for the next one.
 void KeepForNextCycle(PassState& pass, OrderingCarry& carry, std::vector<std::int32_t>&& codes, std::vector<RowSums>&& sums,
-                      std::vector<std::uint16_t>&& ranking, int cc, int rc) {
+                      Ranking&& ranking, int cc, int rc) {
   if (codes.empty()) {
     carry = OrderingCarry{};
     return;
@@ -600,15 +640,17 @@ void KeepForNextCycle(PassState& pass, OrderingCarry& carry, std::vector<std::in
   const std::size_t width = At(cc) + 1;
   carry.correlations.resize(width * width);
   for (int a = 0; a <= cc; ++a) std::copy_n(&pass.ProfileCorrelation(a, 0), width, &carry.correlations[At(a) * width]);
-  carry.ranking = std::move(ranking);
-  carry.rankingStride = carry.ranking.empty() ? 0 : RankingStride(cc);
+  carry.ranking = std::move(ranking.entries);
+  carry.rankingValues = std::move(ranking.values);
+  carry.rankingStride = ranking.stride;
 }
 
 }  // namespace
 
 void OrderFromCorrelations(PassState& pass, ChainSearch search) {
   const int cc = pass.categoryCount;
-  MirrorAndSum(pass, cc);
+  Mirror(pass, cc);
+  SumCorrelations(pass, cc);
   Ranking ranking;
   if (search == ChainSearch::kRanked && RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
     RankAll(pass.ProfileCorrelation, cc, ranking);
@@ -659,8 +701,9 @@ bool OrderCategories(RunState& run, PassState& pass) {
     CorrelateChangedRows(pass, carry, oldOf, sums, cc, rc);
   } else {
     CorrelateAllRows(pass, sums, cc, rc);
+    Mirror(pass, cc);
   }
-  MirrorAndSum(pass, cc);
+  SumCorrelations(pass, cc);
 
   Ranking ranking;
   if (RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
@@ -671,7 +714,7 @@ bool OrderCategories(RunState& run, PassState& pass) {
     }
   }
   ChainAndScore(pass, ranking);
-  KeepForNextCycle(pass, carry, std::move(codes), std::move(sums), std::move(ranking.entries), cc, rc);
+  KeepForNextCycle(pass, carry, std::move(codes), std::move(sums), std::move(ranking), cc, rc);
   return true;
 }
 

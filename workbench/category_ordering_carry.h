@@ -39,6 +39,8 @@ struct OrderingCarry {
   // shares its correlation and that is above -1, else 2 x index; rows of
   // rankingStride entries. Empty when the cycle chained without a ranking.
   std::vector<std::uint16_t> ranking;
+  // Beside each entry of the ranking its correlation.
+  std::vector<float> rankingValues;
   int rankingStride = 0;
 
   bool operator==(const OrderingCarry&) const = default;
