@@ -60,7 +60,7 @@ bool HoldsNaN(const Table2<float>& r, int cc) {
   bool nan = false;
   for (int a = 1; a <= cc; ++a) {
     const float* row = &r(a, 0);
-    for (int b = 1; b <= cc; ++b) nan = nan || std::isnan(row[b]);
+    for (int b = 1; b <= cc; ++b) nan |= std::isnan(row[b]);
   }
   return nan;
 }
@@ -102,15 +102,15 @@ void SizeRanking(Ranking& ranking, int cc) {
 void MarkSole(Ranking& ranking, int a, int n) {
   std::uint16_t* row = ranking.EntriesOf(a);
   float* values = ranking.ValuesOf(a);
+  if (n == 0) return;
   // Compares unequal to everything: the neighbour after the last.
   values[n] = std::numeric_limits<float>::quiet_NaN();
-  float before = std::numeric_limits<float>::quiet_NaN();
-  for (int i = 0; i < n; ++i) {
+  const auto sole = [&](int i, float before) {
     const float v = values[i];
-    const bool sole = (v > -1.0f) & (before != v) & (values[i + 1] != v);
-    row[i] = static_cast<std::uint16_t>((row[i] & ~1u) | (sole ? 1u : 0u));
-    before = v;
-  }
+    return static_cast<unsigned>((v > -1.0f) & (before != v) & (values[i + 1] != v));
+  };
+  row[0] = static_cast<std::uint16_t>((row[0] & ~1u) | sole(0, std::numeric_limits<float>::quiet_NaN()));
+  for (int i = 1; i < n; ++i) row[i] = static_cast<std::uint16_t>((row[i] & ~1u) | sole(i, values[i - 1]));
 }
 
 void RankRow(const Table2<float>& r, int cc, int a, Ranking& ranking, std::vector<std::uint64_t>& keys) {
