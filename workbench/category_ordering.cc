@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -86,8 +85,8 @@ struct Ranking {
   float* ValuesOf(int a) { return &values[At(a) * At(stride)]; }
 };
 
-// Rows of whole groups of eight entries, for the search of the chains, and
-// room for one more after the last.
+// Rows of whole groups of eight entries, for the search of the chains, with
+// room for one more than the others, which the carrying filter writes.
 int RankingStride(int cc) { return std::max(8, (cc + 7) / 8 * 8); }
 
 void SizeRanking(Ranking& ranking, int cc) {
@@ -101,16 +100,18 @@ void SizeRanking(Ranking& ranking, int cc) {
 // correlations beside them.
 void MarkSole(Ranking& ranking, int a, int n) {
   std::uint16_t* row = ranking.EntriesOf(a);
-  float* values = ranking.ValuesOf(a);
-  if (n == 0) return;
-  // Compares unequal to everything: the neighbour after the last.
-  values[n] = std::numeric_limits<float>::quiet_NaN();
-  const auto sole = [&](int i, float before) {
-    const float v = values[i];
-    return static_cast<unsigned>((v > -1.0f) & (before != v) & (values[i + 1] != v));
+  const float* values = ranking.ValuesOf(a);
+  const auto mark = [&](int i, bool sole) {
+    row[i] = static_cast<std::uint16_t>((row[i] & ~1u) | (sole ? 1u : 0u));
   };
-  row[0] = static_cast<std::uint16_t>((row[0] & ~1u) | sole(0, std::numeric_limits<float>::quiet_NaN()));
-  for (int i = 1; i < n; ++i) row[i] = static_cast<std::uint16_t>((row[i] & ~1u) | sole(i, values[i - 1]));
+  if (n == 1) mark(0, values[0] > -1.0f);
+  if (n < 2) return;
+  mark(0, (values[0] > -1.0f) & (values[1] != values[0]));
+  for (int i = 1; i < n - 1; ++i) {
+    const float v = values[i];
+    mark(i, (v > -1.0f) & (values[i - 1] != v) & (values[i + 1] != v));
+  }
+  mark(n - 1, (values[n - 1] > -1.0f) & (values[n - 2] != values[n - 1]));
 }
 
 void RankRow(const Table2<float>& r, int cc, int a, Ranking& ranking, std::vector<std::uint64_t>& keys) {
@@ -167,6 +168,8 @@ void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, cons
     const std::uint16_t* oldRow = &old.ranking[At(oldOf[At(k)]) * oldStride];
     const float* oldValues = &old.rankingValues[At(oldOf[At(k)]) * oldStride];
     int n = 0;
+    // Written in every turn, kept only when the category is: n stays below
+    // the row's room.
     for (int i = 0; i < old.categories - 1; ++i) {
       const int b = newOf[At(oldRow[i] >> 1)];
       row[n] = static_cast<std::uint16_t>(2 * b);
@@ -195,6 +198,7 @@ void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, cons
     }
     // What the filter left beyond the row reads as padding again.
     std::fill(row + n, row + ranking.stride, std::uint16_t{0});
+    std::fill(values + n, values + ranking.stride, 0.0f);
     MarkSole(ranking, k, n);
   }
 }

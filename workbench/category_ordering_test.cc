@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "testing/stage_fixture.h"
+#include "workbench/category_ordering_carry.h"
 #include "workbench/category_ordering_internal.h"
 #include "workbench/stages.h"
 
@@ -220,6 +223,17 @@ TEST_P(RankedChainTest, MatchesTheScans) {
   }
 }
 
+// Sizes around the ranking's start (24), its rows of whole groups of eight
+// entries and the four chains built side by side.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RankedChainTest,
+    ::testing::Values(RankedChainCase{"distinct_23", 23, 0, 0.0f}, RankedChainCase{"distinct_24", 24, 0, 0.0f},
+                      RankedChainCase{"tied_25", 25, 6, 0.0f}, RankedChainCase{"distinct_26", 26, 0, 0.0f},
+                      RankedChainCase{"minus_one_27", 27, 0, 0.2f}, RankedChainCase{"line_32", 32, 0, 0.0f, true},
+                      RankedChainCase{"line_33", 33, 0, 0.0f, true}, RankedChainCase{"tied_40", 40, 12, 0.05f},
+                      RankedChainCase{"line_far_tied_41", 41, 0, 0.0f, true, 0.5f},
+                      RankedChainCase{"line_64", 64, 0, 0.0f, true}, RankedChainCase{"distinct_65", 65, 0, 0.0f}));
+
 INSTANTIATE_TEST_SUITE_P(
     Tables, RankedChainTest,
     ::testing::Values(RankedChainCase{"distinct_30", 30, 0, 0.0f}, RankedChainCase{"distinct_140", 140, 0, 0.0f},
@@ -309,6 +323,183 @@ INSTANTIATE_TEST_SUITE_P(
                       ConstantCase{"third row constant", {{1, 2, 3}, {3, 1, 2}, {5, 5, 5}}},
                       ConstantCase{"first row constant", {{2, 2, 2}, {1, 2, 3}}},
                       ConstantCase{"float variance below zero", {{3862, 3862, 3863}, {1, 2, 3}}}));
+
+
+// Combination cycles on count tables: each cycle merges some codes into
+// others (or drops them, as a merge into a code no longer present does) and
+// the next cycle orders what is left. The ordering carries what it can from
+// cycle to cycle; a pass that is made to forget it every cycle, and the
+// plain scans on the same correlations, must give the same results bit for
+// bit, and the carried state must equal the one computed afresh.
+struct CarryCase {
+  const char* label;
+  int categories;
+  int references;
+  int countLimit;         // counts 0..countLimit: small ones tie often
+  int duplicates;         // rows repeated under another code
+  int mirrored;           // rows repeated reversed (correlations of -1)
+  int mergesPerCycle;     // 0: one or two at random
+  int cycles;
+};
+void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.label; }
+
+class OrderingCarryTest : public ::testing::TestWithParam<CarryCase> {};
+
+using CountRows = std::map<int, std::vector<float>>;  // by scaled code
+
+// The pass as the table preparation leaves it for a cycle: the codes seen,
+// their rows in ascending code order, the ordering tables cleared as the
+// combination rules clear them (tables sized by the first cycle).
+void LoadCycle(PassState& pass, const CountRows& rows, int rc, int previous) {
+  const int top = rows.empty() ? 0 : rows.rbegin()->first;
+  pass.ScaledSeen.assign(static_cast<std::size_t>(std::max(top, 1000)) + 1, 0.0f);
+  pass.categoryCount = static_cast<int>(rows.size());
+  pass.referenceCategoryCount = rc;
+  for (int k = 1; k <= previous; ++k) {
+    pass.ScaleOrder[static_cast<std::size_t>(k)] = 0.0f;
+    pass.CorrelationSum[static_cast<std::size_t>(k)] = 0.0f;
+    pass.BestEarlierCorrelation[static_cast<std::size_t>(k)] = 0.0f;
+    for (int j = 1; j <= previous; ++j) pass.ProfileCorrelation(k, j) = 0.0f;
+    for (int m = 1; m <= rc; ++m) pass.CategoryCounts(k, m) = 0.0f;
+  }
+  int k = 0;
+  for (const auto& [code, row] : rows) {
+    pass.ScaledSeen[static_cast<std::size_t>(code)] = 1.0f;
+    ++k;
+    for (int m = 1; m <= rc; ++m) pass.CategoryCounts(k, m) = row[static_cast<std::size_t>(m - 1)];
+  }
+}
+
+void ExpectSameOrdering(const PassState& a, const PassState& b, const std::string& where) {
+  const int cc = a.categoryCount;
+  for (int x = 1; x <= cc; ++x) {
+    for (int y = 1; y <= cc; ++y) ASSERT_EQ(a.ProfileCorrelation(x, y), b.ProfileCorrelation(x, y)) << where << " r(" << x << "," << y << ")";
+  }
+  EXPECT_EQ(a.ScaleOrder, b.ScaleOrder) << where;
+  EXPECT_EQ(a.CorrelationSum, b.CorrelationSum) << where;
+  EXPECT_EQ(a.BestEarlierCorrelation, b.BestEarlierCorrelation) << where;
+  EXPECT_EQ(a.ChainScore, b.ChainScore) << where;
+  EXPECT_EQ(a.StartRotation, b.StartRotation) << where;
+  EXPECT_EQ(a.anchorPosition, b.anchorPosition) << where;
+  EXPECT_EQ(a.firstAnchorPosition, b.firstAnchorPosition) << where;
+  EXPECT_EQ(a.bestStart, b.bestStart) << where;
+  EXPECT_EQ(a.categoryCountReal, b.categoryCountReal) << where;
+}
+
+TEST_P(OrderingCarryTest, CarriedStateIsTheFreshState) {
+  const CarryCase& c = GetParam();
+  std::mt19937 random(static_cast<unsigned>(c.categories * 131 + c.references * 17 + c.countLimit));
+  std::uniform_int_distribution<int> count(0, c.countLimit);
+  CountRows rows;
+  // Codes with gaps, as three-digit codes are.
+  std::vector<int> codes;
+  for (int k = 0; static_cast<int>(codes.size()) < c.categories; ++k) {
+    if (k % 7 != 3) codes.push_back(100 + k);
+  }
+  const int distinct = c.categories - c.duplicates - c.mirrored;
+  for (int k = 0; k < distinct; ++k) {
+    std::vector<float> row(static_cast<std::size_t>(c.references));
+    for (float& x : row) x = static_cast<float>(count(random));
+    row[static_cast<std::size_t>(k % c.references)] += 1.0f;  // never constant
+    rows[codes[static_cast<std::size_t>(k)]] = row;
+  }
+  for (int k = distinct; k < c.categories; ++k) {
+    std::vector<float> row = rows[codes[static_cast<std::size_t>(k - distinct)]];
+    if (k - distinct >= c.duplicates) std::reverse(row.begin(), row.end());
+    rows[codes[static_cast<std::size_t>(k)]] = row;
+  }
+
+  testing_support::StageFixture carriedRun;
+  testing_support::StageFixture freshRun;
+  PassState carried = PassForCategories(c.categories, c.references);
+  PassState fresh = PassForCategories(c.categories, c.references);
+  PassState scanned = PassForCategories(c.categories, c.references);
+  int previous = 0;
+  for (int cycle = 0; cycle < c.cycles && rows.size() >= 2; ++cycle) {
+    const std::string where = std::string(c.label) + " cycle " + std::to_string(cycle);
+    LoadCycle(carried, rows, c.references, previous);
+    LoadCycle(fresh, rows, c.references, previous);
+    fresh.orderingCarry = OrderingCarry{};
+    const bool carriedOrdered = OrderCategories(carriedRun.run, carried);
+    const bool freshOrdered = OrderCategories(freshRun.run, fresh);
+    ASSERT_EQ(carriedOrdered, freshOrdered) << where;
+    EXPECT_EQ(carriedRun.listing.bytes(), freshRun.listing.bytes()) << where;
+    if (!carriedOrdered) {
+      EXPECT_EQ(carriedRun.listing.bytes(), kConstantLine) << where;
+      break;
+    }
+    ExpectSameOrdering(carried, fresh, where);
+    EXPECT_TRUE(carried.orderingCarry == fresh.orderingCarry) << where;
+
+    // The plain scans on the same correlations, cycle after cycle, agree.
+    LoadCycle(scanned, rows, c.references, previous);
+    const int cc = carried.categoryCount;
+    for (int a = 1; a <= cc; ++a) {
+      for (int b = a + 1; b <= cc; ++b) SetCorrelation(scanned, a, b, carried.ProfileCorrelation(a, b));
+    }
+    OrderFromCorrelations(scanned, ChainSearch::kScan);
+    ExpectSameOrdering(carried, scanned, where + " (scanned)");
+
+    // Merge: into another present code (its row grows), or away (into a
+    // code no longer present); sometimes most of the table at once.
+    previous = cc;
+    int merges = c.mergesPerCycle > 0 ? c.mergesPerCycle : 1 + static_cast<int>(random() % 2);
+    merges = std::min(merges, static_cast<int>(rows.size()) - 1);
+    for (int i = 0; i < merges; ++i) {
+      auto merged = rows.begin();
+      std::advance(merged, static_cast<long>(random() % rows.size()));
+      const std::vector<float> moved = merged->second;
+      rows.erase(merged);
+      if (random() % 3 != 0) {
+        auto kept = rows.begin();
+        std::advance(kept, static_cast<long>(random() % rows.size()));
+        for (std::size_t m = 0; m < moved.size(); ++m) kept->second[m] += moved[m];
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycles, OrderingCarryTest,
+    ::testing::Values(CarryCase{"scanned_sizes_20", 20, 9, 6, 2, 1, 0, 12},
+                      // Down across the ranking's start at 24.
+                      CarryCase{"across_the_ranking_start_28", 28, 12, 4, 2, 2, 1, 10},
+                      CarryCase{"ranked_60", 60, 30, 3, 4, 3, 0, 14},
+                      CarryCase{"small_counts_many_ties_45", 45, 6, 1, 5, 3, 0, 14},
+                      // More than half changed: everything computed afresh.
+                      CarryCase{"most_merged_at_once_50", 50, 20, 5, 0, 0, 26, 2},
+                      CarryCase{"wide_150", 150, 40, 3, 6, 4, 0, 6}));
+
+// A merge can leave a row constant; a carried cycle stops at it as a fresh
+// one does, with the same correlations of row 1 written before it.
+TEST(OrderingCarryTest, MergeLeavingAConstantRowStops) {
+  CountRows rows;
+  for (int k = 0; k < 30; ++k) {
+    std::vector<float> row(8);
+    for (int m = 0; m < 8; ++m) row[static_cast<std::size_t>(m)] = static_cast<float>((k * 7 + m * m * 3 + k * m) % 11);
+    rows[200 + k] = row;
+  }
+  rows[205] = {1, 2, 3, 4, 5, 6, 7, 8};
+  rows[206] = {8, 7, 6, 5, 4, 3, 2, 1};
+  testing_support::StageFixture carriedRun;
+  testing_support::StageFixture freshRun;
+  PassState carried = PassForCategories(30, 8);
+  PassState fresh = PassForCategories(30, 8);
+  LoadCycle(carried, rows, 8, 0);
+  LoadCycle(fresh, rows, 8, 0);
+  ASSERT_TRUE(OrderCategories(carriedRun.run, carried));
+  ASSERT_TRUE(OrderCategories(freshRun.run, fresh));
+  for (std::size_t m = 0; m < 8; ++m) rows[205][m] += rows[206][m];  // 9 everywhere
+  rows.erase(206);
+  LoadCycle(carried, rows, 8, 30);
+  LoadCycle(fresh, rows, 8, 30);
+  fresh.orderingCarry = OrderingCarry{};
+  EXPECT_FALSE(OrderCategories(carriedRun.run, carried));
+  EXPECT_FALSE(OrderCategories(freshRun.run, fresh));
+  EXPECT_EQ(carriedRun.listing.bytes(), kConstantLine);
+  EXPECT_EQ(freshRun.listing.bytes(), kConstantLine);
+  for (int b = 2; b <= 29; ++b) EXPECT_EQ(carried.ProfileCorrelation(1, b), fresh.ProfileCorrelation(1, b)) << b;
+}
 
 }  // namespace
 }  // namespace workbench
