@@ -76,6 +76,11 @@ void CaseStore::WarnShortFile(text::FileTable& files, const std::string& name, s
                               " left out, and the expected counts still divide by " + n + "\n");
 }
 
+const CaseColumn* CaseStore::Loaded(int index) const {
+  auto slot = static_cast<std::size_t>(index < 0 ? 0 : index);
+  return slot < columns_.size() ? columns_[slot].get() : nullptr;
+}
+
 bool CaseStore::TakeNegativeWarning(int index) {
   auto slot = static_cast<std::size_t>(index < 0 ? 0 : index);
   if (warned_.size() <= slot) warned_.resize(slot + 1, false);

@@ -57,6 +57,9 @@ class CaseStore {
   bool TakeNegativeWarning(int index);
   // True when the variable's negative codes, if any, need no more warning.
   bool NegativesSettled(int index, const CaseColumn& column) const;
+  // The parsed codes of variable `index` when its case file has been read,
+  // else null.
+  const CaseColumn* Loaded(int index) const;
 
  private:
   std::vector<std::unique_ptr<CaseColumn>> columns_;

@@ -65,7 +65,7 @@ void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting) {
     if (!IsScaledCode(pass, merged)) continue;
     pass.ScaledSeen[At(merged)] = 0.0f;
     const std::int32_t r = RoundToInt(pass.CyclesPresent[At(merged)]);
-    if (r >= 0 && r <= kMaxPosition) present[At(r)] = 0.0f;
+    if (r >= 0 && r <= kMaxPosition) run.carried.Write(present[At(r)], 0.0f);
   }
 
   if (relisting == Relisting::kFinal) return;

@@ -25,15 +25,18 @@ class Rules {
  public:
   Rules(RunState& run, PassState& pass)
       : pass_(pass),
+        run_(run),
         present_(run.PresentCode[At(run.passIndex)]),
         cc_(RoundToInt(pass.categoryCountReal)) {}
 
   int cc() const { return cc_; }
 
   float CodeAtScalePosition(int p) const {
-    return present_[PositionIndex(pass_.ScaleOrder[At(p)])];
+    return run_.carried.Read(present_[PositionIndex(pass_.ScaleOrder[At(p)])]);
   }
-  float CodeAtPosition(float position) const { return present_[PositionIndex(position)]; }
+  float CodeAtPosition(float position) const {
+    return run_.carried.Read(present_[PositionIndex(position)]);
+  }
 
   float NeighbourCorrelation(int p) const {
     return pass_.ProfileCorrelation(RoundToInt(pass_.ScaleOrder[At(p - 1)]),
@@ -64,6 +67,7 @@ class Rules {
 
  private:
   PassState& pass_;
+  const RunState& run_;
   const PositionRow& present_;
   int cc_;
 };

@@ -10,6 +10,7 @@
 #include "text/file_table.h"
 #include "workbench/case_pairs.h"
 #include "workbench/file_numbers.h"
+#include "workbench/pair_output.h"
 #include "workbench/pass_state.h"
 #include "workbench/rounding.h"
 #include "workbench/stages.h"
@@ -23,7 +24,7 @@ constexpr const char* kCorrelationText = "r12, scatter r34, r56 ";
 // A map entry; an index without a place in the map reads as 0.
 float MapAt(const RunState& run, int map, std::int32_t index) {
   if (index < 0 || index > kMaxCode) return 0.0f;
-  return run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(index)];
+  return run.carried.Read(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(index)]);
 }
 
 // The three scale values of one code: the first rounded (it is summed as an
@@ -36,20 +37,36 @@ struct Scales {
   float third = 0.0f;
 };
 
-// For every code of the column that occurs.
-std::vector<Scales> ScalesOf(const RunState& run, const CaseColumn& column, int firstMap,
-                             int secondMap, int thirdMap) {
-  std::vector<Scales> scales(column.presentCodes.size());
-  for (std::size_t p = 0; p < scales.size(); ++p) {
-    const std::int32_t code = column.presentCodes[p];
-    Scales& s = scales[p];
-    s.first = RoundToInt(MapAt(run, firstMap, code));
-    s.second = MapAt(run, secondMap, code);
-    s.secondPlace = RoundToInt(s.second);
-    s.third = MapAt(run, thirdMap, s.secondPlace);
+// For every code of the column that occurs, looked up when the first
+// counted case has it: a pair depends on the map entries of the codes it
+// counts and on no others (carried_state.h).
+class ScalesOf {
+ public:
+  ScalesOf(const RunState& run, const CaseColumn& column, int firstMap, int secondMap,
+           int thirdMap)
+      : run_(run), column_(column), maps_{firstMap, secondMap, thirdMap},
+        known_(column.presentCodes.size(), 0), scales_(column.presentCodes.size()) {}
+
+  const Scales& operator[](std::size_t place) {
+    Scales& s = scales_[place];
+    if (!known_[place]) {
+      const std::int32_t code = column_.presentCodes[place];
+      s.first = RoundToInt(MapAt(run_, maps_[0], code));
+      s.second = MapAt(run_, maps_[1], code);
+      s.secondPlace = RoundToInt(s.second);
+      s.third = MapAt(run_, maps_[2], s.secondPlace);
+      known_[place] = 1;
+    }
+    return s;
   }
-  return scales;
-}
+
+ private:
+  const RunState& run_;
+  const CaseColumn& column_;
+  int maps_[3];
+  std::vector<char> known_;
+  std::vector<Scales> scales_;
+};
 
 // The first scales are summed as exact integers.
 struct IntegerSums {
@@ -110,11 +127,12 @@ void CorrelationCheck(RunState& run) {
   const std::string listingName = "e:" + run.pairListingName;
 
   CasePair cases = OpenCasePair(run, i, j);
-  run.files->OpenAppend(kListingFile, listingName);
-  run.summaryLine.OpenForAppend(*run.files);
+  OpenAppendFile(run, kListingFile, listingName);
+  OpenSummary(run);
 
-  const int rows = RoundToInt(run.scatterRowMax) + 1;
-  const int cols = RoundToInt(run.scatterColMax) + 1;
+  const float rowMax = run.carried.Read(run.scatterRowMax);
+  const int rows = RoundToInt(rowMax) + 1;
+  const int cols = RoundToInt(run.carried.Read(run.scatterColMax)) + 1;
   Table2<float> scatter(rows > 0 ? rows : 0, cols > 0 ? cols : 0);
 
   IntegerSums s12;
@@ -123,11 +141,11 @@ void CorrelationCheck(RunState& run) {
   // What a case adds depends on its two codes alone, so it is looked up once
   // per code that occurs; the float sums still take the cases one by one,
   // in case order.
-  if (!run.cases.NegativesSettled(i, *cases.reference) || !run.cases.NegativesSettled(j, *cases.scaled)) {
+  if (!NegativesSettled(run, i, *cases.reference) || !NegativesSettled(run, j, *cases.scaled)) {
     ForEachCountedCase(run, cases, i, j, [](std::int32_t, std::int32_t) {});
   }
-  const std::vector<Scales> a = ScalesOf(run, *cases.scaled, 1, 3, 5);
-  const std::vector<Scales> b = ScalesOf(run, *cases.reference, 2, 4, 6);
+  ScalesOf a(run, *cases.scaled, 1, 3, 5);
+  ScalesOf b(run, *cases.reference, 2, 4, 6);
   const std::uint16_t* xPlace = cases.reference->places.data();
   const std::uint16_t* yPlace = cases.scaled->places.data();
   const std::size_t count = std::min(cases.reference->places.size(), cases.scaled->places.size());
@@ -163,9 +181,9 @@ void CorrelationCheck(RunState& run) {
   // The case files come from the per-run cache and hold no file number;
   // only the listing and the summary are open here.
   if (!retained) {
-    run.files->CloseFile(kListingFile);
-    run.summaryLine.Flush(*run.files);
-    run.files->DeleteFile(listingName);
+    CloseOutputFile(run, kListingFile);
+    FlushSummary(run);
+    DeleteOutputFile(run, listingName);
     return;
   }
 
@@ -174,7 +192,7 @@ void CorrelationCheck(RunState& run) {
   text::TextWriter& summary = SummaryOut(run);
   // Rows run while the counter is within the float maximum; columns to the
   // rounded one. Both stay inside the table.
-  for (int r = 0; static_cast<float>(r) <= run.scatterRowMax && r < scatter.rows(); ++r) {
+  for (int r = 0; static_cast<float>(r) <= rowMax && r < scatter.rows(); ++r) {
     for (int c = 0; c < scatter.cols(); ++c) {
       std::string field = text::FieldText("#####", scatter(r, c));
       console.WriteItem(field);
@@ -187,8 +205,8 @@ void CorrelationCheck(RunState& run) {
   WriteCorrelationLine(listing, r12, r34, r56);
   WriteCorrelationLine(summary, r12, r34, r56);
 
-  run.files->CloseFile(kListingFile);
-  run.summaryLine.Flush(*run.files);
+  CloseOutputFile(run, kListingFile);
+  FlushSummary(run);
 }
 
 }  // namespace workbench

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "text/clock_text.h"
 #include "text/console.h"
 #include "text/file_table.h"
 #include "text/number_text.h"
 #include "workbench/case_pairs.h"
 #include "workbench/file_numbers.h"
+#include "workbench/pair_output.h"
 #include "workbench/rounding.h"
 #include "workbench/stages.h"
 
@@ -36,20 +36,39 @@ void WriteHeader(text::TextWriter& out, const Variable& scaled, const Variable& 
 
 // The code a pass counts a present code under: passes 3 to 6 count the
 // codes already recoded by the scales of earlier passes. -1 for a code
-// without a place in the pass tables, whose case is left out.
-std::vector<std::int32_t> CountedCodes(const RunState& run, const CaseColumn& column, int map,
-                                       int codeMax) {
-  std::vector<std::int32_t> counted(column.presentCodes.size());
-  for (std::size_t p = 0; p < counted.size(); ++p) {
-    const std::int16_t code = column.presentCodes[p];
-    std::int32_t c = code;
-    if (map != 0) {
-      c = RoundToInt(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(code)]);
+// without a place in the pass tables, whose case is left out. Looked up
+// only for codes that some counted case has, when the fold below first
+// needs them, so that a pair depends on the map entries of the codes it
+// counts and on no others (carried_state.h).
+class CountedCodes {
+ public:
+  CountedCodes(const RunState& run, const CaseColumn& column, int map, int codeMax)
+      : run_(run), column_(column), map_(map), codeMax_(codeMax),
+        counted_(column.presentCodes.size(), kNotLookedUp) {}
+
+  std::size_t size() const { return counted_.size(); }
+  std::int32_t operator[](std::size_t place) {
+    std::int32_t& c = counted_[place];
+    if (c == kNotLookedUp) {
+      const std::int16_t code = column_.presentCodes[place];
+      std::int32_t to = code;
+      if (map_ != 0) {
+        to = RoundToInt(run_.carried.Read(
+            run_.RecodeMap[static_cast<std::size_t>(map_)][static_cast<std::size_t>(code)]));
+      }
+      c = (to < 0 || to > codeMax_) ? -1 : to;
     }
-    counted[p] = (c < 0 || c > codeMax) ? -1 : c;
+    return c;
   }
-  return counted;
-}
+
+ private:
+  static constexpr std::int32_t kNotLookedUp = -2;
+  const RunState& run_;
+  const CaseColumn& column_;
+  int map_;
+  int codeMax_;
+  std::vector<std::int32_t> counted_;
+};
 
 // Counts the cases of the pair once, for all of its passes: the counting is
 // the same in every pass but for the roles and the recode maps, which only
@@ -58,8 +77,8 @@ std::vector<std::int32_t> CountedCodes(const RunState& run, const CaseColumn& co
 // pass reads.
 void CountPair(RunState& run, const CasePair& files) {
   RunState::PairCounts& counts = run.pairCounts;
-  if (!run.cases.NegativesSettled(run.referenceVar, *files.reference) ||
-      !run.cases.NegativesSettled(run.scaledVar, *files.scaled)) {
+  if (!NegativesSettled(run, run.referenceVar, *files.reference) ||
+      !NegativesSettled(run, run.scaledVar, *files.scaled)) {
     // The first negative code of each variable is reported once, where the
     // walk over the cases meets it; the later passes of the pair meet no
     // other.
@@ -154,19 +173,20 @@ void CrossTabulate(RunState& run, PassState& pass) {
   // A new pair is counted at its first pass (a pair's passes follow each
   // other with nothing in between).
   if (run.passIndex == 1 || !CountsOfThisPair(run)) CountPair(run, files);
-  const std::vector<std::int32_t> xOf = CountedCodes(run, *files.reference, referenceMap, pass.referenceCodeMax);
-  const std::vector<std::int32_t> yOf = CountedCodes(run, *files.scaled, scaledMap, pass.scaledCodeMax);
+  CountedCodes xOf(run, *files.reference, referenceMap, pass.referenceCodeMax);
+  CountedCodes yOf(run, *files.scaled, scaledMap, pass.scaledCodeMax);
   // The counts of the pair go where this pass's roles and maps put them.
   const RunState::PairCounts& counts = run.pairCounts;
   const bool sameRoles = counts.referenceVar == run.referenceVar;
   const std::size_t cols = static_cast<std::size_t>(pass.referenceCodeMax) + 1;
   for (std::size_t b = 0; b < yOf.size(); ++b) {
-    const std::int32_t y = yOf[b];
-    if (y < 0) continue;
     for (std::size_t a = 0; a < xOf.size(); ++a) {
-      const std::int32_t x = xOf[a];
       const std::int32_t n = sameRoles ? counts.cells[b * counts.cols + a] : counts.cells[a * counts.cols + b];
-      if (x < 0 || n == 0) continue;
+      if (n == 0) continue;
+      const std::int32_t y = yOf[b];
+      if (y < 0) break;
+      const std::int32_t x = xOf[a];
+      if (x < 0) continue;
       pass.CrossCounts.data()[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += n;
       pass.ScaledSeen[static_cast<std::size_t>(y)] = 1.0f;
       pass.ReferenceSeen[static_cast<std::size_t>(x)] = 1;
@@ -177,19 +197,11 @@ void CrossTabulate(RunState& run, PassState& pass) {
   // fail a pass, and a failed pair leaves no listing. Only a pair through
   // all six passes has its file written (pass_result), so the open checks
   // that the file could be created, and reports it now if not.
-  if (run.passIndex == 1) run.files->OpenHeld(kListingFile, "e:" + run.pairListingName);
-  if (run.passIndex == 1 || run.passIndex == 2) run.summaryLine.OpenForAppend(*run.files);
+  if (run.passIndex == 1) OpenHeldFile(run, kListingFile, "e:" + run.pairListingName);
+  if (run.passIndex == 1 || run.passIndex == 2) OpenSummary(run);
 
-  text::TextWriter& listing = ListingOut(run);
-  if (run.passIndex == 1) {
-    text::ClockReading now = run.console->platform().Now();
-    listing.WriteLiteral("merovant ");
-    listing.WriteItem(text::DateText(now));
-    listing.WriteLiteral(" ");
-    listing.WriteItem(text::TimeText(now));
-    listing.EndLine();
-  }
-  WriteHeader(listing, scaled, reference, run.passIndex, "ueber ");
+  if (run.passIndex == 1) WriteListingDateLine(run);
+  WriteHeader(ListingOut(run), scaled, reference, run.passIndex, "ueber ");
 }
 
 }  // namespace workbench

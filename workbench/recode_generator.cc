@@ -46,7 +46,7 @@ struct Fragment {
   void Map(float code, float value) {
     const std::int32_t c = RoundToInt(code);
     if (c < 0 || c > kMaxCode) return;
-    run.RecodeMap[row][static_cast<std::size_t>(c)] = value;
+    run.carried.Write(run.RecodeMap[row][static_cast<std::size_t>(c)], value);
   }
 
   // A combined code in the current CASE line.
@@ -90,8 +90,9 @@ RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
   bool hasValueOne = false;
   for (int k = 1; k <= last; ++k) {
     const std::size_t position = static_cast<std::size_t>(k);
-    const float c0 = run.PresentCode[row][static_cast<std::size_t>(RoundToInt(pass.ScaleOrder[position]))];
-    const float v = run.ScaleValue[row][position];
+    const float c0 = run.carried.Read(
+        run.PresentCode[row][static_cast<std::size_t>(RoundToInt(pass.ScaleOrder[position]))]);
+    const float v = run.carried.Read(run.ScaleValue[row][position]);
     out.Map(c0, v);
     out.Literal("CASE");
     out.Number(c0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/carried_state.h"
 #include "workbench/case_file.h"
 #include "workbench/pass_record.h"
 #include "workbench/summary_line.h"
@@ -23,18 +24,10 @@ class TextWriter;
 
 namespace workbench {
 
-// Codes 0..999 and positions 0..1000 fit the static tables, so width-3
-// variables never index outside them.
-inline constexpr int kMaxCode = 999;
-inline constexpr int kMaxPosition = 1000;
-inline constexpr int kPassCount = 6;
-
-using CodeRow = std::array<float, kMaxCode + 1>;
-using PositionRow = std::array<float, kMaxPosition + 1>;
-
 // Every field names the units that write it and those that read it (by
 // file name; "the stages" are the units of stages.h).
-struct RunState {
+// The static per-pass tables are its base (carried_state.h).
+struct RunState : CarriedTables {
   // Where the run reads and writes. Not owned. Set by run_driver (and the
   // test fixtures); used by every stage.
   text::Console* console = nullptr;
@@ -76,24 +69,9 @@ struct RunState {
   // pass_result (writes or deletes it), correlation_check.
   std::string pairListingName;
 
-  // Static per-pass tables, rows for pass index 0..6.
-  // Written by recode_generator; read by cross_tabulation (passes 3 to 6),
-  // correlation_check.
-  std::array<CodeRow, kPassCount + 1> RecodeMap{};
-  // Written by table_preparation, category_combination (merged codes
-  // zeroed); read by combination_rules, scale_report, recode_generator.
-  std::array<PositionRow, kPassCount + 1> PresentCode{};
-  // Written by scale_report; read by scale_report, recode_generator.
-  std::array<PositionRow, kPassCount + 1> ScaleValue{};
-  // Written and read by scale_report.
-  std::array<float, kPassCount + 1> ValueChangeCount{};
-
-  // Written by scale_report (passes 1 and 2); read by scale_report,
-  // correlation_check.
-  float scatterRowMax = 0.0f;
-  // Written by scale_report (passes 1 and 2); read by scale_report,
-  // correlation_check.
-  float scatterColMax = 0.0f;
+  // Every read and write of the static per-pass tables goes through this
+  // (carried_state.h).
+  CarriedTracker carried;
 
   // Cross tables of the passes before, given back zeroed so that a pass of
   // the same shape needs no new table (the width-3 ones hold a million

@@ -34,7 +34,9 @@ struct ScaleView {
   std::size_t p;
 
   // Code of the category at scale position k.
-  float Code(int k) const { return run.PresentCode[p][RoundedIndex(pass.ScaleOrder[At(k)])]; }
+  float Code(int k) const {
+    return run.carried.Read(run.PresentCode[p][RoundedIndex(pass.ScaleOrder[At(k)])]);
+  }
   // Correlation of the categories at scale positions a and b.
   float R(int a, int b) const {
     return pass.ProfileCorrelation(RoundToInt(pass.ScaleOrder[At(a)]),
@@ -89,9 +91,9 @@ LogTotal SumNeighbourLogs(const ScaleView& view, int last) {
 // The top value of the scale: the scatter maximum of the pass's axis, which
 // passes 1 and 2 fix at 2 for the correlation check.
 float ScaleMaximum(RunState& run, int p) {
-  if (p == 1) run.scatterRowMax = 2.0f;
-  if (p == 2) run.scatterColMax = 2.0f;
-  return (p % 2 == 1) ? run.scatterRowMax : run.scatterColMax;
+  if (p == 1) run.carried.Write(run.scatterRowMax, 2.0f);
+  if (p == 2) run.carried.Write(run.scatterColMax, 2.0f);
+  return run.carried.Read((p % 2 == 1) ? run.scatterRowMax : run.scatterColMax);
 }
 
 // What the forward values show about the scale.
@@ -117,7 +119,7 @@ ForwardValues StoreForwardValues(RunState& run, const ScaleView& view, int last,
     forward.logCumulated.push_back(logCum);
     const float product = logCum * scaleFactor;
     const std::int32_t v = RoundToInt(product);
-    run.ScaleValue[view.p][At(k + 1)] = static_cast<float>(v);
+    run.carried.Write(run.ScaleValue[view.p][At(k + 1)], static_cast<float>(v));
     // Rounding can push a correlation past 1 and a value past the scale.
     if (v < 0 || static_cast<float>(v) > scaleMax) forward.outOfRange = true;
     if (v == 1) forward.middleSeen = true;
@@ -138,7 +140,8 @@ ForwardValues StoreForwardValues(RunState& run, const ScaleView& view, int last,
 // of the last combination must carry it.
 bool UsableForRecoding(const RunState& run, std::size_t row, const ForwardValues& forward) {
   if (!forward.middleSeen) return false;
-  return forward.specialCodeFound || run.ScaleValue[row][At(forward.keptPosition)] == 1.0f;
+  return forward.specialCodeFound ||
+         run.carried.Read(run.ScaleValue[row][At(forward.keptPosition)]) == 1.0f;
 }
 
 // Writes the table counted from the back, the mirror image of the stored
@@ -195,13 +198,14 @@ bool WriteBackwardTable(text::TextWriter& listing, const ScaleView& view, int la
 // The change count runs over the whole run for each pass index: once the
 // earlier pairs have reached two changes, a 0-to-2 scale is let through.
 bool EnoughValueChanges(RunState& run, std::size_t row, int last) {
-  float& changes = run.ValueChangeCount[row];
+  int changes = 0;
   for (int k = 1; k <= last; ++k) {
-    if (run.ScaleValue[row][At(k)] != run.ScaleValue[row][At(k - 1)]) {
-      changes = changes + 1.0f;
+    if (run.carried.Read(run.ScaleValue[row][At(k)]) !=
+        run.carried.Read(run.ScaleValue[row][At(k - 1)])) {
+      ++changes;
     }
   }
-  return changes >= 2.0f;
+  return run.carried.AddValueChanges(run.ValueChangeCount[row], changes);
 }
 
 // Passes 5 and 6: the earlier values must run one way along the scale.

@@ -1,6 +1,7 @@
 # The sources of the workbench library (everything of merovant but main.cc),
 # listed once for the build and the fuzz targets.
 set(WORKBENCH_SOURCES
+    carried_state.cc
     case_file.cc
     case_pairs.cc
     category_combination.cc

@@ -39,7 +39,7 @@ void PrepareTables(RunState& run, PassState& pass) {
   for (int c = 0; c <= pass.scaledCodeMax; ++c) {
     if (pass.ScaledSeen[At(c)] == 1.0f) {
       ++cc;
-      present[At(cc)] = static_cast<float>(c);
+      run.carried.Write(present[At(cc)], static_cast<float>(c));
     }
   }
   int rc = 0;
