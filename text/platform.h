@@ -98,6 +98,10 @@ class Platform {
   // else 0.
   virtual IoStatus LockDirectory(const std::string& dir, int* holder_pid) = 0;
 
+  // --- Processors ---
+  // How many processors this process may run on (at least 1).
+  virtual int AvailableProcessors() = 0;
+
   // --- Clock ---
   virtual ClockReading Now() = 0;
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 
 namespace text {
 
@@ -98,6 +100,19 @@ bool PosixPlatform::FillInput(bool wait) {
   }
   pending_input_.append(buf, static_cast<std::size_t>(n));
   return true;
+}
+
+int PosixPlatform::AvailableProcessors() {
+  // The processors the process may run on (taskset, a container's share),
+  // not all the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const unsigned all = std::thread::hardware_concurrency();
+  return all > 0 ? static_cast<int>(all) : 1;
 }
 
 IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* bytes) {

@@ -17,6 +17,7 @@ namespace text {
 class PosixPlatform : public Platform {
  public:
   IoStatus ReadWholeFile(const std::string& path, std::string* bytes) override;
+  int AvailableProcessors() override;
   IoStatus ReadTail(const std::string& path, std::size_t max_bytes, std::string* bytes) override;
   IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) override;
   IoStatus CheckCreatable(const std::string& path) override;

@@ -53,6 +53,7 @@ class TextWriter {
 
   int column() const { return column_; }
   int width() const { return width_; }
+  bool utf8_literals() const { return utf8_literals_; }
   void Flush() { sink_->Flush(); }
 
  private:

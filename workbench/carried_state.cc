@@ -97,13 +97,12 @@ bool StillValid(const CarriedUse& use, const CarriedTables& committed) {
   return true;
 }
 
-void TakeOver(const CarriedUse& use, const CarriedTables& ran, CarriedTables& committed,
-              std::vector<CarriedEntry>* handedOn) {
+void TakeOver(const CarriedUse& use, const std::vector<CarriedEntry>& writes,
+              CarriedTables& committed, std::vector<CarriedEntry>* handedOn) {
   handedOn->clear();
-  for (std::uint32_t id : use.written) {
-    const std::uint32_t bits = EntryBits(ran, id);
-    SetEntryBits(committed, id, bits);
-    handedOn->push_back({id, bits});
+  for (const CarriedEntry& e : writes) {
+    SetEntryBits(committed, e.id, e.bits);
+    handedOn->push_back(e);
   }
   for (const ChangeCount& c : use.counts) {
     const float value = Added(std::bit_cast<float>(EntryBits(committed, c.id)), c.added);

@@ -131,11 +131,12 @@ void SetEntryBits(CarriedTables& tables, std::uint32_t id, std::uint32_t bits);
 // exactly what it did.
 bool StillValid(const CarriedUse& use, const CarriedTables& committed);
 
-// Takes over into `committed` what the pair wrote (its values in `ran`, the
-// tables it ran on) and its counter additions; `handedOn` gets every entry
-// changed with its new value, for the copies of the tables kept elsewhere.
-void TakeOver(const CarriedUse& use, const CarriedTables& ran, CarriedTables& committed,
-              std::vector<CarriedEntry>* handedOn);
+// Takes over into `committed` what the pair wrote (`writes`, the values of
+// its written entries) and its counter additions; `handedOn` gets every
+// entry changed with its new value, for the copies of the tables kept
+// elsewhere.
+void TakeOver(const CarriedUse& use, const std::vector<CarriedEntry>& writes,
+              CarriedTables& committed, std::vector<CarriedEntry>* handedOn);
 
 // The entries a pair run on `tables` themselves changed, with their values.
 void ChangedEntries(const CarriedUse& use, const CarriedTables& tables,

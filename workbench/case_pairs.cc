@@ -5,11 +5,19 @@
 #include "text/console.h"
 #include "text/number_text.h"
 #include "text/platform.h"
+#include "workbench/pair_output.h"
 #include "workbench/rounding.h"
 
 namespace workbench {
 
+bool NegativesSettled(const RunState& run, int index, const CaseColumn& column) {
+  // A pair is run ahead only once both its variables are settled.
+  return run.recorder != nullptr || run.cases.NegativesSettled(index, column);
+}
+
 void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t caseNumber) {
+  // Settled: in order the warning would not be given again.
+  if (run.recorder != nullptr) return;
   if (!run.cases.TakeNegativeWarning(index)) return;
   const std::string& name = run.variables[static_cast<std::size_t>(index)].name;
   std::string message = "merovant: variable " + name + ": negative code" +
@@ -20,9 +28,14 @@ void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t 
 }
 
 CasePair OpenCasePair(RunState& run, int referenceIndex, int scaledIndex) {
+  CasePair pair;
+  if (run.recorder != nullptr) {
+    pair.reference = &run.recorder->Column(referenceIndex);
+    pair.scaled = &run.recorder->Column(scaledIndex);
+    return pair;
+  }
   std::int32_t maxLines = RoundToInt(run.sampleSize);
   const auto& variables = run.variables;
-  CasePair pair;
   pair.reference = &run.cases.Column(*run.files, variables[static_cast<std::size_t>(referenceIndex)],
                                      referenceIndex, maxLines);
   pair.scaled = &run.cases.Column(*run.files, variables[static_cast<std::size_t>(scaledIndex)],

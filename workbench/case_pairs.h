@@ -12,6 +12,9 @@
 
 namespace workbench {
 
+// True when the variable's negative codes, if any, need no more warning.
+bool NegativesSettled(const RunState& run, int index, const CaseColumn& column);
+
 // Reports the first negative code of a variable, once per run.
 void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t caseNumber);
 

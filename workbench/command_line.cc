@@ -30,6 +30,18 @@ std::string* ValueTarget(RunOptions& options, std::string_view name, const Quest
   return nullptr;
 }
 
+// --jobs: a whole number of threads, 1 to kMaxJobs.
+std::optional<int> JobsValue(const std::string& text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxJobs) return std::nullopt;
+  return value;
+}
+
 CommandLine UsageError(std::string problem) {
   CommandLine result;
   result.action = CommandAction::kUsageError;
@@ -41,6 +53,7 @@ CommandLine UsageError(std::string problem) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
+  result.options.jobs = 0;  // every processor the run may use, unless given
   text::CommandWords words(args, /*dashesEndOptions=*/false);
   while (std::optional<text::CommandWord> word = words.Next()) {
     if (word->Is("--help")) {
@@ -51,7 +64,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.action = CommandAction::kVersion;
       return result;
     }
+    if (word->Is("--jobs-report")) {
+      result.options.jobsReport = true;
+      continue;
+    }
     const std::string& name = word->name;
+    if (word->isOption && name == "--jobs") {
+      std::optional<std::string> value = words.ValueOf(*word);
+      if (!value) return UsageError("--jobs needs a value");
+      std::optional<int> jobs = JobsValue(*value);
+      if (!jobs) {
+        return UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
+                          ", not '" + *value + "'");
+      }
+      result.options.jobs = *jobs;
+      continue;
+    }
     const Question* question = nullptr;
     std::string* target =
         word->isOption ? ValueTarget(result.options, name, &question) : nullptr;
@@ -73,6 +101,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageLines() {
   return "Usage: merovant [--data-dir DIR] [--out-dir DIR] [--list FILE] [--variables M|all]\n"
          "                [--sample-size N|auto] [--first K] [--results FILE]\n"
+         "                [--jobs N] [--jobs-report]\n"
          "       merovant --help | --version\n";
 }
 
@@ -104,6 +133,11 @@ std::string HelpText(bool utf8) {
       "  --results FILE  also write a JSON Lines record of the run to FILE, pair by\n"
       "                  pair (only an earlier results file is replaced); its\n"
       "                  fields are described in results-format.md\n"
+      "  --jobs N        threads for the pairs (default: every processor the run\n"
+      "                  may use); every output is the same for any N, and 1\n"
+      "                  does the pairs one after the other on one thread\n"
+      "  --jobs-report   say on standard error, at the end of the pairs, how many\n"
+      "                  pairs other threads ran ahead and how many were run again\n"
       "\n"
       "The whole run in one line, on the example survey (examples/survey in the\n"
       "source tree, share/merovant/survey under the installation prefix):\n"

@@ -1,6 +1,7 @@
 // The merovant command line: --data-dir DIR, --out-dir DIR, the answers to
 // the four questions (--list, --variables, --sample-size, --first), the
-// results file (--results FILE), --help, --version.
+// results file (--results FILE), the threads (--jobs N, --jobs-report),
+// --help, --version.
 #ifndef WORKBENCH_COMMAND_LINE_H_
 #define WORKBENCH_COMMAND_LINE_H_
 
@@ -10,6 +11,9 @@
 #include "workbench/run_driver.h"
 
 namespace workbench {
+
+// The most threads --jobs takes.
+inline constexpr int kMaxJobs = 256;
 
 enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
 

@@ -1,5 +1,10 @@
 #include "workbench/stages.h"
 
+#include <optional>
+#include <utility>
+
+#include "workbench/pair_output.h"
+
 namespace workbench {
 
 namespace {
@@ -42,6 +47,25 @@ void PairAnalysis(RunState& run) {
   StructureTest(run, pass, entry);
   if (run.recordPasses) run.pair.passes.push_back(CompletedPassRecord(run, pass, entry));
   GiveBackCrossCounts(run, pass);
+}
+
+}  // namespace workbench
+
+namespace workbench {
+
+void RunPair(RunState& run) {
+  SummaryNewPair(run);
+  run.pair = PairRecord{run.referenceVar, run.scaledVar, run.pairListingName, {}, std::nullopt};
+  for (int p = 1; p <= kPassCount; ++p) {
+    run.passIndex = p;
+    run.passResult = 0.0f;
+    MarkPass(run, p);
+    PairAnalysis(run);
+    if (run.passResult < run.passThreshold) return;
+    std::swap(run.referenceVar, run.scaledVar);
+  }
+  MarkCheck(run);
+  CorrelationCheck(run);
 }
 
 }  // namespace workbench

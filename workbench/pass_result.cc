@@ -11,6 +11,7 @@
 #include "text/number_text.h"
 #include "text/text_writer.h"
 #include "workbench/file_numbers.h"
+#include "workbench/pair_output.h"
 #include "workbench/rounding.h"
 #include "workbench/stages.h"
 
@@ -94,8 +95,8 @@ void SummaryHalves(RunState& run) {
     summary.WriteItem(text::FieldText("#####", reference.startColumn));
     summary.WriteItem(text::FieldText("#####", reference.width));
     summary.WriteItem(text::FieldText("#####", RoundToInt(run.passResult)));
-    run.summaryLine.HalfWritten();
-  } else if (run.passIndex == 2 && run.summaryLine.standing()) {
+    SummaryHalfWritten(run);
+  } else if (run.passIndex == 2 && SummaryStanding(run)) {
     text::TextWriter& summary = SummaryOut(run);
     if (passing) {
       summary.WriteItem(text::FieldText("#####", run.passResult));
@@ -103,7 +104,7 @@ void SummaryHalves(RunState& run) {
       summary.WriteItem(text::FieldText("#####", std::int32_t{-1}));
     }
     summary.EndLine();
-    run.summaryLine.LineEnded();
+    SummaryLineEnded(run);
   }
 }
 
@@ -117,13 +118,12 @@ void SummaryHalves(RunState& run) {
 // never worth more than a torn listing of a pair the next run examines
 // again.
 void Closing(RunState& run) {
-  text::FileTable& files = *run.files;
-  run.summaryLine.Flush(files);
+  FlushSummary(run);
   if (run.passResult < run.passThreshold) {
-    files.DiscardFile(kListingFile);
-    files.DeleteIfPresent("e:" + run.pairListingName);
+    DiscardOutputFile(run, kListingFile);
+    DeleteOutputIfPresent(run, "e:" + run.pairListingName);
   } else if (run.passIndex == 6) {
-    files.CloseFile(kListingFile);
+    CloseOutputFile(run, kListingFile);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "workbench/run_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 #include "text/number_text.h"
 #include "text/program_body.h"
 #include "text/run_time_error.h"
+#include "workbench/command_line.h"
 #include "workbench/dialogue.h"
 #include "workbench/file_numbers.h"
+#include "workbench/pair_jobs.h"
 #include "workbench/results_writer.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
@@ -29,11 +32,6 @@ constexpr const char* kTitle = "merovant - automatische Skalierung kategorialer 
 constexpr const char* kIdentification = "Paarweise Dreistufen-Skalierung nach Profilkorrelationen";
 constexpr const char* kSortNotice =
     "Der Zugriff auf DOS-SORT, DOS-COPY muss gew\x84hrleistet sein!";
-
-std::string Digits(int value) {
-  std::string text = text::NumberText(value);
-  return text.substr(1);  // no sign place: the numbers are positive
-}
 
 void Banner(text::Console& console) {
   text::TextWriter& out = console.writer();
@@ -71,42 +69,50 @@ void ReportKeyEnd(RunState& run, int i, int j) {
   run.console->platform().ErrorWrite(message + "\n");
 }
 
-void PairLoop(RunState& run, ResultsWriter* results) {
+// The threads of the pair loop: as given, or one per processor the run may
+// use.
+int JobsFor(text::Platform& platform, const RunOptions& options) {
+  if (options.jobs > 0) return options.jobs;
+  return std::min(platform.AvailableProcessors(), kMaxJobs);
+}
+
+void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
+  run.console->platform().ErrorWrite(
+      "merovant: " + std::to_string(jobs) + " threads: " + std::to_string(counts.taken) +
+      " pairs taken as run ahead, " + std::to_string(counts.again) + " run again, " +
+      std::to_string(counts.inOrder) + " run only in order\n");
+}
+
+void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
   const int first = RoundToInt(run.firstVariable);
   const int last = run.variableCountM;
+  std::vector<PairRef> pairs;
   for (int i = first; i <= last; ++i) {
-    for (int j = i + 1; j <= last; ++j) {
-      run.pairListingName = Digits(j) + "-" + Digits(i) + ".LST";
-      run.referenceVar = i;
-      run.scaledVar = j;
-      if (results != nullptr) results->BeginPair(i, j);
-      if (!run.console->platform().PollKey().empty()) {
-        run.summaryLine.Close(*run.files);
-        ReportKeyEnd(run, i, j);
-        throw text::ProgramEnd{0};
-      }
-      run.summaryLine.NewPair();
-      run.pair = PairRecord{i, j, run.pairListingName, {}, std::nullopt};
-      bool allPassed = true;
-      for (int p = 1; p <= kPassCount; ++p) {
-        run.passIndex = p;
-        run.passResult = 0.0f;
-        if (results != nullptr) results->BeginPass(p);
-        PairAnalysis(run);
-        if (run.passResult < run.passThreshold) {
-          allPassed = false;
-          break;
-        }
-        std::swap(run.referenceVar, run.scaledVar);
-      }
-      if (allPassed) {
-        if (results != nullptr) results->BeginCheck();
-        CorrelationCheck(run);
-      }
-      if (results != nullptr) results->WritePair(run.pair);
+    for (int j = i + 1; j <= last; ++j) pairs.push_back({i, j});
+  }
+  // With one job there are no other threads and no speculation.
+  std::optional<PairJobs> ahead;
+  if (jobs > 1 && pairs.size() > 1) ahead.emplace(run, pairs, jobs);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const int i = pairs[k].i, j = pairs[k].j;
+    run.pairListingName = PairListingName(i, j);
+    run.referenceVar = i;
+    run.scaledVar = j;
+    if (results != nullptr) results->BeginPair(i, j);
+    if (!run.console->platform().PollKey().empty()) {
+      run.summaryLine.Close(*run.files);
+      ReportKeyEnd(run, i, j);
+      throw text::ProgramEnd{0};
     }
+    if (ahead) {
+      ahead->Commit(k);
+    } else {
+      RunPair(run);
+    }
+    if (results != nullptr) results->WritePair(run.pair);
   }
   run.summaryLine.Close(*run.files);
+  if (report) ReportJobs(run, ahead ? ahead->counts() : PairJobCounts{0, 0, pairs.size()}, jobs);
 }
 
 // The collated result lines as the run left them in velk3.txt.
@@ -194,6 +200,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   RunState run;
   run.console = &console;
   run.files = &files;
+  run.results = resultsOut;
   if (!HoldOutputDirectory(files)) return text::kExitError;
   if (resultsOut != nullptr) {
     run.recordPasses = true;
@@ -219,7 +226,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             // keys.
             if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
             console.Flush();
-            PairLoop(run, resultsOut);
+            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport);
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {

@@ -18,6 +18,10 @@ struct RunOptions {
   std::string outDir = ".";
   GivenAnswers given{};  // answers taken from the command line
   std::string resultsPath{};  // --results: empty for none
+  // --jobs: threads for the pairs; 1 runs them all in order on this one, 0
+  // takes as many as the platform has processors for the run.
+  int jobs = 1;
+  bool jobsReport = false;  // --jobs-report: a note of how the pairs were done
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error

@@ -24,6 +24,9 @@ class TextWriter;
 
 namespace workbench {
 
+class PairRecorder;
+class ResultsWriter;
+
 // Every field names the units that write it and those that read it (by
 // file name; "the stages" are the units of stages.h).
 // The static per-pass tables are its base (carried_state.h).
@@ -32,6 +35,13 @@ struct RunState : CarriedTables {
   // test fixtures); used by every stage.
   text::Console* console = nullptr;
   text::FileTable* files = nullptr;
+  // Set by the pair loop for a pair run ahead on another thread: every
+  // output of the pair goes into its log instead (pair_output.h). Null in
+  // order.
+  PairRecorder* recorder = nullptr;
+  // The results file, when there is one. Set by run_driver; its marks of
+  // the passes are made through pair_output.
+  ResultsWriter* results = nullptr;
 
   // Answers.
   // Written and read by run_driver.
@@ -109,7 +119,8 @@ struct RunState : CarriedTables {
   PairRecord pair;
 };
 
-// The console channel and the open pair listing and summary file.
+// The console channel and the open pair listing and summary file (or their
+// recordings, pair_output.h).
 text::TextWriter& ConsoleOut(RunState& run);
 text::TextWriter& ListingOut(RunState& run);
 text::TextWriter& SummaryOut(RunState& run);

@@ -13,6 +13,8 @@ set(WORKBENCH_SOURCES
     cross_tabulation.cc
     dialogue.cc
     pair_analysis.cc
+    pair_jobs.cc
+    pair_output.cc
     pass_record.cc
     pass_result.cc
     questions.cc
@@ -20,7 +22,6 @@ set(WORKBENCH_SOURCES
     results_writer.cc
     run_driver.cc
     run_guards.cc
-    run_state.cc
     scale_report.cc
     summary_collation.cc
     summary_line.cc

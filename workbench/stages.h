@@ -67,6 +67,11 @@ void StructureTest(RunState& run, PassState& pass, StructureEntry entry);
 // One whole pass: the stages above in order.
 void PairAnalysis(RunState& run);
 
+// One whole pair, the one named by referenceVar, scaledVar and
+// pairListingName: its passes until one fails, then, after six, its
+// correlation check; the pair's record in `pair`.
+void RunPair(RunState& run);
+
 // After six successful passes: the three scale correlations of the pair.
 void CorrelationCheck(RunState& run);
 

@@ -1,0 +1,275 @@
+#include "workbench/pair_jobs.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "text/console.h"
+#include "text/file_table.h"
+#include "text/number_text.h"
+#include "workbench/file_numbers.h"
+#include "workbench/pair_output.h"
+#include "workbench/stages.h"
+
+namespace workbench {
+
+namespace {
+
+std::string Digits(int value) {
+  std::string text = text::NumberText(value);
+  return text.substr(1);  // no sign place: the numbers are positive
+}
+
+// How many pairs the threads may run ahead of the loop, per thread: enough
+// that none waits while the loop takes a slow pair, few enough that little
+// is dropped when a key ends the run.
+constexpr std::size_t kAheadPerJob = 3;
+
+// Stops tracking however the pair ends.
+struct Tracking {
+  explicit Tracking(RunState& run) : run_(run) { run.carried.StartTracking(run); }
+  ~Tracking() { run_.carried.StopTracking(); }
+  RunState& run_;
+};
+
+// The signals only a thread of the loop may take: all that come from
+// outside. Faults of the thread itself stay deliverable.
+sigset_t OutsideSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&set, fault);
+  return set;
+}
+
+}  // namespace
+
+std::string PairListingName(int i, int j) { return Digits(j) + "-" + Digits(i) + ".LST"; }
+
+struct PairJobs::Shared {
+  struct Task {
+    std::size_t k = 0;
+    PairRef pair;
+    const CaseColumn* columnI = nullptr;
+    const CaseColumn* columnJ = nullptr;
+    enum class State { kQueued, kRunning, kDone } state = State::kQueued;
+    // What the thread found; valid when done.
+    bool ran = false;  // the pair ran to its end
+    std::unique_ptr<PairRecorder> recorder;
+    CarriedUse use;
+    std::vector<CarriedEntry> writes;
+    PairRecord record;
+  };
+
+  struct Worker {
+    RunState run;
+    std::size_t applied = 0;  // pairs of the loop whose changes are in run's tables
+    std::thread thread;
+  };
+
+  Shared(RunState& loopRun, std::vector<PairRef> pairList, int jobs)
+      : run(loopRun), pairs(std::move(pairList)), dispatched(pairs.size(), 0),
+        window(kAheadPerJob * static_cast<std::size_t>(jobs)),
+        utf8Console(loopRun.console->writer().utf8_literals()) {
+    workers.resize(static_cast<std::size_t>(jobs));
+    for (auto& worker : workers) {
+      worker = std::make_unique<Worker>();
+      RunState& w = worker->run;
+      w.variableListPath = run.variableListPath;
+      w.variableCount = run.variableCount;
+      w.sampleSize = run.sampleSize;
+      w.firstVariable = run.firstVariable;
+      w.variableCountM = run.variableCountM;
+      w.variables = run.variables;
+      w.recordPasses = run.recordPasses;
+      static_cast<CarriedTables&>(w) = static_cast<const CarriedTables&>(run);
+    }
+    const sigset_t outside = OutsideSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &outside, &before);
+    for (auto& worker : workers) {
+      Worker* w = worker.get();
+      w->thread = std::thread([this, w] { Work(*w); });
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  ~Shared() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    workCv.notify_all();
+    for (auto& worker : workers) {
+      if (worker->thread.joinable()) worker->thread.join();
+    }
+  }
+
+  // The changes of the loop's pairs not yet in the worker's tables.
+  void CatchUp(Worker& w) {
+    for (; w.applied < handedOnBase + handedOn.size(); ++w.applied) {
+      for (const CarriedEntry& e : handedOn[w.applied - handedOnBase]) SetEntryBits(w.run, e.id, e.bits);
+    }
+  }
+
+  void Work(Worker& w) {
+    for (;;) {
+      Task* task = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        workCv.wait(lock, [&] { return stop || !queued.empty(); });
+        if (stop) return;
+        task = queued.begin()->second;
+        queued.erase(queued.begin());
+        task->state = Task::State::kRunning;
+        CatchUp(w);
+      }
+      RunAhead(w.run, *task);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        task->state = Task::State::kDone;
+      }
+      doneCv.notify_all();
+    }
+  }
+
+  void RunAhead(RunState& w, Task& task) {
+    auto recorder = std::make_unique<PairRecorder>(utf8Console);
+    recorder->Begin(task.pair.i, task.columnI, task.pair.j, task.columnJ);
+    w.recorder = recorder.get();
+    w.pairListingName = PairListingName(task.pair.i, task.pair.j);
+    w.referenceVar = task.pair.i;
+    w.scaledVar = task.pair.j;
+    {
+      Tracking tracking(w);
+      try {
+        RunPair(w);
+        recorder->End();
+        task.ran = true;
+      } catch (...) {
+        // Whatever it was, the pair is done again in order, where it
+        // reports what it reports.
+        task.ran = false;
+      }
+      task.use = w.carried.use();
+    }
+    w.recorder = nullptr;
+    task.writes.clear();
+    for (std::uint32_t id : task.use.written) task.writes.push_back({id, EntryBits(w, id)});
+    task.record = std::move(w.pair);
+    task.recorder = std::move(recorder);
+  }
+
+  // Queues the pairs of the window that can run ahead.
+  void Dispatch(std::size_t k) {
+    const std::size_t end = std::min(pairs.size(), k + 1 + window);
+    bool added = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (std::size_t q = k + 1; q < end; ++q) {
+        if (dispatched[q]) continue;
+        const PairRef pair = pairs[q];
+        const CaseColumn* ci = run.cases.Loaded(pair.i);
+        const CaseColumn* cj = run.cases.Loaded(pair.j);
+        if (ci == nullptr || cj == nullptr || !run.cases.NegativesSettled(pair.i, *ci) ||
+            !run.cases.NegativesSettled(pair.j, *cj)) {
+          continue;
+        }
+        auto task = std::make_unique<Task>();
+        task->k = q;
+        task->pair = pair;
+        task->columnI = ci;
+        task->columnJ = cj;
+        queued[q] = task.get();
+        tasks[q] = std::move(task);
+        dispatched[q] = 1;
+        added = true;
+      }
+    }
+    if (added) workCv.notify_all();
+  }
+
+  // The task of pair k once no thread works on it any more: null when the
+  // pair was never queued or is taken back from the queue here.
+  std::unique_ptr<Task> Collect(std::size_t k) {
+    std::unique_lock<std::mutex> lock(mutex);
+    auto it = tasks.find(k);
+    if (it == tasks.end()) return nullptr;
+    std::unique_ptr<Task> task = std::move(it->second);
+    tasks.erase(it);
+    if (task->state == Task::State::kQueued) {
+      queued.erase(k);
+      return nullptr;
+    }
+    doneCv.wait(lock, [&] { return task->state == Task::State::kDone; });
+    return task;
+  }
+
+  void HandOn(std::vector<CarriedEntry> changes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    handedOn.push_back(std::move(changes));
+    // What every worker has taken in is no longer needed.
+    std::size_t least = handedOnBase + handedOn.size();
+    for (const auto& worker : workers) least = std::min(least, worker->applied);
+    while (handedOnBase < least) {
+      handedOn.pop_front();
+      ++handedOnBase;
+    }
+  }
+
+  // The loop's writers stand where every pair run ahead starts.
+  bool WritersAtLineStart() {
+    if (run.console->writer().column() != 0) return false;
+    return !run.files->IsOpen(kSummaryFile) || run.files->Writer(kSummaryFile).column() == 0;
+  }
+
+  RunState& run;
+  const std::vector<PairRef> pairs;
+  std::vector<char> dispatched;
+  const std::size_t window;
+  const bool utf8Console;
+
+  std::mutex mutex;
+  std::condition_variable workCv;
+  std::condition_variable doneCv;
+  bool stop = false;
+  std::map<std::size_t, std::unique_ptr<Task>> tasks;  // queued, running or done
+  std::map<std::size_t, Task*> queued;                 // in pair order
+  // The changes each pair of the loop made to the tables, from pair
+  // handedOnBase on.
+  std::deque<std::vector<CarriedEntry>> handedOn;
+  std::size_t handedOnBase = 0;
+  std::vector<std::unique_ptr<Worker>> workers;
+};
+
+PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs)
+    : shared_(std::make_unique<Shared>(run, std::move(pairs), jobs)) {}
+
+PairJobs::~PairJobs() = default;
+
+void PairJobs::Commit(std::size_t k) {
+  Shared& s = *shared_;
+  RunState& run = s.run;
+  s.Dispatch(k);
+  std::unique_ptr<Shared::Task> task = s.Collect(k);
+  std::vector<CarriedEntry> changes;
+  if (task && task->ran && s.WritersAtLineStart() && StillValid(task->use, run)) {
+    ++counts_.taken;
+    TakeOver(task->use, task->writes, run, &changes);
+    Replay(*task->recorder, run);
+    run.pair = std::move(task->record);
+  } else {
+    ++(task ? counts_.again : counts_.inOrder);
+    Tracking tracking(run);
+    RunPair(run);
+    ChangedEntries(run.carried.use(), run, &changes);
+  }
+  s.HandOn(std::move(changes));
+}
+
+}  // namespace workbench
