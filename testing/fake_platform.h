@@ -23,6 +23,7 @@ class FakePlatform : public text::PosixPlatform {
  public:
   std::deque<std::string> answers;
   std::string keys;  // one byte per poll
+  int polls_before_keys = 0;  // polls that find no key before `keys` are read
   std::string console;
   std::string errors;
   text::ClockReading clock{2026, 12, 23, 8, 5, 9, 0};
@@ -43,6 +44,8 @@ class FakePlatform : public text::PosixPlatform {
   }
   // Host paths renamed into place, in order.
   std::vector<std::string> renamed;
+  // How many calls an injected fault has failed.
+  int faults_hit = 0;
 
   text::IoStatus OpenForWriting(const std::string& path, text::OpenKind kind, int* fd) override {
     text::IoStatus s = PosixPlatform::OpenForWriting(path, kind, fd);
@@ -106,6 +109,10 @@ class FakePlatform : public text::PosixPlatform {
     return line;
   }
   std::string PollKey() override {
+    if (polls_before_keys > 0) {
+      --polls_before_keys;
+      return "";
+    }
     if (keys.empty()) return "";
     std::string key(1, keys.front());
     keys.erase(0, 1);
@@ -142,6 +149,7 @@ class FakePlatform : public text::PosixPlatform {
       if (error == 0 && (f.calls == f.nth || (f.sticky && f.calls > f.nth))) {
         error = f.error;
         if (keep != nullptr) *keep = f.keep;
+        ++faults_hit;
       }
     }
     return error;

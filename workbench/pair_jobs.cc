@@ -130,11 +130,13 @@ struct PairJobs::Shared {
         CatchUp(w);
       }
       RunAhead(w.run, *task);
+      bool awaited = false;
       {
         std::lock_guard<std::mutex> lock(mutex);
         task->state = Task::State::kDone;
+        awaited = task->k == awaitedPair;
       }
-      doneCv.notify_all();
+      if (awaited) doneCv.notify_one();
     }
   }
 
@@ -168,7 +170,7 @@ struct PairJobs::Shared {
   // Queues the pairs of the window that can run ahead.
   void Dispatch(std::size_t k) {
     const std::size_t end = std::min(pairs.size(), k + 1 + window);
-    bool added = false;
+    std::size_t added = 0;
     {
       std::lock_guard<std::mutex> lock(mutex);
       for (std::size_t q = k + 1; q < end; ++q) {
@@ -188,10 +190,10 @@ struct PairJobs::Shared {
         queued[q] = task.get();
         tasks[q] = std::move(task);
         dispatched[q] = 1;
-        added = true;
+        ++added;
       }
     }
-    if (added) workCv.notify_all();
+    for (std::size_t n = 0; n < added; ++n) workCv.notify_one();
   }
 
   // The task of pair k once no thread works on it any more: null when the
@@ -206,7 +208,9 @@ struct PairJobs::Shared {
       queued.erase(k);
       return nullptr;
     }
+    awaitedPair = k;
     doneCv.wait(lock, [&] { return task->state == Task::State::kDone; });
+    awaitedPair = kNoPair;
     return task;
   }
 
@@ -238,6 +242,8 @@ struct PairJobs::Shared {
   std::condition_variable workCv;
   std::condition_variable doneCv;
   bool stop = false;
+  static constexpr std::size_t kNoPair = static_cast<std::size_t>(-1);
+  std::size_t awaitedPair = kNoPair;  // the pair the loop waits for
   std::map<std::size_t, std::unique_ptr<Task>> tasks;  // queued, running or done
   std::map<std::size_t, Task*> queued;                 // in pair order
   // The changes each pair of the loop made to the tables, from pair
