@@ -115,7 +115,7 @@ int SpareShape(int scaledCodeMax, int referenceCodeMax) {
 Table2<std::int32_t> ZeroedCrossCounts(RunState& run, int rows, int cols) {
   const int shape = SpareShape(rows - 1, cols - 1);
   if (shape >= 0) {
-    std::vector<std::int32_t>& spare = run.spareCrossCounts[static_cast<std::size_t>(shape)];
+    ZeroedCells<std::int32_t>& spare = run.spareCrossCounts[static_cast<std::size_t>(shape)];
     if (spare.size() == static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {
       Table2<std::int32_t> table(rows, cols, std::move(spare));
       spare = {};

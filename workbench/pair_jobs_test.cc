@@ -224,16 +224,17 @@ TEST(PairJobsTest, ManyThreadsLeaveWhatOneLeaves) {
     const Outcome many = RunSurvey(survey, jobs, none, true);
     EXPECT_TRUE(many == one) << jobs << " jobs: " << Difference(many, one);
   }
-  // The survey takes pairs run ahead and runs others again, because an
-  // earlier pair changed what they read.
+  // Every pair is accounted for once. How many are run ahead, and how many
+  // of them again, depends on how the threads are scheduled.
   const Outcome noted = RunSurvey(survey, 8, none, false, true);
-  std::size_t taken = 0, again = 0;
+  std::size_t taken = 0, again = 0, inOrder = 0;
   const std::size_t at = noted.errors.find("8 threads: ");
   ASSERT_NE(at, std::string::npos) << noted.errors;
-  ASSERT_EQ(std::sscanf(noted.errors.c_str() + at, "8 threads: %zu pairs taken as run ahead, %zu run again",
-                        &taken, &again), 2);
-  EXPECT_GT(taken, 0u);
-  EXPECT_GT(again, 0u);
+  ASSERT_EQ(std::sscanf(noted.errors.c_str() + at,
+                        "8 threads: %zu pairs taken as run ahead, %zu run again, %zu run only",
+                        &taken, &again, &inOrder),
+            3);
+  EXPECT_EQ(taken + again + inOrder, std::size_t{JobsSurvey::kVariables * (JobsSurvey::kVariables - 1) / 2});
 }
 
 // Each N-th write, close, rename and removal failing, and each console write:

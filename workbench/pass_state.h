@@ -3,7 +3,12 @@
 #ifndef WORKBENCH_PASS_STATE_H_
 #define WORKBENCH_PASS_STATE_H_
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,6 +18,48 @@
 
 namespace workbench {
 
+// Cells of a table, all zero when made. A large table comes straight from
+// the system as zero pages, which take memory only where they are written:
+// a 1000 x 1000 cross table whose counts fall into a few rows costs those
+// rows, however many threads keep one.
+template <typename T>
+class ZeroedCells {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>);
+  ZeroedCells() = default;
+  explicit ZeroedCells(std::size_t size) : size_(size) {
+    if (size == 0) return;
+    cells_.reset(static_cast<T*>(std::calloc(size, sizeof(T))));
+    if (!cells_) throw std::bad_alloc();
+  }
+  ZeroedCells(const ZeroedCells& other) : ZeroedCells(other.size_) {
+    if (size_ != 0) std::copy_n(other.data(), size_, data());
+  }
+  ZeroedCells& operator=(const ZeroedCells& other) {
+    if (this != &other) *this = ZeroedCells(other);
+    return *this;
+  }
+  ZeroedCells(ZeroedCells&& other) noexcept
+      : cells_(std::move(other.cells_)), size_(std::exchange(other.size_, 0)) {}
+  ZeroedCells& operator=(ZeroedCells&& other) noexcept {
+    cells_ = std::move(other.cells_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+  std::size_t size() const { return size_; }
+  T* data() { return cells_.get(); }
+  const T* data() const { return cells_.get(); }
+  T& operator[](std::size_t k) { return cells_[k]; }
+  const T& operator[](std::size_t k) const { return cells_[k]; }
+
+ private:
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T[], Free> cells_;
+  std::size_t size_ = 0;
+};
+
 // A rectangular table indexed [row][column] from 0.
 template <typename T>
 class Table2 {
@@ -20,8 +67,8 @@ class Table2 {
   Table2() = default;
   Table2(int rows, int cols) : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
   // Over cells of the right size that are all zero (a table given back).
-  Table2(int rows, int cols, std::vector<T>&& zeroed) : rows_(rows), cols_(cols), cells_(std::move(zeroed)) {}
-  std::vector<T> TakeCells() {
+  Table2(int rows, int cols, ZeroedCells<T>&& zeroed) : rows_(rows), cols_(cols), cells_(std::move(zeroed)) {}
+  ZeroedCells<T> TakeCells() {
     rows_ = cols_ = 0;
     return std::move(cells_);
   }
@@ -29,13 +76,13 @@ class Table2 {
   const T& operator()(int r, int c) const { return cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c)]; }
   int rows() const { return rows_; }
   int cols() const { return cols_; }
-  void Fill(T value) { cells_.assign(cells_.size(), value); }
+  void Fill(T value) { std::fill_n(cells_.data(), cells_.size(), value); }
   T* data() { return cells_.data(); }
 
  private:
   int rows_ = 0;
   int cols_ = 0;
-  std::vector<T> cells_;
+  ZeroedCells<T> cells_;
 };
 
 // Every field names the stages that write it and those that read it (units

@@ -13,6 +13,7 @@
 #include "workbench/carried_state.h"
 #include "workbench/case_file.h"
 #include "workbench/pass_record.h"
+#include "workbench/pass_state.h"
 #include "workbench/summary_line.h"
 #include "workbench/variable_list.h"
 
@@ -87,7 +88,7 @@ struct RunState : CarriedTables {
   // the same shape needs no new table (the width-3 ones hold a million
   // counts): by shape, 2 x (scaled codes 0..999) + (reference codes
   // 0..999), the others of 0..99. Written and read by cross_tabulation.
-  std::array<std::vector<std::int32_t>, 4> spareCrossCounts;
+  std::array<ZeroedCells<std::int32_t>, 4> spareCrossCounts;
 
   // The counted cases of the pair in hand, made by its first pass and read
   // by the later ones (which count the same cases under other roles and
