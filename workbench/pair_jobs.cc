@@ -30,6 +30,8 @@ std::string Digits(int value) {
 // that none waits while the loop takes a slow pair, few enough that little
 // is dropped when a key ends the run.
 constexpr std::size_t kAheadPerJob = 3;
+// How many pairs in a row one thread takes at a time.
+constexpr std::size_t kPairsInTurn = 4;
 
 // Stops tracking however the pair ends.
 struct Tracking {
@@ -57,24 +59,28 @@ struct PairJobs::Shared {
     PairRef pair;
     const CaseColumn* columnI = nullptr;
     const CaseColumn* columnJ = nullptr;
-    enum class State { kQueued, kRunning, kDone } state = State::kQueued;
+    enum class State { kQueued, kRunning, kDone, kTakenBack } state = State::kQueued;
     // What the thread found; valid when done.
     bool ran = false;  // the pair ran to its end
     std::unique_ptr<PairRecorder> recorder;
     CarriedUse use;
     std::vector<CarriedEntry> writes;
+    // What the pair left in the entries it changed, counters included, for
+    // the pairs after it run ahead meanwhile.
+    std::shared_ptr<const std::vector<CarriedEntry>> left;
     PairRecord record;
   };
 
   struct Worker {
-    RunState run;
-    std::size_t applied = 0;  // pairs of the loop whose changes are in run's tables
+    CarriedTables done;       // the tables as the loop has them after its pairs so far
+    std::size_t applied = 0;  // pairs of the loop whose changes are in `done`
+    RunState run;             // a pair run ahead: its tables start from `done`
     std::thread thread;
   };
 
   Shared(RunState& loopRun, std::vector<PairRef> pairList, int jobs)
       : run(loopRun), pairs(std::move(pairList)), dispatched(pairs.size(), 0),
-        window(kAheadPerJob * static_cast<std::size_t>(jobs)),
+        window(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs)),
         utf8Console(loopRun.console->writer().utf8_literals()) {
     workers.resize(static_cast<std::size_t>(jobs));
     for (auto& worker : workers) {
@@ -87,7 +93,7 @@ struct PairJobs::Shared {
       w.variableCountM = run.variableCountM;
       w.variables = run.variables;
       w.recordPasses = run.recordPasses;
-      static_cast<CarriedTables&>(w) = static_cast<const CarriedTables&>(run);
+      worker->done = static_cast<const CarriedTables&>(run);
     }
     const sigset_t outside = OutsideSignals();
     sigset_t before;
@@ -113,31 +119,58 @@ struct PairJobs::Shared {
   // The changes of the loop's pairs not yet in the worker's tables.
   void CatchUp(Worker& w) {
     for (; w.applied < handedOnBase + handedOn.size(); ++w.applied) {
-      for (const CarriedEntry& e : handedOn[w.applied - handedOnBase]) SetEntryBits(w.run, e.id, e.bits);
+      for (const CarriedEntry& e : handedOn[w.applied - handedOnBase]) SetEntryBits(w.done, e.id, e.bits);
     }
   }
 
   void Work(Worker& w) {
+    std::vector<std::shared_ptr<Task>> claimed;
     for (;;) {
-      Task* task = nullptr;
       {
+        // The first pair waiting and the ones right after it: a pair reads
+        // most often what the pair just before it wrote, which one thread
+        // running them in turn hands on.
         std::unique_lock<std::mutex> lock(mutex);
         workCv.wait(lock, [&] { return stop || !queued.empty(); });
         if (stop) return;
-        task = queued.begin()->second;
-        queued.erase(queued.begin());
-        task->state = Task::State::kRunning;
-        CatchUp(w);
+        claimed.clear();
+        for (auto it = queued.begin(); it != queued.end() && claimed.size() < kPairsInTurn;) {
+          if (!claimed.empty() && it->first != claimed.back()->k + 1) break;
+          claimed.push_back(it->second);
+          it = queued.erase(it);
+        }
       }
-      RunAhead(w.run, *task);
-      bool awaited = false;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        task->state = Task::State::kDone;
-        awaited = task->k == awaitedPair;
-      }
-      if (awaited) doneCv.notify_one();
+      for (const std::shared_ptr<Task>& task : claimed) RunClaimed(w, *task);
     }
+  }
+
+  void RunClaimed(Worker& w, Task& task) {
+    std::vector<std::shared_ptr<const std::vector<CarriedEntry>>> before;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stop || task.state != Task::State::kQueued) return;  // taken back by the loop
+      task.state = Task::State::kRunning;
+      CatchUp(w);
+      // The pairs before it that are run ahead already: most of them will
+      // be taken as they are, so the pair starts from what they left.
+      for (auto it = tasks.begin(); it != tasks.end() && it->first < task.k; ++it) {
+        if (it->second->state == Task::State::kDone && it->second->left) {
+          before.push_back(it->second->left);
+        }
+      }
+    }
+    static_cast<CarriedTables&>(w.run) = w.done;
+    for (const auto& left : before) {
+      for (const CarriedEntry& e : *left) SetEntryBits(w.run, e.id, e.bits);
+    }
+    RunAhead(w.run, task);
+    bool awaited = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      task.state = Task::State::kDone;
+      awaited = task.k == awaitedPair;
+    }
+    if (awaited) doneCv.notify_one();
   }
 
   void RunAhead(RunState& w, Task& task) {
@@ -163,6 +196,11 @@ struct PairJobs::Shared {
     w.recorder = nullptr;
     task.writes.clear();
     for (std::uint32_t id : task.use.written) task.writes.push_back({id, EntryBits(w, id)});
+    if (task.ran) {
+      std::vector<CarriedEntry> changed;
+      ChangedEntries(task.use, w, &changed);
+      task.left = std::make_shared<const std::vector<CarriedEntry>>(std::move(changed));
+    }
     task.record = std::move(w.pair);
     task.recorder = std::move(recorder);
   }
@@ -182,12 +220,12 @@ struct PairJobs::Shared {
             !run.cases.NegativesSettled(pair.j, *cj)) {
           continue;
         }
-        auto task = std::make_unique<Task>();
+        auto task = std::make_shared<Task>();
         task->k = q;
         task->pair = pair;
         task->columnI = ci;
         task->columnJ = cj;
-        queued[q] = task.get();
+        queued[q] = task;
         tasks[q] = std::move(task);
         dispatched[q] = 1;
         ++added;
@@ -198,14 +236,16 @@ struct PairJobs::Shared {
 
   // The task of pair k once no thread works on it any more: null when the
   // pair was never queued or is taken back from the queue here.
-  std::unique_ptr<Task> Collect(std::size_t k) {
+  std::shared_ptr<Task> Collect(std::size_t k) {
     std::unique_lock<std::mutex> lock(mutex);
     auto it = tasks.find(k);
     if (it == tasks.end()) return nullptr;
-    std::unique_ptr<Task> task = std::move(it->second);
+    std::shared_ptr<Task> task = std::move(it->second);
     tasks.erase(it);
     if (task->state == Task::State::kQueued) {
+      // Waiting, or claimed by a thread that has not come to it yet.
       queued.erase(k);
+      task->state = Task::State::kTakenBack;
       return nullptr;
     }
     awaitedPair = k;
@@ -244,8 +284,8 @@ struct PairJobs::Shared {
   bool stop = false;
   static constexpr std::size_t kNoPair = static_cast<std::size_t>(-1);
   std::size_t awaitedPair = kNoPair;  // the pair the loop waits for
-  std::map<std::size_t, std::unique_ptr<Task>> tasks;  // queued, running or done
-  std::map<std::size_t, Task*> queued;                 // in pair order
+  std::map<std::size_t, std::shared_ptr<Task>> tasks;  // queued, running or done
+  std::map<std::size_t, std::shared_ptr<Task>> queued;  // not yet claimed, in pair order
   // The changes each pair of the loop made to the tables, from pair
   // handedOnBase on.
   std::deque<std::vector<CarriedEntry>> handedOn;
@@ -262,7 +302,7 @@ void PairJobs::Commit(std::size_t k) {
   Shared& s = *shared_;
   RunState& run = s.run;
   s.Dispatch(k);
-  std::unique_ptr<Shared::Task> task = s.Collect(k);
+  std::shared_ptr<Shared::Task> task = s.Collect(k);
   std::vector<CarriedEntry> changes;
   if (task && task->ran && s.WritersAtLineStart() && StillValid(task->use, run)) {
     ++counts_.taken;
