@@ -33,17 +33,21 @@ void CreateWorkingTables(PassState& pass, int cc, int rc) {
 void PrepareTables(RunState& run, PassState& pass) {
   PositionRow& present = run.PresentCode[At(run.passIndex)];
 
-  // Present scaled codes in ascending order. Positions beyond the count keep
-  // whatever earlier cycles, passes or pairs left there.
-  int cc = 0;
-  for (int c = 0; c <= pass.scaledCodeMax; ++c) {
-    if (pass.ScaledSeen[At(c)] == 1.0f) {
-      ++cc;
-      run.carried.Write(present[At(cc)], static_cast<float>(c));
-    }
+  // The present codes, in ascending order, once per cycle: the cell walks
+  // below visit only them, in the same order as a scan of all codes would.
+  // (The seen flags are 1 or 0.)
+  std::vector<int> ys, xs;
+  for (int y = 0; y <= pass.scaledCodeMax; ++y) {
+    if (pass.ScaledSeen[At(y)] != 0.0f) ys.push_back(y);
   }
-  int rc = 0;
-  for (int x = 0; x <= pass.referenceCodeMax; ++x) rc += pass.ReferenceSeen[At(x)];
+  for (int x = 0; x <= pass.referenceCodeMax; ++x) {
+    if (pass.ReferenceSeen[At(x)] != 0) xs.push_back(x);
+  }
+  const int cc = static_cast<int>(ys.size());
+  const int rc = static_cast<int>(xs.size());
+  // Positions beyond the count keep whatever earlier cycles, passes or pairs
+  // left there.
+  for (int k = 1; k <= cc; ++k) run.carried.Write(present[At(k)], static_cast<float>(ys[At(k - 1)]));
   pass.categoryCount = cc;
   pass.referenceCategoryCount = rc;
 
@@ -56,16 +60,6 @@ void PrepareTables(RunState& run, PassState& pass) {
 
   for (int k = 1; k <= cc; ++k) pass.ScaledTotal[At(k)] = 0;
   for (int m = 1; m <= rc; ++m) pass.ReferenceTotal[At(m)] = 0.0f;
-
-  // The present codes, in ascending order, once per cycle: the cell walks
-  // below visit only them, in the same order as a scan of all codes would.
-  std::vector<int> ys, xs;
-  for (int y = 0; y <= pass.scaledCodeMax; ++y) {
-    if (pass.ScaledSeen[At(y)] != 0.0f) ys.push_back(y);
-  }
-  for (int x = 0; x <= pass.referenceCodeMax; ++x) {
-    if (pass.ReferenceSeen[At(x)] != 0) xs.push_back(x);
-  }
 
   for (std::size_t k = 1; k <= ys.size(); ++k) {
     const int y = ys[k - 1];
@@ -98,9 +92,7 @@ void PrepareTables(RunState& run, PassState& pass) {
 
   // A code present in every cycle so far holds the current cycle's number;
   // one combined away keeps the number of the cycle that combined it.
-  for (int c = 0; c <= pass.scaledCodeMax; ++c) {
-    pass.CyclesPresent[At(c)] = pass.CyclesPresent[At(c)] + pass.ScaledSeen[At(c)];
-  }
+  for (const int y : ys) pass.CyclesPresent[At(y)] = pass.CyclesPresent[At(y)] + 1.0f;
 }
 
 }  // namespace workbench
