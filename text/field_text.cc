@@ -49,14 +49,29 @@ char DigitAfterPoint(const ExactDecimal& x, int k) {
   return x.digits[static_cast<std::size_t>(index)];
 }
 
-std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
+// A value rounded at the field's decimals: the digits before the point
+// (none for a value below one) and exactly the field's decimals.
+struct RoundedDigits {
+  std::string integer;
+  std::string decimals;
+};
+
+RoundedDigits DigitsOf(const FieldFormat& f, const ExactDecimal& exact) {
+  const ExactDecimal rounded = RoundToDecimals(exact, f.decimals);
+  RoundedDigits d;
+  for (int k = -rounded.point; k < 0; ++k) d.integer += DigitAfterPoint(rounded, k);
+  for (int k = 0; k < f.decimals; ++k) d.decimals += DigitAfterPoint(rounded, k);
+  return d;
+}
+
+// `exact` gives the exact expansion, asked for only by a field that
+// overflows far.
+template <typename Exact>
+std::string Layout(const FieldFormat& f, bool negative, RoundedDigits d, Exact&& exact) {
   // The sign belongs to the value as given, so -0.00004 keeps its "-" even
   // where no digit of it survives the rounding.
-  const std::string sign = exact.negative ? "-" : (f.plus ? "+" : "");
-  const ExactDecimal rounded = RoundToDecimals(exact, f.decimals);
-
-  std::string integer;
-  for (int k = -rounded.point; k < 0; ++k) integer += DigitAfterPoint(rounded, k);
+  const std::string sign = negative ? "-" : (f.plus ? "+" : "");
+  std::string& integer = d.integer;
   const int free_before = f.before - static_cast<int>(sign.size() + integer.size());
   // A field without a point has nothing but the integer digits to show, so
   // it always needs its "0".
@@ -66,7 +81,7 @@ std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
   const int used_before = static_cast<int>(number.size());
   if (f.has_point) {
     number += '.';
-    for (int k = 0; k < f.decimals; ++k) number += DigitAfterPoint(rounded, k);
+    number += d.decimals;
   }
 
   if (used_before <= f.before) {
@@ -81,9 +96,48 @@ std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
   // it replaces and would defeat the purpose, and one shape (d.ddddddE+NN)
   // keeps such fields recognisable.
   if (static_cast<int>(number.size()) > f.width() + 4) {
-    return std::string("%").append(sign).append(ExponentForm(exact));
+    return std::string("%").append(sign).append(ExponentForm(exact()));
   }
   return std::string("%").append(number);
+}
+
+std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
+  return Layout(f, exact.negative, DigitsOf(f, exact), [&] { return exact; });
+}
+
+constexpr int kFastDecimals = 9;
+
+// The digits of a finite |value| below 2^31 rounded half away from zero at
+// up to kFastDecimals places, from its binary form alone: |value| = m x 2^e
+// with a 24-bit m, so |value| x 10^decimals = m x 10^decimals x 2^e is a
+// whole number (e >= 0) or one rounded at its e-th binary place, all within
+// 64 bits. The same digits as the exact expansion gives.
+RoundedDigits FastDigits(const FieldFormat& f, float value) {
+  int exponent = 0;
+  const float fraction = std::frexp(std::fabs(value), &exponent);
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
+  const int e = exponent - 24;
+  std::uint64_t unit = 1;
+  for (int k = 0; k < f.decimals; ++k) unit *= 10;
+  const std::uint64_t n = m * unit;
+  std::uint64_t scaled = 0;
+  if (e >= 0) {
+    scaled = n << e;
+  } else if (-e < 64) {
+    // n stays below 2^54 and the half below 2^63: no overflow.
+    const int s = -e;
+    scaled = (n + (std::uint64_t{1} << (s - 1))) >> s;
+  }  // else below half a unit of the last place: 0
+  RoundedDigits d;
+  char digits[24];
+  const std::uint64_t whole = scaled / unit;
+  if (whole > 0) d.integer.assign(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
+  d.decimals.assign(static_cast<std::size_t>(f.decimals), '0');
+  std::uint64_t rest = scaled % unit;
+  for (int k = f.decimals - 1; k >= 0 && rest > 0; --k, rest /= 10) {
+    d.decimals[static_cast<std::size_t>(k)] = static_cast<char>('0' + rest % 10);
+  }
+  return d;
 }
 
 // A whole number other than zero that fits its field: no rounding and no
@@ -125,6 +179,16 @@ std::string FieldText(std::string_view format, float value) {
       WholeField(f, static_cast<std::int64_t>(value), &out)) {
     return out;
   }
+  if (std::fabs(value) < 2147483648.0f && f.decimals <= kFastDecimals) {
+    return Layout(f, value != 0.0f && std::signbit(value), FastDigits(f, value),
+                  [value] { return ExpandExactly(value); });
+  }
+  return Field(f, ExpandExactly(value));
+}
+
+std::string FieldTextByExpansion(std::string_view format, float value) {
+  const FieldFormat f = Parse(format);
+  if (!std::isfinite(value)) return FieldText(format, value);
   return Field(f, ExpandExactly(value));
 }
 

@@ -14,6 +14,10 @@ namespace text {
 std::string FieldText(std::string_view format, float value);
 std::string FieldText(std::string_view format, std::int32_t value);
 
+// The same field of a float laid out from its exact decimal expansion alone:
+// the rule FieldText's faster ways must agree with (a test compares them).
+std::string FieldTextByExpansion(std::string_view format, float value);
+
 }  // namespace text
 
 #endif  // TEXT_FIELD_TEXT_H_

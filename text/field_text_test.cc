@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -183,6 +187,44 @@ INSTANTIATE_TEST_SUITE_P(
     Statements, FieldRunTest,
     ::testing::Values(FieldRunCase{"+.####", {0.5f, -0.25f, 1.0f}, "+.5000-.2500%+1.0000"},
                       FieldRunCase{"+#.####", {0.0f, -1.23456f, 0.5f}, "+0.0000-1.2346+0.5000"}));
+
+// FieldText lays out most floats from their binary form; every one must
+// come out as the exact decimal expansion lays it out: the halves of every
+// decimal place (exactly representable or just beside), values that round
+// up into a new digit or into an overflowing field, tiny and huge values,
+// and random bit patterns over the whole range of magnitudes.
+TEST(FieldTextTest, FastLayoutAgreesWithTheExactExpansion) {
+  const std::vector<std::string> formats = {"+####.#", "+.####", "+#.####", "#####", "##",
+                                            "#######", "+###.#########", "+.##########"};
+  std::vector<float> values = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, 0.99995f, 9.99995f,
+                               99.95f, 9999.95f, 99999.5f, 2147483520.0f, 2147483648.0f, 3e9f};
+  for (int decimals = 0; decimals <= 5; ++decimals) {
+    float unit = 1.0f;
+    for (int k = 0; k < decimals; ++k) unit /= 10.0f;
+    for (int k = 0; k < 2000; ++k) {
+      const float half = (static_cast<float>(k) + 0.5f) * unit;
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 0.0f));
+      values.push_back(std::nextafter(half, 1e9f));
+    }
+  }
+  std::mt19937 random(20261225);
+  for (int k = 0; k < 50000; ++k) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value) && std::fabs(value) < 1e10f) values.push_back(value);
+    values.push_back(static_cast<float>(random() % 2000000) / 64.0f - 15625.0f);
+  }
+  for (const float value : values) {
+    for (const float signed_value : {value, -value}) {
+      for (const std::string& format : formats) {
+        ASSERT_EQ(FieldText(format, signed_value), FieldTextByExpansion(format, signed_value))
+            << format << " " << signed_value;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace text

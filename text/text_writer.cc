@@ -34,6 +34,13 @@ void AppendUtf8(char32_t cp, std::string* out) {
   }
 }
 
+bool HasHighByte(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string Cp437ToUtf8(std::string_view cp437_text) {
@@ -72,7 +79,11 @@ void TextWriter::Put(std::string_view text, bool literal) {
   if (width_ > 0 && column_ != 0 && static_cast<int>(text.size()) > width_ - column_) {
     EndLine();
   }
-  if (width_ == 0 && !(literal && utf8_literals_)) {
+  // Bytes that all fit before the wrap column and need no transcoding go
+  // out in one piece: PutChar would write them one by one, unchanged.
+  const bool transcoded = literal && utf8_literals_ && HasHighByte(text);
+  const bool fits = width_ == 0 || static_cast<int>(text.size()) <= width_ - column_;
+  if (fits && !transcoded) {
     sink_->Put(text);
     column_ += static_cast<int>(text.size());
     return;
