@@ -17,6 +17,25 @@ std::string_view CodeText(std::string_view line, int startColumn, int width) {
 
 std::string CaseFileName(const Variable& variable) { return "d:KARTE" + variable.name; }
 
+namespace {
+
+// The code of a code text: blanks and then digits, the usual spelling, read
+// directly; any other text by the general rule of whole numbers.
+std::int16_t CodeValue(std::string_view code) {
+  std::size_t k = 0;
+  while (k < code.size() && code[k] == ' ') ++k;
+  int value = 0;
+  for (; k < code.size(); ++k) {
+    const char c = code[k];
+    // At most three characters: always within 16 bits.
+    if (c < '0' || c > '9') return static_cast<std::int16_t>(text::WholeNumberValue(code));
+    value = value * 10 + (c - '0');
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
 const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& variable, int index,
                                     std::int32_t maxLines) {
   if (index < 0) index = 0;
@@ -32,8 +51,7 @@ const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& vari
     if (code.empty()) {
       column->codes.push_back(kNoCode);
     } else {
-      // At most three characters: always within 16 bits.
-      auto value = static_cast<std::int16_t>(text::WholeNumberValue(code));
+      const std::int16_t value = CodeValue(code);
       if (value < 0) column->hasNegative = true;
       column->codes.push_back(value);
     }
