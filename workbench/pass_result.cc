@@ -113,10 +113,10 @@ void SummaryHalves(RunState& run) {
 // failed pass gives it up unwritten, and a listing of the same name left by
 // an earlier run goes, as it would have been replaced and deleted. An error
 // in the middle of a pair writes what the listing holds so far into the file
-// on the way out (program_body), as it would flush an open file; a signal
-// leaves the file as the pair found it: the bytes of a pass in progress were
-// never worth more than a torn listing of a pair the next run examines
-// again.
+// on the way out (program_body), as it would flush an open file. A signal
+// leaves the file as the pair found it: what a kill left of a pair still in
+// its passes was never more than an emptied or torn file, and the pair is
+// examined again by the run that goes on from there.
 void Closing(RunState& run) {
   FlushSummary(run);
   if (run.passResult < run.passThreshold) {
