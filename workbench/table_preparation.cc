@@ -47,7 +47,9 @@ void PrepareTables(RunState& run, PassState& pass) {
   const int rc = static_cast<int>(xs.size());
   // Positions beyond the count keep whatever earlier cycles, passes or pairs
   // left there.
-  for (int k = 1; k <= cc; ++k) run.carried.Write(present[At(k)], static_cast<float>(ys[At(k - 1)]));
+  for (int k = 1; k <= cc; ++k) {
+    run.carried.Write(present[At(k)], static_cast<float>(ys[At(k - 1)]));
+  }
   pass.categoryCount = cc;
   pass.referenceCategoryCount = rc;
 
