@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""A run with --jobs 4 ended by SIGTERM or SIGINT part of the way through
+leaves what a run with one thread leaves when it is ended there: the pairs
+are done in order, and only the thread of the pair loop writes files or
+takes signals.
+
+    signal_jobs.py MEROVANT SOURCE_DIR
+
+A survey of 40 variables (780 pairs) is made with the benchmark's
+generator. One run with --jobs 1 goes to the end. Then runs with --jobs 4
+are ended by a signal at several moments of the pair loop, when their
+summe.txt has reached a share of the complete run's. Each must die by
+that signal and leave:
+  - summe.txt the first lines of the complete run's summe.txt, whole lines
+    only: the last one may be a pass-1 half line finished with "   -1" as a
+    failed pass 2 finishes it;
+  - listings that are the complete run's, but for at most one, the pair in
+    hand when the signal came (written after pass 6, before its correlation
+    check had ended);
+  - nothing else but the complete run's files.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+EPOCH = '1766477109'
+
+
+def fail(message):
+    print('FAIL: ' + message)
+    sys.exit(1)
+
+
+def run(binpath, survey, out, jobs, stop_at=None, sig=None):
+    """Runs merovant; with `stop_at`, sends `sig` once summe.txt holds that
+    many bytes (or the run has ended)."""
+    os.makedirs(out)
+    env = dict(os.environ, LC_ALL='C.UTF-8', SOURCE_DATE_EPOCH=EPOCH)
+    summary = os.path.join(out, 'summe.txt')
+    with open(os.path.join(survey, 'answers.txt'), 'rb') as fin:
+        p = subprocess.Popen([binpath, '--jobs', str(jobs), '--data-dir', survey, '--out-dir', out],
+                             stdin=fin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        if stop_at is not None:
+            while p.poll() is None:
+                if os.path.exists(summary) and os.path.getsize(summary) >= stop_at:
+                    p.send_signal(sig)
+                    break
+                time.sleep(0.0005)
+        code = p.wait(timeout=300)
+    return code
+
+
+def files_of(out):
+    found = {}
+    for name in os.listdir(out):
+        with open(os.path.join(out, name), 'rb') as fh:
+            found[name] = fh.read()
+    return found
+
+
+def check_summary(killed, complete, where):
+    lines = killed.split(b'\r\n')
+    if lines[-1] != b'':
+        fail('%s: summe.txt ends in a torn line %r' % (where, lines[-1][-40:]))
+    lines = lines[:-1]
+    whole = complete.split(b'\r\n')[:-1]
+    if len(lines) > len(whole):
+        fail('%s: summe.txt has more lines than the complete run' % where)
+    for k, line in enumerate(lines):
+        if line == whole[k]:
+            continue
+        half = line[:-len(b'   -1')] if line.endswith(b'   -1') else None
+        if k == len(lines) - 1 and half is not None and whole[k].startswith(half):
+            continue
+        fail('%s: summe.txt line %d is %r, the complete run has %r' % (where, k + 1, line, whole[k]))
+    return len(lines)
+
+
+def main():
+    binpath, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    with tempfile.TemporaryDirectory() as tmp:
+        survey = os.path.join(tmp, 'survey')
+        subprocess.run([sys.executable, os.path.join(source, 'bench', 'make_survey.py'), survey,
+                        '-m', '40', '-n', '6000', '--seed', '7'], check=True, stdout=subprocess.DEVNULL)
+        code = run(binpath, survey, os.path.join(tmp, 'complete'), 1)
+        if code != 0:
+            fail('the complete run exited with %d' % code)
+        complete = files_of(os.path.join(tmp, 'complete'))
+        listings = {n for n in complete if n.endswith('.LST') and '-' in n}
+        stopped_within = 0
+        for k, fraction in enumerate([0.15, 0.3, 0.45, 0.6, 0.75]):
+            sig = signal.SIGTERM if k % 2 == 0 else signal.SIGINT
+            where = '%s at %.0f %% of the summary' % (signal.Signals(sig).name, 100 * fraction)
+            out = os.path.join(tmp, 'killed%d' % k)
+            code = run(binpath, survey, out, 4, int(len(complete['summe.txt']) * fraction), sig)
+            if code == 0:
+                continue  # the run was over before the signal came
+            if code != -sig:
+                fail('%s: exit %d, not death by the signal' % (where, code))
+            stopped_within += 1
+            killed = files_of(out)
+            check_summary(killed.get('summe.txt', b''), complete['summe.txt'], where)
+            in_hand = []
+            for name, data in killed.items():
+                if name == 'summe.txt':
+                    continue
+                if name not in complete and not (name.endswith('.LST') and '-' in name):
+                    fail('%s: %s is no file of the run' % (where, name))
+                if name in listings and data == complete[name]:
+                    continue
+                in_hand.append(name)
+            if len(in_hand) > 1:
+                fail('%s: listings unlike the complete run\'s: %s' % (where, ', '.join(sorted(in_hand))))
+        if stopped_within == 0:
+            fail('no signal came before the end of the run')
+    print('OK: %d of 5 runs ended by a signal in the pair loop' % stopped_within)
+
+
+if __name__ == '__main__':
+    main()
