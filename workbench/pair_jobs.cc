@@ -1,6 +1,8 @@
 #include "workbench/pair_jobs.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -32,6 +34,11 @@ std::string Digits(int value) {
 constexpr std::size_t kAheadPerJob = 3;
 // How many pairs in a row one thread takes at a time.
 constexpr std::size_t kPairsInTurn = 4;
+// How much lower than the loop's thread the threads running ahead are
+// scheduled.
+constexpr int kAheadNiceness = 5;
+// How many of the pairs before it a pair run ahead starts from.
+constexpr std::size_t kPairsForwarded = 12;
 
 // Stops tracking however the pair ends.
 struct Tracking {
@@ -82,7 +89,8 @@ struct PairJobs::Shared {
       : run(loopRun), pairs(std::move(pairList)), dispatched(pairs.size(), 0),
         window(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs)),
         utf8Console(loopRun.console->writer().utf8_literals()) {
-    workers.resize(static_cast<std::size_t>(jobs));
+    // The loop's own thread is one of the jobs.
+    workers.resize(static_cast<std::size_t>(jobs - 1));
     for (auto& worker : workers) {
       worker = std::make_unique<Worker>();
       RunState& w = worker->run;
@@ -116,14 +124,22 @@ struct PairJobs::Shared {
     }
   }
 
-  // The changes of the loop's pairs not yet in the worker's tables.
-  void CatchUp(Worker& w) {
+  using Changes = std::shared_ptr<const std::vector<CarriedEntry>>;
+
+  // The changes of the loop's pairs not yet in the worker's tables, to be
+  // applied outside the lock.
+  std::vector<Changes> ToCatchUp(Worker& w) {
+    std::vector<Changes> missing;
     for (; w.applied < handedOnBase + handedOn.size(); ++w.applied) {
-      for (const CarriedEntry& e : handedOn[w.applied - handedOnBase]) SetEntryBits(w.done, e.id, e.bits);
+      missing.push_back(handedOn[w.applied - handedOnBase]);
     }
+    return missing;
   }
 
   void Work(Worker& w) {
+    // The loop's thread is the one every pair waits for: on a busy machine
+    // it goes first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNiceness);
     std::vector<std::shared_ptr<Task>> claimed;
     for (;;) {
       {
@@ -145,19 +161,28 @@ struct PairJobs::Shared {
   }
 
   void RunClaimed(Worker& w, Task& task) {
-    std::vector<std::shared_ptr<const std::vector<CarriedEntry>>> before;
+    std::vector<Changes> before;
+    std::vector<Changes> missing;
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (stop || task.state != Task::State::kQueued) return;  // taken back by the loop
       task.state = Task::State::kRunning;
-      CatchUp(w);
-      // The pairs before it that are run ahead already: most of them will
-      // be taken as they are, so the pair starts from what they left.
-      for (auto it = tasks.begin(); it != tasks.end() && it->first < task.k; ++it) {
+      missing = ToCatchUp(w);
+      // The nearest pairs before it that are run ahead already: most of
+      // them will be taken as they are, so the pair starts from what they
+      // left. (A pair depends most often on the pair just before it, hardly
+      // ever on one far back.)
+      auto it = tasks.lower_bound(task.k);
+      for (std::size_t n = 0; n < kPairsForwarded && it != tasks.begin(); ++n) {
+        --it;
         if (it->second->state == Task::State::kDone && it->second->left) {
           before.push_back(it->second->left);
         }
       }
+      std::reverse(before.begin(), before.end());
+    }
+    for (const Changes& changes : missing) {
+      for (const CarriedEntry& e : *changes) SetEntryBits(w.done, e.id, e.bits);
     }
     static_cast<CarriedTables&>(w.run) = w.done;
     for (const auto& left : before) {
@@ -205,33 +230,43 @@ struct PairJobs::Shared {
     task.recorder = std::move(recorder);
   }
 
-  // Queues the pairs of the window that can run ahead.
+  // Queues the pairs of the window that can run ahead. Only the loop's
+  // thread reads the case store, so the pairs are chosen outside the lock.
   void Dispatch(std::size_t k) {
     const std::size_t end = std::min(pairs.size(), k + 1 + window);
-    std::size_t added = 0;
+    std::size_t q = std::max(k + 1, firstNotQueued);
+    // A thread takes the pairs in turns of a few in a row: the window is
+    // filled a turn at a time, so that a woken thread finds a whole turn.
+    if (end < pairs.size() && end - q < kPairsInTurn) return;
+    std::vector<std::shared_ptr<Task>> fresh;
+    firstNotQueued = end;
+    for (; q < end; ++q) {
+      if (dispatched[q]) continue;
+      const PairRef pair = pairs[q];
+      const CaseColumn* ci = run.cases.Loaded(pair.i);
+      const CaseColumn* cj = run.cases.Loaded(pair.j);
+      if (ci == nullptr || cj == nullptr || !run.cases.NegativesSettled(pair.i, *ci) ||
+          !run.cases.NegativesSettled(pair.j, *cj)) {
+        firstNotQueued = std::min(firstNotQueued, q);  // looked at again next time
+        continue;
+      }
+      auto task = std::make_shared<Task>();
+      task->k = q;
+      task->pair = pair;
+      task->columnI = ci;
+      task->columnJ = cj;
+      dispatched[q] = 1;
+      fresh.push_back(std::move(task));
+    }
+    if (fresh.empty()) return;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      for (std::size_t q = k + 1; q < end; ++q) {
-        if (dispatched[q]) continue;
-        const PairRef pair = pairs[q];
-        const CaseColumn* ci = run.cases.Loaded(pair.i);
-        const CaseColumn* cj = run.cases.Loaded(pair.j);
-        if (ci == nullptr || cj == nullptr || !run.cases.NegativesSettled(pair.i, *ci) ||
-            !run.cases.NegativesSettled(pair.j, *cj)) {
-          continue;
-        }
-        auto task = std::make_shared<Task>();
-        task->k = q;
-        task->pair = pair;
-        task->columnI = ci;
-        task->columnJ = cj;
-        queued[q] = task;
-        tasks[q] = std::move(task);
-        dispatched[q] = 1;
-        ++added;
+      for (std::shared_ptr<Task>& task : fresh) {
+        queued[task->k] = task;
+        tasks[task->k] = std::move(task);
       }
     }
-    for (std::size_t n = 0; n < added; ++n) workCv.notify_one();
+    for (std::size_t n = 0; n < fresh.size(); n += kPairsInTurn) workCv.notify_one();
   }
 
   // The task of pair k once no thread works on it any more: null when the
@@ -255,8 +290,9 @@ struct PairJobs::Shared {
   }
 
   void HandOn(std::vector<CarriedEntry> changes) {
+    auto shared = std::make_shared<const std::vector<CarriedEntry>>(std::move(changes));
     std::lock_guard<std::mutex> lock(mutex);
-    handedOn.push_back(std::move(changes));
+    handedOn.push_back(std::move(shared));
     // What every worker has taken in is no longer needed.
     std::size_t least = handedOnBase + handedOn.size();
     for (const auto& worker : workers) least = std::min(least, worker->applied);
@@ -275,6 +311,7 @@ struct PairJobs::Shared {
   RunState& run;
   const std::vector<PairRef> pairs;
   std::vector<char> dispatched;
+  std::size_t firstNotQueued = 0;  // the first pair that may still be queued
   const std::size_t window;
   const bool utf8Console;
 
@@ -288,7 +325,7 @@ struct PairJobs::Shared {
   std::map<std::size_t, std::shared_ptr<Task>> queued;  // not yet claimed, in pair order
   // The changes each pair of the loop made to the tables, from pair
   // handedOnBase on.
-  std::deque<std::vector<CarriedEntry>> handedOn;
+  std::deque<Changes> handedOn;
   std::size_t handedOnBase = 0;
   std::vector<std::unique_ptr<Worker>> workers;
 };

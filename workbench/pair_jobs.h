@@ -41,7 +41,8 @@ struct PairJobCounts {
 
 class PairJobs {
  public:
-  // `jobs` threads run ahead of the loop on `run`, at most a few pairs each.
+  // `jobs` - 1 threads run ahead of the loop on `run` (the loop's own thread
+  // is the last job), at most a few pairs each.
   PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs);
   // Stops the threads; what they ran ahead is dropped.
   ~PairJobs();
