@@ -7,10 +7,25 @@ namespace text {
 // Explicitly this class's own flush: a derived sink is gone by now.
 ConsoleSink::~ConsoleSink() { ConsoleSink::FlushQuietly(); }
 
+namespace {
+
+constexpr std::size_t kConsoleBufferSize = 1u << 16;
+
+}  // namespace
+
 void ConsoleSink::Put(std::string_view bytes) {
   buffer_.append(bytes);
   // Keep the buffer bounded on long runs; order on the screen is unchanged.
-  if (buffer_.size() >= (1u << 16)) Flush();
+  if (buffer_.size() >= kConsoleBufferSize) Flush();
+}
+
+void ConsoleSink::PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count) {
+  // Below the bound after the last piece, below it after every one.
+  if (buffer_.size() + bytes.size() < kConsoleBufferSize) {
+    buffer_.append(bytes);
+    return;
+  }
+  ByteSink::PutPieces(bytes, ends, count);
 }
 
 void ConsoleSink::Flush() {

@@ -17,6 +17,7 @@ class ConsoleSink : public ByteSink {
   explicit ConsoleSink(Platform* platform) : platform_(platform) {}
   ~ConsoleSink() override;
   void Put(std::string_view bytes) override;
+  void PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count) override;
   // A console that cannot be written is error 57 or 61 (standard output),
   // raised once; later output is dropped.
   void Flush() override;

@@ -85,6 +85,15 @@ void FileSink::Create() {
   held_ = false;
 }
 
+void FileSink::PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count) {
+  // Below the bound after the last piece, below it after every one.
+  if (held_ || buffer_.size() + bytes.size() < kFileBufferSize) {
+    buffer_.append(bytes);
+    return;
+  }
+  ByteSink::PutPieces(bytes, ends, count);
+}
+
 void FileSink::Flush() {
   if (held_ || buffer_.empty()) return;
   IoStatus s = platform_->WriteAll(fd_, buffer_);

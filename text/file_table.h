@@ -32,6 +32,7 @@ class FileSink : public ByteSink {
     held_ = true;
   }
   void Put(std::string_view bytes) override;
+  void PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count) override;
   // A held output stays in memory.
   void Flush() override;
   // Creates a held file, flushes and closes; errors end the program.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testing/fake_platform.h"
+#include "text/console.h"
 #include "text/drives.h"
 #include "text/run_time_error.h"
 
@@ -322,6 +323,83 @@ TEST_F(FileTableTest, ReplacingADirectoryIsAnAccessError) {
   std::filesystem::create_directory(dir_ + "/velk3.txt");
   FileTable files(&platform_, DriveMap(dir_, dir_));
   EXPECT_EQ(ErrorOf([&] { files.OpenReplacing(2, "e:velk3.txt"); }), kErrPathFileAccess);
+}
+
+}  // namespace
+}  // namespace text
+
+namespace text {
+namespace {
+
+// A platform that notes the size of every console and file write.
+struct WriteSizes : testing_support::FakePlatform {
+  std::vector<std::size_t> sizes;
+  IoStatus ConsoleWrite(std::string_view bytes) override {
+    sizes.push_back(bytes.size());
+    return FakePlatform::ConsoleWrite(bytes);
+  }
+  IoStatus WriteAll(int fd, std::string_view bytes) override {
+    sizes.push_back(bytes.size());
+    return FakePlatform::WriteAll(fd, bytes);
+  }
+};
+
+// Pieces of 1 to 7 bytes, about three buffers' worth, given to `put` one
+// by one (runs false) or in runs of 1 to 499 pieces: put(bytes, ends, count)
+// with the ends from the run's first byte.
+template <typename Put>
+void PutPiecesOf(bool runs, Put&& put) {
+  std::string bytes;
+  std::vector<std::uint32_t> ends;
+  for (std::uint32_t k = 0; bytes.size() < 200000; ++k) {
+    bytes.append(1 + k * 7 % 7, static_cast<char>('a' + k % 26));
+    ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+  }
+  std::size_t k = 0, begin = 0;
+  for (std::size_t run = 1; k < ends.size(); run = run * 3 % 499 + 1) {
+    const std::size_t count = runs ? std::min(run, ends.size() - k) : 1;
+    std::vector<std::uint32_t> local;
+    for (std::size_t p = k; p < k + count; ++p) local.push_back(static_cast<std::uint32_t>(ends[p] - begin));
+    put(std::string_view(bytes).substr(begin, ends[k + count - 1] - begin), local);
+    begin = ends[k + count - 1];
+    k += count;
+  }
+}
+
+// Pieces taken at once reach the system in the very writes that the same
+// pieces put one by one do, on the console and in a file.
+TEST(PutPiecesTest, SameWritesAsOneByOne) {
+  auto consoleWrites = [](bool runs) {
+    WriteSizes platform;
+    {
+      ConsoleSink sink(&platform);
+      PutPiecesOf(runs, [&](std::string_view part, const std::vector<std::uint32_t>& ends) {
+        sink.PutPieces(part, ends.data(), ends.size());
+      });
+      sink.Flush();
+    }
+    return platform.sizes;
+  };
+  EXPECT_EQ(consoleWrites(true), consoleWrites(false));
+  EXPECT_GT(consoleWrites(false).size(), 2u);
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "pieces.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern;
+  auto fileWrites = [&](bool runs) {
+    WriteSizes platform;
+    FileTable files(&platform, DriveMap(dir, dir));
+    files.OpenOutput(3, "e:PIECES.LST");
+    TextWriter& writer = files.Writer(3);
+    PutPiecesOf(runs, [&](std::string_view part, const std::vector<std::uint32_t>& ends) {
+      writer.WritePieces(part, ends.data(), ends.size(), 0);
+    });
+    files.CloseFile(3);
+    return platform.sizes;
+  };
+  EXPECT_EQ(fileWrites(true), fileWrites(false));
+  EXPECT_GT(fileWrites(false).size(), 2u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -126,6 +126,20 @@ void TextWriter::EndLine() {
   column_ = 0;
 }
 
+void ByteSink::PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count) {
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    Put(bytes.substr(begin, ends[k] - begin));
+    begin = ends[k];
+  }
+}
+
+void TextWriter::WritePieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count,
+                             int column_after) {
+  sink_->PutPieces(bytes, ends, count);
+  column_ = column_after;
+}
+
 void TextWriter::WriteRaw(std::string_view bytes, int column_after) {
   sink_->Put(bytes);
   column_ = column_after;

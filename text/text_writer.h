@@ -4,6 +4,8 @@
 #ifndef TEXT_TEXT_WRITER_H_
 #define TEXT_TEXT_WRITER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual void Put(std::string_view bytes) = 0;
   virtual void Flush() {}
+  // The same as Put of each piece in turn: `bytes` is the pieces one after
+  // the other, `ends` where each ends. A sink that hands its buffer on by
+  // its size after a Put may take them at once where no piece would have
+  // made it do so.
+  virtual void PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count);
 };
 
 // Collects everything in memory (tests, and channels assembled before use).
@@ -50,6 +57,10 @@ class TextWriter {
   // Bytes outside the item and wrap rules (the echo of a typed answer, the
   // error report); the column is set to `column_after`.
   void WriteRaw(std::string_view bytes, int column_after);
+  // Pieces put to the sink as they were put before (ByteSink::PutPieces),
+  // for output recorded elsewhere; the column is set to `column_after`.
+  void WritePieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count,
+                   int column_after);
 
   int column() const { return column_; }
   int width() const { return width_; }

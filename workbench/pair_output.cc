@@ -15,7 +15,7 @@ class PairRecorder::Sink : public text::ByteSink {
   Sink(PairRecorder* recorder, int channel) : recorder_(recorder), channel_(channel) {}
   // Each piece stays a piece: the sinks of the run decide by the size of
   // every single one when to hand their buffer to the system.
-  void Put(std::string_view bytes) override { recorder_->Note(Op::kPut, channel_, bytes); }
+  void Put(std::string_view bytes) override { recorder_->NotePiece(channel_, bytes); }
 
  private:
   PairRecorder* recorder_;
@@ -35,6 +35,7 @@ PairRecorder::~PairRecorder() = default;
 void PairRecorder::Begin(int i, const CaseColumn* columnI, int j, const CaseColumn* columnJ) {
   entries_.clear();
   text_.clear();
+  pieceEnds_.clear();
   consoleSink_ = std::make_unique<Sink>(this, kConsoleChannel);
   console_.emplace(consoleSink_.get(), text::kConsoleWidth, utf8_);
   for (auto& channel : files_) channel.reset();
@@ -68,6 +69,18 @@ void PairRecorder::Note(Op op, int channel, std::string_view text) {
   const auto begin = static_cast<std::uint32_t>(text_.size());
   text_.append(text);
   entries_.push_back({op, channel, begin, static_cast<std::uint32_t>(text_.size())});
+}
+
+void PairRecorder::NotePiece(int channel, std::string_view bytes) {
+  if (entries_.empty() || entries_.back().op != Op::kPut || entries_.back().channel != channel) {
+    Note(Op::kPut, channel);
+    entries_.back().firstPiece = static_cast<std::uint32_t>(pieceEnds_.size());
+  }
+  Entry& e = entries_.back();
+  text_.append(bytes);
+  e.end = static_cast<std::uint32_t>(text_.size());
+  pieceEnds_.push_back(e.end - e.begin);
+  ++e.pieces;
 }
 
 void PairRecorder::NoteOpen(Op op, int number, std::string_view name) {
@@ -230,7 +243,7 @@ void Replay(const PairRecorder& recorder, RunState& run) {
     switch (e.op) {
       case Op::kPut: {
         text::TextWriter& out = writer(e.channel);
-        out.WriteRaw(text, out.column());
+        out.WritePieces(text, recorder.PieceEnds(e), e.pieces, out.column());
         break;
       }
       case Op::kColumn:

@@ -79,6 +79,8 @@ class PairRecorder {
     Op op;
     int channel;  // kConsoleChannel or a file number
     std::uint32_t begin, end;  // bytes or name in text_
+    // kPut: the pieces in a row to one channel, ends in pieceEnds().
+    std::uint32_t firstPiece = 0, pieces = 0;
   };
   static constexpr int kConsoleChannel = 0;
 
@@ -98,6 +100,7 @@ class PairRecorder {
   const CaseColumn& Column(int index) const;
 
   void Note(Op op, int channel = 0, std::string_view text = {});
+  void NotePiece(int channel, std::string_view bytes);
   void NoteOpen(Op op, int number, std::string_view name);
   void NoteClose(Op op, int number);
   void NoteSummaryOpen();
@@ -108,6 +111,8 @@ class PairRecorder {
   std::string_view Text(const Entry& e) const {
     return std::string_view(text_).substr(e.begin, e.end - e.begin);
   }
+  // Where each piece of a kPut ends, from the entry's first byte.
+  const std::uint32_t* PieceEnds(const Entry& e) const { return pieceEnds_.data() + e.firstPiece; }
 
  private:
   class Sink;
@@ -117,6 +122,7 @@ class PairRecorder {
   bool utf8_;
   std::vector<Entry> entries_;
   std::string text_;
+  std::vector<std::uint32_t> pieceEnds_;
   std::unique_ptr<Sink> consoleSink_;
   std::optional<text::TextWriter> console_;
   std::vector<std::unique_ptr<Channel>> files_;
