@@ -60,8 +60,13 @@ void InputTextFile::ConsumeLineEnd() { pos_ = PastLineEnd(data_, pos_); }
 
 std::string_view InputTextFile::ReadLineView() {
   if (AtEnd()) PastEnd();
-  std::size_t start = pos_;
-  while (pos_ < data_.size() && !IsLineEndChar(data_[pos_])) ++pos_;
+  const std::size_t start = pos_;
+  // Most bytes of a line lie above CR, the higher of the two line end
+  // characters: one comparison passes them.
+  const char* p = data_.data() + start;
+  const char* const end = data_.data() + data_.size();
+  while (p < end && (static_cast<unsigned char>(*p) > '\r' || !IsLineEndChar(*p))) ++p;
+  pos_ = static_cast<std::size_t>(p - data_.data());
   std::string_view line = std::string_view(data_).substr(start, pos_ - start);
   ConsumeLineEnd();
   return line;
