@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +30,29 @@ void CreateWorkingTables(PassState& pass, int cc, int rc) {
   pass.tablesCreated = true;
 }
 
+// The codes 0..codeMax whose flag is not 0, ascending. Most flags of a
+// width-3 variable's thousand are 0, so runs of eight whose bits are all
+// zero are passed over in one step.
+template <typename Flag>
+std::vector<int> SeenCodes(const std::vector<Flag>& seen, int codeMax) {
+  static_assert(sizeof(Flag) == sizeof(std::uint32_t));
+  std::vector<int> codes;
+  const int end = std::min(codeMax + 1, static_cast<int>(seen.size()));
+  int c = 0;
+  for (; c + 8 <= end; c += 8) {
+    std::uint32_t bits[8];
+    std::memcpy(bits, seen.data() + c, sizeof bits);
+    if ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7]) == 0) continue;
+    for (int k = c; k < c + 8; ++k) {
+      if (seen[At(k)] != 0) codes.push_back(k);
+    }
+  }
+  for (; c < end; ++c) {
+    if (seen[At(c)] != 0) codes.push_back(c);
+  }
+  return codes;
+}
+
 }  // namespace
 
 void PrepareTables(RunState& run, PassState& pass) {
@@ -36,13 +61,8 @@ void PrepareTables(RunState& run, PassState& pass) {
   // The present codes, in ascending order, once per cycle: the cell walks
   // below visit only them, in the same order as a scan of all codes would.
   // (The seen flags are 1 or 0.)
-  std::vector<int> ys, xs;
-  for (int y = 0; y <= pass.scaledCodeMax; ++y) {
-    if (pass.ScaledSeen[At(y)] != 0.0f) ys.push_back(y);
-  }
-  for (int x = 0; x <= pass.referenceCodeMax; ++x) {
-    if (pass.ReferenceSeen[At(x)] != 0) xs.push_back(x);
-  }
+  const std::vector<int> ys = SeenCodes(pass.ScaledSeen, pass.scaledCodeMax);
+  const std::vector<int> xs = SeenCodes(pass.ReferenceSeen, pass.referenceCodeMax);
   const int cc = static_cast<int>(ys.size());
   const int rc = static_cast<int>(xs.size());
   // Positions beyond the count keep whatever earlier cycles, passes or pairs
