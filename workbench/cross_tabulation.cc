@@ -132,11 +132,17 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
   const int shape = SpareShape(pass.scaledCodeMax, pass.referenceCodeMax);
   if (shape < 0 || table.rows() != pass.scaledCodeMax + 1 || table.cols() != pass.referenceCodeMax + 1) return;
   // Counts go only into rows of codes seen; combining moves them between
-  // the rows its log names. Every other row is still zero.
+  // the rows its log names. Every other row is still zero. Both write only
+  // the columns of the reference codes seen.
   const std::size_t cols = static_cast<std::size_t>(table.cols());
+  std::vector<std::size_t> seenColumns;
+  for (std::size_t x = 0; x < cols && x < pass.ReferenceSeen.size(); ++x) {
+    if (pass.ReferenceSeen[x] != 0) seenColumns.push_back(x);
+  }
   auto clearRow = [&](std::int32_t y) {
     if (y < 0 || y >= table.rows()) return;
-    std::fill_n(table.data() + static_cast<std::size_t>(y) * cols, cols, 0);
+    std::int32_t* row = table.data() + static_cast<std::size_t>(y) * cols;
+    for (const std::size_t x : seenColumns) row[x] = 0;
   };
   for (int y = 0; y < table.rows() && static_cast<std::size_t>(y) < pass.ScaledSeen.size(); ++y) {
     if (pass.ScaledSeen[static_cast<std::size_t>(y)] != 0.0f) clearRow(y);
