@@ -236,10 +236,20 @@ class RankedChains {
     const float* values = ranking_.values.data();
     const std::size_t stride = At(ranking_.stride);
     const int n = cc_ - 1;
-    for (int p = 1; p <= n; ++p) {
+    // While at most half is placed the first unplaced entry is nearly always
+    // among the first four, later often further on: the search looks
+    // through four flags at a time first, then eight.
+    const int half = n / 2;
+    for (int p = 1; p <= half; ++p) {
 #pragma GCC unroll 4
       for (int lane = 0; lane < kLanes; ++lane) {
-        if (lanes[lane].built) Step(lanes[lane], entries, values, stride, n, p);
+        if (lanes[lane].built) Step<4>(lanes[lane], entries, values, stride, n, p);
+      }
+    }
+    for (int p = half + 1; p <= n; ++p) {
+#pragma GCC unroll 4
+      for (int lane = 0; lane < kLanes; ++lane) {
+        if (lanes[lane].built) Step<8>(lanes[lane], entries, values, stride, n, p);
       }
     }
     for (int lane = 0; lane < kLanes; ++lane) {
@@ -253,6 +263,40 @@ class RankedChains {
   bool Built(int lane) const { return built_[lane]; }
   const int* ChainOf(int lane) const { return &chains_[At(lane) * chainWidth_]; }
   float ScoreOf(int lane) const { return score_[lane]; }
+
+  // The scan of the chain from order[1], exactly as ScanChain makes it, each
+  // step cut short where the ranking names a sole best: the scan's last
+  // exchange is the one that brings that category to position p + 1, so
+  // nothing after its place can change the arrangement.
+  void Scan(const Table2<float>& r, Arrangement& order) {
+    std::uint8_t* placed = placed_.data();
+    std::fill(placed, placed + placedWidth_, 0);
+    std::vector<int>& position = position_;
+    position.assign(chainWidth_, 0);
+    for (int q = 1; q <= cc_; ++q) position[At(order[At(q)])] = q;
+    const std::size_t stride = At(ranking_.stride);
+    const int n = cc_ - 1;
+    Place(placed, order[1]);
+    for (int p = 1; p <= n; ++p) {
+      const int a = order[At(p)];
+      const std::uint16_t* row = &ranking_.entries[At(a) * stride];
+      const std::size_t i = FirstUnplaced<8>(row, placed);
+      const bool sole = (row[i] & 1u) != 0 || SoleAmongUnplaced(placed, row, &ranking_.values[At(a) * stride], i, n);
+      const int last = sole ? position[At(row[i] >> 1)] : cc_;
+      const float* correlations = &r(a, 0);
+      float best = -1.0f;
+      for (int q = p + 1; q <= last; ++q) {
+        const float v = correlations[order[At(q)]];
+        if (v > best) {
+          best = v;
+          std::swap(order[At(p + 1)], order[At(q)]);
+          position[At(order[At(p + 1)])] = p + 1;
+          position[At(order[At(q)])] = q;
+        }
+      }
+      Place(placed, order[At(p + 1)]);
+    }
+  }
 
  private:
   struct Lane {
@@ -270,27 +314,34 @@ class RankedChains {
     placed[2 * At(b) + 1] = 1;
   }
 
-  // Places the next category of a lane's chain, in a row of n entries.
-  static void Step(Lane& l, const std::uint16_t* entries, const float* values, std::size_t stride, int n, int p) {
-    const std::size_t base = At(l.at) * stride;
-    const std::uint16_t* row = entries + base;
-    const std::uint8_t* placed = l.placed;
-    // The first unplaced entry, eight flags at a time. An unplaced category
-    // is always left among the others, so the padding after them is never
-    // reached; it reads as category 0, which is never placed.
+  // The first unplaced entry of a row, kWindow flags at a time. An unplaced
+  // category is always left among the others, so the padding after them
+  // (rows are whole groups of eight) is never reached; it reads as category
+  // 0, which is never placed.
+  template <int kWindow>
+  static std::size_t FirstUnplaced(const std::uint16_t* row, const std::uint8_t* placed) {
+    constexpr std::uint64_t kAllPlaced = kWindow == 8 ? 0x0101010101010101u : 0x01010101u;
     std::size_t i = 0;
     std::uint64_t open = 0;
     for (;;) {
       const std::uint16_t* e = row + i;
       std::uint64_t flags = 0;
-      for (int j = 0; j < 8; ++j) flags |= static_cast<std::uint64_t>(placed[e[j]]) << (8 * j);
-      open = flags ^ 0x0101010101010101u;
+      for (int j = 0; j < kWindow; ++j) flags |= static_cast<std::uint64_t>(placed[e[j]]) << (8 * j);
+      open = flags ^ kAllPlaced;
       if (open != 0) break;
-      i += 8;
+      i += kWindow;
     }
-    i += static_cast<std::size_t>(std::countr_zero(open) >> 3);
+    return i + static_cast<std::size_t>(std::countr_zero(open) >> 3);
+  }
+
+  // Places the next category of a lane's chain, in a row of n entries.
+  template <int kWindow>
+  static void Step(Lane& l, const std::uint16_t* entries, const float* values, std::size_t stride, int n, int p) {
+    const std::size_t base = At(l.at) * stride;
+    const std::uint16_t* row = entries + base;
+    const std::size_t i = FirstUnplaced<kWindow>(row, l.placed);
     const unsigned entry = row[i];
-    if ((entry & 1u) == 0 && !SoleAmongUnplaced(placed, row, values + base, i, n)) {
+    if ((entry & 1u) == 0 && !SoleAmongUnplaced(l.placed, row, values + base, i, n)) {
       l.built = false;
       return;
     }
@@ -319,6 +370,7 @@ class RankedChains {
   std::size_t chainWidth_;
   std::vector<std::uint8_t> placed_;  // kLanes rows of placedWidth_
   std::vector<int> chains_;           // kLanes rows of chainWidth_
+  std::vector<int> position_;         // by category, for Scan
   float score_[kLanes] = {};
   bool built_[kLanes] = {};
 };
@@ -453,7 +505,11 @@ void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, 
         continue;
       }
       MoveToFront(order, c, cc);
-      ScanChain(pass, order, cc);
+      if (ranked != nullptr) {
+        ranked->Scan(pass.ProfileCorrelation, order);
+      } else {
+        ScanChain(pass, order, cc);
+      }
       const int chainStart = order[1];
       pass.ChainScore[At(chainStart)] = ChainSum(pass.ProfileCorrelation, order, cc, pass.ChainScore[At(chainStart)]);
     }
@@ -477,14 +533,17 @@ void ChainFromBestStart(PassState& pass, RankedChains* ranked, Arrangement& orde
       std::swap(order[1], order[At(q)]);
     }
   }
-  bool built = false;
-  if (ranked != nullptr) {
+  if (ranked == nullptr) {
+    ScanChain(pass, order, cc);
+  } else {
     const float unused = 0.0f;
     ranked->Build(&order[1], &unused, 1);
-    built = ranked->Built(0);
-    if (built) std::copy_n(ranked->ChainOf(0), cc + 1, order.begin());
+    if (ranked->Built(0)) {
+      std::copy_n(ranked->ChainOf(0), cc + 1, order.begin());
+    } else {
+      ranked->Scan(pass.ProfileCorrelation, order);
+    }
   }
-  if (!built) ScanChain(pass, order, cc);
 
   for (int k = 1; k <= cc; ++k) {
     pass.ChainScore[At(k)] = 0.0f;
@@ -498,14 +557,14 @@ void FindBestEarlierCorrelations(PassState& pass, const Arrangement& order, int 
   const Table2<float>& r = pass.ProfileCorrelation;
   for (int p = 3; p <= cc; ++p) {
     const float* row = &r(order[At(p)], 0);
+    // Each improvement is written in turn, so the last one written is the
+    // largest, as the running best holds it.
     float best = -1.0f;
     for (int q = 1; q <= p - 1; ++q) {
       const float v = row[order[At(q)]];
-      if (v > best) {
-        best = v;
-        pass.BestEarlierCorrelation[At(p)] = v;
-      }
+      best = v > best ? v : best;
     }
+    if (best > -1.0f) pass.BestEarlierCorrelation[At(p)] = best;
   }
 }
 
