@@ -56,12 +56,13 @@ std::uint64_t RankKey(float value, int b) {
 }
 
 bool HoldsNaN(const Table2<float>& r, int cc) {
-  bool nan = false;
+  int nan = 0;
   for (int a = 1; a <= cc; ++a) {
     const float* row = &r(a, 0);
-    for (int b = 1; b <= cc; ++b) nan |= std::isnan(row[b]);
+    // A NaN is the one value unequal to itself.
+    for (int b = 1; b <= cc; ++b) nan |= row[b] != row[b] ? 1 : 0;
   }
-  return nan;
+  return nan != 0;
 }
 
 // A ranking, one row per category: every other category, most correlated
