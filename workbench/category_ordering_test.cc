@@ -340,6 +340,9 @@ struct CarryCase {
   int mirrored;           // rows repeated reversed (correlations of -1)
   int mergesPerCycle;     // 0: one or two at random
   int cycles;
+  // The last row is the sum of the first two, and the first merge moves the
+  // first into the second: every row then holds a tie it did not hold.
+  bool mergeIntoSum = false;
 };
 void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.label; }
 
@@ -408,6 +411,10 @@ TEST_P(OrderingCarryTest, CarriedStateIsTheFreshState) {
     if (k - distinct >= c.duplicates) std::reverse(row.begin(), row.end());
     rows[codes[static_cast<std::size_t>(k)]] = row;
   }
+  if (c.mergeIntoSum) {
+    std::vector<float>& sum = rows[codes.back()];
+    for (std::size_t m = 0; m < sum.size(); ++m) sum[m] = rows[codes[0]][m] + rows[codes[1]][m];
+  }
 
   testing_support::StageFixture carriedRun;
   testing_support::StageFixture freshRun;
@@ -445,6 +452,11 @@ TEST_P(OrderingCarryTest, CarriedStateIsTheFreshState) {
     previous = cc;
     int merges = c.mergesPerCycle > 0 ? c.mergesPerCycle : 1 + static_cast<int>(random() % 2);
     merges = std::min(merges, static_cast<int>(rows.size()) - 1);
+    if (c.mergeIntoSum && cycle == 0) {
+      for (std::size_t m = 0; m < rows[codes[1]].size(); ++m) rows[codes[1]][m] += rows[codes[0]][m];
+      rows.erase(codes[0]);
+      merges = 0;
+    }
     for (int i = 0; i < merges; ++i) {
       auto merged = rows.begin();
       std::advance(merged, static_cast<long>(random() % rows.size()));
@@ -468,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CarryCase{"small_counts_many_ties_45", 45, 6, 1, 5, 3, 0, 14},
                       // More than half changed: everything computed afresh.
                       CarryCase{"most_merged_at_once_50", 50, 20, 5, 0, 0, 26, 2},
-                      CarryCase{"wide_150", 150, 40, 3, 6, 4, 0, 6}));
+                      CarryCase{"wide_150", 150, 40, 3, 6, 4, 0, 6},
+                      CarryCase{"merge_makes_ties_40", 40, 12, 30, 0, 0, 1, 3, true}));
 
 // A merge can leave a row constant; a carried cycle stops at it as a fresh
 // one does, with the same correlations of row 1 written before it.
