@@ -26,25 +26,33 @@ int WholeIndex(float value) { return static_cast<int>(value); }
 // arrangement, 1-based like ScaleOrder.
 using Arrangement = std::vector<int>;
 
-// Places at every position the not yet placed category most correlated with
-// the one before it. Each improvement is exchanged into position p + 1 at
-// once, which moves the previous best to the scanned place and so changes the
-// scan order of later positions; that is part of the rule. A correlation of
-// exactly -1 is never taken.
-void ScanChain(const PassState& pass, Arrangement& order, int cc) {
-  for (int p = 1; p <= cc - 1; ++p) {
-    // The exchanges only touch positions p + 1 and beyond, so the row of the
-    // category at p stays put for the whole scan.
-    const float* row = &pass.ProfileCorrelation(order[At(p)], 0);
-    float best = -1.0f;
-    for (int q = p + 1; q <= cc; ++q) {
-      const float r = row[order[At(q)]];
-      if (r > best) {
-        best = r;
-        std::swap(order[At(p + 1)], order[At(q)]);
+// One step of the scan: the categories at positions p + 1..last are compared
+// by their correlation with the one at p (its row), and each improvement is
+// exchanged into position p + 1 at once, which moves the previous best to the
+// scanned place and so changes the scan order of later positions; that is
+// part of the rule. A correlation of exactly -1 is never taken. `position`,
+// when given, follows the exchanges.
+void ScanStep(const float* row, Arrangement& order, int p, int last, std::vector<int>* position) {
+  float best = -1.0f;
+  for (int q = p + 1; q <= last; ++q) {
+    const float r = row[order[At(q)]];
+    if (r > best) {
+      best = r;
+      std::swap(order[At(p + 1)], order[At(q)]);
+      if (position != nullptr) {
+        (*position)[At(order[At(p + 1)])] = p + 1;
+        (*position)[At(order[At(q)])] = q;
       }
     }
   }
+}
+
+// Places at every position the not yet placed category most correlated with
+// the one before it, scanning all of them. The exchanges only touch positions
+// p + 1 and beyond, so the row of the category at p stays put for the whole
+// step.
+void ScanChain(const PassState& pass, Arrangement& order, int cc) {
+  for (int p = 1; p <= cc - 1; ++p) ScanStep(&pass.ProfileCorrelation(order[At(p)], 0), order, p, cc, nullptr);
 }
 
 // Sorts descending by correlation, then ascending by index: the float's bits
@@ -55,6 +63,8 @@ std::uint64_t RankKey(float value, int b) {
   return (static_cast<std::uint64_t>(~bits) << 32) | static_cast<std::uint32_t>(b);
 }
 
+// A NaN orders in no ranking as the scan compares it; a cycle with one is
+// scanned throughout.
 bool HoldsNaN(const Table2<float>& r, int cc) {
   int nan = 0;
   for (int a = 1; a <= cc; ++a) {
@@ -284,17 +294,7 @@ class RankedChains {
       const std::size_t i = FirstUnplaced<8>(row, placed);
       const bool sole = (row[i] & 1u) != 0 || SoleAmongUnplaced(placed, row, &ranking_.values[At(a) * stride], i, n);
       const int last = sole ? position[At(row[i] >> 1)] : cc_;
-      const float* correlations = &r(a, 0);
-      float best = -1.0f;
-      for (int q = p + 1; q <= last; ++q) {
-        const float v = correlations[order[At(q)]];
-        if (v > best) {
-          best = v;
-          std::swap(order[At(p + 1)], order[At(q)]);
-          position[At(order[At(p + 1)])] = p + 1;
-          position[At(order[At(q)])] = q;
-        }
-      }
+      ScanStep(&r(a, 0), order, p, last, &position);
       Place(placed, order[At(p + 1)]);
     }
   }

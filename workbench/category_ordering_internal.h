@@ -15,7 +15,8 @@ enum class ChainSearch { kRanked, kScan };
 
 // Works from ProfileCorrelation(a, b), a < b, for the pass's categoryCount:
 // mirrors and sums the correlations, picks the anchor, builds ScaleOrder and
-// the best earlier correlations.
+// the best earlier correlations. Everything is computed afresh; nothing is
+// read from or left in orderingCarry, which only OrderCategories keeps.
 void OrderFromCorrelations(PassState& pass, ChainSearch search = ChainSearch::kRanked);
 
 }  // namespace workbench
