@@ -726,7 +726,11 @@ bool OrderCategories(RunState& run, PassState& pass) {
   const int cc = pass.categoryCount;
   const int rc = pass.referenceCategoryCount;
   OrderingCarry& carry = pass.orderingCarry;
-  std::vector<std::int32_t> codes = CodesOfCategories(pass, cc);
+  // Cycles only lose categories: below the ranking's start neither this
+  // cycle nor a later one ranks, and keeping the rows costs more than the few
+  // correlations it would save.
+  std::vector<std::int32_t> codes;
+  if (RankingPays(cc)) codes = CodesOfCategories(pass, cc);
   const std::vector<int> oldOf = MatchCarriedRows(pass, carry, codes, cc, rc);
   std::vector<RowSums> sums(static_cast<std::size_t>(cc) + 1);
   int kept = 0;
