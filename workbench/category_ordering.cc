@@ -232,14 +232,14 @@ class RankedChains {
     std::fill(placed_.begin(), placed_.end(), 0);
     Lane lanes[kLanes];
     for (int lane = 0; lane < kLanes; ++lane) {
-      // Lanes beyond the count repeat the last start; nothing reads them.
+      // Lanes beyond the count repeat the last start and take no step.
       const int from = std::min(lane, count - 1);
       Lane& l = lanes[lane];
       l.placed = &placed_[At(lane) * placedWidth_];
       l.chain = &chains_[At(lane) * chainWidth_];
       l.at = starts[from];
       l.score = scores[from];
-      l.built = true;
+      l.built = lane < count;
       l.chain[1] = l.at;
       Place(l.placed, l.at);
     }
