@@ -141,7 +141,9 @@ struct PairJobs::Shared {
     // it goes first.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNiceness);
     std::vector<std::shared_ptr<Task>> claimed;
+    std::vector<std::shared_ptr<Task>> toFree;
     for (;;) {
+      toFree.clear();  // outside the lock
       {
         // The first pair waiting and the ones right after it: a pair reads
         // most often what the pair just before it wrote, which one thread
@@ -149,6 +151,7 @@ struct PairJobs::Shared {
         std::unique_lock<std::mutex> lock(mutex);
         workCv.wait(lock, [&] { return stop || !queued.empty(); });
         if (stop) return;
+        toFree.swap(spent);
         claimed.clear();
         for (auto it = queued.begin(); it != queued.end() && claimed.size() < kPairsInTurn;) {
           if (!claimed.empty() && it->first != claimed.back()->k + 1) break;
@@ -289,9 +292,13 @@ struct PairJobs::Shared {
     return task;
   }
 
-  void HandOn(std::vector<CarriedEntry> changes) {
+  // Hands the loop's changes of the tables on to the threads, and the done
+  // task (if any) to a thread to free: its pair is the loop's critical
+  // path, the freeing is not.
+  void HandOn(std::vector<CarriedEntry> changes, std::shared_ptr<Task> done) {
     auto shared = std::make_shared<const std::vector<CarriedEntry>>(std::move(changes));
     std::lock_guard<std::mutex> lock(mutex);
+    if (done) spent.push_back(std::move(done));
     handedOn.push_back(std::move(shared));
     // What every worker has taken in is no longer needed.
     std::size_t least = handedOnBase + handedOn.size();
@@ -327,6 +334,7 @@ struct PairJobs::Shared {
   // handedOnBase on.
   std::deque<Changes> handedOn;
   std::size_t handedOnBase = 0;
+  std::vector<std::shared_ptr<Task>> spent;  // taken or run again, to be freed
   std::vector<std::unique_ptr<Worker>> workers;
 };
 
@@ -352,7 +360,7 @@ void PairJobs::Commit(std::size_t k) {
     RunPair(run);
     ChangedEntries(run.carried.use(), run, &changes);
   }
-  s.HandOn(std::move(changes));
+  s.HandOn(std::move(changes), std::move(task));
 }
 
 }  // namespace workbench
