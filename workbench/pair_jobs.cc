@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "text/console.h"
@@ -106,10 +107,18 @@ struct PairJobs::Shared {
     const sigset_t outside = OutsideSignals();
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &outside, &before);
-    for (auto& worker : workers) {
-      Worker* w = worker.get();
-      w->thread = std::thread([this, w] { Work(*w); });
+    std::size_t started = 0;
+    for (; started < workers.size(); ++started) {
+      Worker* w = workers[started].get();
+      try {
+        w->thread = std::thread([this, w] { Work(*w); });
+      } catch (const std::system_error&) {
+        // The system gives no more threads: the run goes on with those it
+        // has (with none, the loop does every pair itself).
+        break;
+      }
     }
+    workers.resize(started);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
