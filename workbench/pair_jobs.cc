@@ -38,6 +38,9 @@ constexpr std::size_t kPairsInTurn = 4;
 // How much lower than the loop's thread the threads running ahead are
 // scheduled.
 constexpr int kAheadNiceness = 5;
+// How often a pair run ahead is run again at once when the pairs before
+// it turn out to have changed what it read.
+constexpr int kRunsAheadAgain = 2;
 // How many of the pairs before it a pair run ahead starts from.
 constexpr std::size_t kPairsForwarded = 12;
 
@@ -172,35 +175,66 @@ struct PairJobs::Shared {
     }
   }
 
+  // The tables a pair run ahead starts from: the loop's, with what the
+  // nearest pairs before it that are run ahead already left (most of them
+  // will be taken as they are; a pair depends most often on the pair just
+  // before it, hardly ever on one far back). Under the lock; `view` gets the
+  // pairs' changes, which the caller applies outside it.
+  struct View {
+    std::vector<Changes> missing;  // the loop's changes the worker lacks
+    std::vector<Changes> before;   // of the pairs before, in pair order
+    bool operator==(const View& o) const = default;
+  };
+  View ViewFor(Worker& w, const Task& task) {
+    View view;
+    view.missing = ToCatchUp(w);
+    auto it = tasks.lower_bound(task.k);
+    for (std::size_t n = 0; n < kPairsForwarded && it != tasks.begin(); ++n) {
+      --it;
+      if (it->second->state == Task::State::kDone && it->second->left) {
+        view.before.push_back(it->second->left);
+      }
+    }
+    std::reverse(view.before.begin(), view.before.end());
+    return view;
+  }
+
+  void Apply(Worker& w, const View& view) {
+    for (const Changes& changes : view.missing) {
+      for (const CarriedEntry& e : *changes) SetEntryBits(w.done, e.id, e.bits);
+    }
+    static_cast<CarriedTables&>(w.run) = w.done;
+    for (const auto& left : view.before) {
+      for (const CarriedEntry& e : *left) SetEntryBits(w.run, e.id, e.bits);
+    }
+  }
+
   void RunClaimed(Worker& w, Task& task) {
-    std::vector<Changes> before;
-    std::vector<Changes> missing;
+    View view;
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (stop || task.state != Task::State::kQueued) return;  // taken back by the loop
       task.state = Task::State::kRunning;
-      missing = ToCatchUp(w);
-      // The nearest pairs before it that are run ahead already: most of
-      // them will be taken as they are, so the pair starts from what they
-      // left. (A pair depends most often on the pair just before it, hardly
-      // ever on one far back.)
-      auto it = tasks.lower_bound(task.k);
-      for (std::size_t n = 0; n < kPairsForwarded && it != tasks.begin(); ++n) {
-        --it;
-        if (it->second->state == Task::State::kDone && it->second->left) {
-          before.push_back(it->second->left);
-        }
-      }
-      std::reverse(before.begin(), before.end());
+      view = ViewFor(w, task);
     }
-    for (const Changes& changes : missing) {
-      for (const CarriedEntry& e : *changes) SetEntryBits(w.done, e.id, e.bits);
-    }
-    static_cast<CarriedTables&>(w.run) = w.done;
-    for (const auto& left : before) {
-      for (const CarriedEntry& e : *left) SetEntryBits(w.run, e.id, e.bits);
-    }
+    Apply(w, view);
     RunAhead(w.run, task);
+    // Pairs before it that ended meanwhile, or the loop, may have changed
+    // what it read: then it is run again here, while the loop is still on
+    // earlier pairs, rather than there.
+    for (int again = 0; again < kRunsAheadAgain && task.ran; ++again) {
+      View now;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stop) break;
+        now = ViewFor(w, task);
+      }
+      if (now.missing.empty() && now.before == view.before) break;
+      Apply(w, now);
+      if (StillValid(task.use, w.run)) break;
+      view = std::move(now);
+      RunAhead(w.run, task);
+    }
     bool awaited = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
