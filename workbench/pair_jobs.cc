@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <optional>
 #include <thread>
 
 #include "text/console.h"
@@ -122,15 +123,36 @@ struct PairJobs::Shared {
       }
     }
     workers.resize(started);
+    check.variableListPath = run.variableListPath;
+    check.variableCount = run.variableCount;
+    check.sampleSize = run.sampleSize;
+    check.firstVariable = run.firstVariable;
+    check.variableCountM = run.variableCountM;
+    check.variables = run.variables;
+    check.recordPasses = run.recordPasses;
+    static_cast<CarriedTables&>(check) = static_cast<const CarriedTables&>(run);
+    try {
+      checker = std::thread([this] { Check(); });
+    } catch (const std::system_error&) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      StopAndJoin();
+      throw;
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
-  ~Shared() {
+  ~Shared() { StopAndJoin(); }
+
+  void StopAndJoin() {
     {
       std::lock_guard<std::mutex> lock(mutex);
       stop = true;
     }
     workCv.notify_all();
+    doneCv.notify_all();
+    verdictCv.notify_all();
+    orderCv.notify_all();
+    if (checker.joinable()) checker.join();
     for (auto& worker : workers) {
       if (worker->thread.joinable()) worker->thread.join();
     }
@@ -330,8 +352,9 @@ struct PairJobs::Shared {
       return nullptr;
     }
     awaitedPair = k;
-    doneCv.wait(lock, [&] { return task->state == Task::State::kDone; });
+    doneCv.wait(lock, [&] { return stop || task->state == Task::State::kDone; });
     awaitedPair = kNoPair;
+    if (task->state != Task::State::kDone) return nullptr;  // stopped
     return task;
   }
 
@@ -352,10 +375,103 @@ struct PairJobs::Shared {
     }
   }
 
-  // The loop's writers stand where every pair run ahead starts.
-  bool WritersAtLineStart() {
-    if (run.console->writer().column() != 0) return false;
-    return !run.files->IsOpen(kSummaryFile) || run.files->Writer(kSummaryFile).column() == 0;
+  // What the loop does with a pair: replay the log of a run ahead that the
+  // checker took or ran again, or run the pair itself.
+  struct Verdict {
+    bool inOrder = true;
+    std::unique_ptr<PairRecorder> recorder;
+    PairRecord record;
+  };
+
+  void Give(Verdict verdict) {
+    std::unique_lock<std::mutex> lock(mutex);
+    verdictCv.wait(lock, [&] { return stop || verdicts.size() < window; });
+    verdicts.push_back(std::move(verdict));
+    lock.unlock();
+    verdictCv.notify_all();
+  }
+
+  // Runs pair k again on the checker's tables, its outputs in a log. False
+  // (the tables as they were) when it needs the loop's own thread.
+  bool RunAgainAhead(std::size_t k, Verdict* verdict, std::vector<CarriedEntry>* changes) {
+    const PairRef pair = pairs[k];
+    const CaseColumn* ci = run.cases.Loaded(pair.i);
+    const CaseColumn* cj = run.cases.Loaded(pair.j);
+    if (ci == nullptr || cj == nullptr || !run.cases.NegativesSettled(pair.i, *ci) ||
+        !run.cases.NegativesSettled(pair.j, *cj)) {
+      return false;
+    }
+    const CarriedTables before = check;
+    auto recorder = std::make_unique<PairRecorder>(utf8Console);
+    recorder->Begin(pair.i, ci, pair.j, cj);
+    check.recorder = recorder.get();
+    check.pairListingName = PairListingName(pair.i, pair.j);
+    check.referenceVar = pair.i;
+    check.scaledVar = pair.j;
+    bool ran = false;
+    {
+      Tracking tracking(check);
+      try {
+        RunPair(check);
+        recorder->End();
+        ran = true;
+      } catch (...) {
+      }
+      if (ran) ChangedEntries(check.carried.use(), check, changes);
+    }
+    check.recorder = nullptr;
+    if (!ran) {
+      static_cast<CarriedTables&>(check) = before;
+      return false;
+    }
+    verdict->inOrder = false;
+    verdict->recorder = std::move(recorder);
+    verdict->record = std::move(check.pair);
+    return true;
+  }
+
+  // The checker: the pairs in order against its tables, the committed ones.
+  void Check() {
+    int consoleColumn = 0, summaryColumn = 0;  // where the loop's writers will be
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      Dispatch(k);
+      std::shared_ptr<Task> task = Collect(k);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stop) return;
+      }
+      Verdict verdict;
+      std::vector<CarriedEntry> changes;
+      const bool atLineStart = consoleColumn == 0 && summaryColumn == 0;
+      if (task && task->ran && atLineStart && StillValid(task->use, check)) {
+        ++counts.taken;
+        TakeOver(task->use, task->writes, check, &changes);
+        verdict.inOrder = false;
+        verdict.recorder = std::move(task->recorder);
+        verdict.record = std::move(task->record);
+      } else {
+        ++(task ? counts.again : counts.inOrder);
+        if (!atLineStart || !RunAgainAhead(k, &verdict, &changes)) verdict.inOrder = true;
+      }
+      if (!verdict.inOrder) {
+        consoleColumn = verdict.recorder->ConsoleColumn();
+        if (std::optional<int> column = verdict.recorder->SummaryColumn()) summaryColumn = *column;
+        Give(std::move(verdict));
+      } else {
+        // The loop runs it on these tables, and this thread waits for it.
+        Give(std::move(verdict));
+        std::unique_lock<std::mutex> lock(mutex);
+        orderCv.wait(lock, [&] { return stop || order.done; });
+        if (stop) return;
+        order.done = false;
+        changes = std::move(order.changes);
+        consoleColumn = order.consoleColumn;
+        summaryColumn = order.summaryColumn;
+        lock.unlock();
+        for (const CarriedEntry& e : changes) SetEntryBits(check, e.id, e.bits);
+      }
+      HandOn(std::move(changes), std::move(task));
+    }
   }
 
   RunState& run;
@@ -379,6 +495,20 @@ struct PairJobs::Shared {
   std::size_t handedOnBase = 0;
   std::vector<std::shared_ptr<Task>> spent;  // taken or run again, to be freed
   std::vector<std::unique_ptr<Worker>> workers;
+
+  // The checker's tables are the committed ones: the loop's thread copies
+  // them for a pair it runs itself, while the checker waits for it.
+  RunState check;
+  PairJobCounts counts;  // kept by the checker
+  std::deque<Verdict> verdicts;  // for the loop, in pair order
+  std::condition_variable verdictCv;
+  struct {
+    bool done = false;
+    std::vector<CarriedEntry> changes;
+    int consoleColumn = 0, summaryColumn = 0;
+  } order;  // the loop's report of a pair it ran itself
+  std::condition_variable orderCv;
+  std::thread checker;
 };
 
 PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs)
@@ -386,24 +516,41 @@ PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs)
 
 PairJobs::~PairJobs() = default;
 
-void PairJobs::Commit(std::size_t k) {
+void PairJobs::Commit(std::size_t) {
   Shared& s = *shared_;
   RunState& run = s.run;
-  s.Dispatch(k);
-  std::shared_ptr<Shared::Task> task = s.Collect(k);
+  Shared::Verdict verdict;
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.verdictCv.wait(lock, [&] { return !s.verdicts.empty(); });
+    verdict = std::move(s.verdicts.front());
+    s.verdicts.pop_front();
+  }
+  s.verdictCv.notify_all();
+  if (!verdict.inOrder) {
+    Replay(*verdict.recorder, run);
+    run.pair = std::move(verdict.record);
+    return;
+  }
+  // The checker waits meanwhile: its tables are the ones to run on.
+  static_cast<CarriedTables&>(run) = static_cast<const CarriedTables&>(s.check);
   std::vector<CarriedEntry> changes;
-  if (task && task->ran && s.WritersAtLineStart() && StillValid(task->use, run)) {
-    ++counts_.taken;
-    TakeOver(task->use, task->writes, run, &changes);
-    Replay(*task->recorder, run);
-    run.pair = std::move(task->record);
-  } else {
-    ++(task ? counts_.again : counts_.inOrder);
+  {
     Tracking tracking(run);
     RunPair(run);
     ChangedEntries(run.carried.use(), run, &changes);
   }
-  s.HandOn(std::move(changes), std::move(task));
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.order.done = true;
+    s.order.changes = std::move(changes);
+    s.order.consoleColumn = run.console->writer().column();
+    s.order.summaryColumn =
+        run.files->IsOpen(kSummaryFile) ? run.files->Writer(kSummaryFile).column() : 0;
+  }
+  s.orderCv.notify_all();
 }
+
+const PairJobCounts& PairJobs::counts() const { return shared_->counts; }
 
 }  // namespace workbench

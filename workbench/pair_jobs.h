@@ -53,12 +53,12 @@ class PairJobs {
   // referenceVar, scaledVar and pairListingName name pair k.
   void Commit(std::size_t k);
 
-  const PairJobCounts& counts() const { return counts_; }
+  // Final once the last pair is done.
+  const PairJobCounts& counts() const;
 
  private:
   struct Shared;
   std::unique_ptr<Shared> shared_;
-  PairJobCounts counts_;
 };
 
 }  // namespace workbench

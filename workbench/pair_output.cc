@@ -107,6 +107,12 @@ void PairRecorder::NoteSummaryFlush() {
   if (channel.writer) channel.writer.emplace(&channel.sink, 0);
 }
 
+std::optional<int> PairRecorder::SummaryColumn() const {
+  const auto slot = static_cast<std::size_t>(kSummaryFile);
+  if (slot >= files_.size() || !files_[slot] || !files_[slot]->writer) return std::nullopt;
+  return files_[slot]->writer->column();
+}
+
 void PairRecorder::End() {
   // The writers of the run are in column 0 when the pair begins (the pair
   // loop makes sure of it) and stay where the pieces leave them otherwise.

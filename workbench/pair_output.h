@@ -96,6 +96,10 @@ class PairRecorder {
   void End();
 
   text::TextWriter& Console() { return *console_; }
+  // Where the console and, when the pair wrote to it, the summary file are
+  // left: the columns the next pair starts from.
+  int ConsoleColumn() const { return console_->column(); }
+  std::optional<int> SummaryColumn() const;
   text::TextWriter& Writer(int number);
   const CaseColumn& Column(int index) const;
 

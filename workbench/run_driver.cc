@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,7 +93,14 @@ void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
   }
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
-  if (jobs > 1 && pairs.size() > 1) ahead.emplace(run, pairs, jobs);
+  if (jobs > 1 && pairs.size() > 1) {
+    try {
+      ahead.emplace(run, pairs, jobs);
+    } catch (const std::system_error&) {
+      // No thread to be had: the pairs one after the other, as with one job.
+      ahead.reset();
+    }
+  }
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     const int i = pairs[k].i, j = pairs[k].j;
     run.pairListingName = PairListingName(i, j);
