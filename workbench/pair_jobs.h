@@ -1,17 +1,22 @@
-// The pair loop on several threads. Pairs are done in order, one after the
-// other, on the run state; meanwhile other threads run the next pairs ahead,
-// each on its own copy of the carried tables (carried_state.h) and with its
-// outputs in a log (pair_output.h). When the loop comes to a pair run ahead,
-// it takes that run if every table entry the pair read still holds the value
-// the pair saw, and then replays the pair's log through the run's own files
-// and console; otherwise it runs the pair again itself. Either way the pair
-// does exactly what it does on one thread, and so does every output: the
-// replay makes the same calls in the same order as the run in order does.
+// The pair loop on several threads. Every pair's outputs are made in order
+// by the loop's own thread; the work is done ahead. Threads run the next
+// pairs, each on its own copy of the carried tables (carried_state.h), with
+// their outputs in a log (pair_output.h). A checker thread, which keeps the
+// committed tables, takes the pairs in order: a pair run ahead whose every
+// table entry read still holds the value the pair saw is taken (its writes
+// go into the committed tables); any other is run again by the checker on
+// the committed tables, its outputs in a log as well. The loop's thread
+// replays the logs in order through the run's files and console, so that
+// every byte, system call and error comes at the point it comes on one
+// thread, and polls the keys before each pair as the loop on one thread
+// does.
 //
 // A pair whose case files have not been read yet, or whose negative codes
-// still have a warning to give, is not run ahead: only the loop reads case
-// files and writes to stderr, so that they come in their order. Threads
-// other than the loop's never touch the platform and never see a signal.
+// still have a warning to give, or that needs anything else only the
+// platform gives, is run by the loop's thread itself, on the committed
+// tables, while the checker waits: only that thread reads case files and
+// writes to stderr, so that they come in their order. No other thread
+// touches the platform or takes a signal.
 #ifndef WORKBENCH_PAIR_JOBS_H_
 #define WORKBENCH_PAIR_JOBS_H_
 
@@ -36,7 +41,7 @@ std::string PairListingName(int i, int j);
 struct PairJobCounts {
   std::size_t taken = 0;    // run ahead and taken
   std::size_t again = 0;    // run ahead, then run again in order
-  std::size_t inOrder = 0;  // never run ahead
+  std::size_t inOrder = 0;  // never run ahead (run by the checker or the loop)
 };
 
 class PairJobs {
@@ -49,8 +54,9 @@ class PairJobs {
   PairJobs(const PairJobs&) = delete;
   PairJobs& operator=(const PairJobs&) = delete;
 
-  // Does pair k on the run state, whose pairs before k are done and whose
-  // referenceVar, scaledVar and pairListingName name pair k.
+  // Does pair k's outputs on the run state, whose pairs before k are done
+  // and whose referenceVar, scaledVar and pairListingName name pair k: the
+  // log the checker gives for it, or the pair itself.
   void Commit(std::size_t k);
 
   // Final once the last pair is done.

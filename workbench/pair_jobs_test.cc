@@ -231,7 +231,7 @@ TEST(PairJobsTest, ManyThreadsLeaveWhatOneLeaves) {
   const std::size_t at = noted.errors.find("8 threads: ");
   ASSERT_NE(at, std::string::npos) << noted.errors;
   ASSERT_EQ(std::sscanf(noted.errors.c_str() + at,
-                        "8 threads: %zu pairs taken as run ahead, %zu run again, %zu run only",
+                        "8 threads: %zu pairs taken as run ahead, %zu run again, %zu not run",
                         &taken, &again, &inOrder),
             3);
   EXPECT_EQ(taken + again + inOrder, std::size_t{JobsSurvey::kVariables * (JobsSurvey::kVariables - 1) / 2});

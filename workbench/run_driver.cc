@@ -81,7 +81,7 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
   run.console->platform().ErrorWrite(
       "merovant: " + std::to_string(jobs) + " threads: " + std::to_string(counts.taken) +
       " pairs taken as run ahead, " + std::to_string(counts.again) + " run again, " +
-      std::to_string(counts.inOrder) + " run only in order\n");
+      std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
 void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
