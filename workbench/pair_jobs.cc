@@ -98,14 +98,7 @@ struct PairJobs::Shared {
     workers.resize(static_cast<std::size_t>(jobs - 1));
     for (auto& worker : workers) {
       worker = std::make_unique<Worker>();
-      RunState& w = worker->run;
-      w.variableListPath = run.variableListPath;
-      w.variableCount = run.variableCount;
-      w.sampleSize = run.sampleSize;
-      w.firstVariable = run.firstVariable;
-      w.variableCountM = run.variableCountM;
-      w.variables = run.variables;
-      w.recordPasses = run.recordPasses;
+      TakeAnswers(worker->run);
       worker->done = static_cast<const CarriedTables&>(run);
     }
     const sigset_t outside = OutsideSignals();
@@ -123,13 +116,7 @@ struct PairJobs::Shared {
       }
     }
     workers.resize(started);
-    check.variableListPath = run.variableListPath;
-    check.variableCount = run.variableCount;
-    check.sampleSize = run.sampleSize;
-    check.firstVariable = run.firstVariable;
-    check.variableCountM = run.variableCountM;
-    check.variables = run.variables;
-    check.recordPasses = run.recordPasses;
+    TakeAnswers(check);
     static_cast<CarriedTables&>(check) = static_cast<const CarriedTables&>(run);
     try {
       checker = std::thread([this] { Check(); });
@@ -142,6 +129,18 @@ struct PairJobs::Shared {
   }
 
   ~Shared() { StopAndJoin(); }
+
+  // What a pair reads of the run state besides the tables: the answers and
+  // the variable list.
+  void TakeAnswers(RunState& to) const {
+    to.variableListPath = run.variableListPath;
+    to.variableCount = run.variableCount;
+    to.sampleSize = run.sampleSize;
+    to.firstVariable = run.firstVariable;
+    to.variableCountM = run.variableCountM;
+    to.variables = run.variables;
+    to.recordPasses = run.recordPasses;
+  }
 
   void StopAndJoin() {
     {
