@@ -79,7 +79,8 @@ int JobsFor(text::Platform& platform, const RunOptions& options) {
 
 void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
   run.console->platform().ErrorWrite(
-      "merovant: " + std::to_string(jobs) + " threads: " + std::to_string(counts.taken) +
+      "merovant: " + std::to_string(jobs) + (jobs == 1 ? " thread: " : " threads: ") +
+      std::to_string(counts.taken) +
       " pairs taken as run ahead, " + std::to_string(counts.again) + " run again, " +
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
