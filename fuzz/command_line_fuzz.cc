@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             last = words[++k];
           } else if (words[k].rfind(std::string(question.option) + "=", 0) == 0) {
             last = words[k].substr(std::string(question.option).size() + 1);
+          } else if (words[k] == "--jobs-report") {
+            // the one option of a run that takes no value
           } else if (words[k].find('=') == std::string::npos) {
-            ++k;  // in a run every word is a valued option or its value
+            ++k;  // every other word of a run is a valued option or its value
           }
         }
         if (last != *given) Fail("the kept value is not the last one given", *given);
