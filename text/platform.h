@@ -134,6 +134,14 @@ class Platform {
 // The process-wide real platform (stdin, stdout, the file system, the clock).
 Platform& RealPlatform();
 
+// The directory that holds the entry a host path names ("." for a bare
+// name, "/" for an entry of the root).
+inline std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace text
 
 #endif  // TEXT_PLATFORM_H_

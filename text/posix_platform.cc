@@ -173,8 +173,7 @@ IoStatus PosixPlatform::CheckCreatable(const std::string& path) {
   }
   if (errno != ENOENT) return {false, errno};
   // A new file: its directory must be there and take a new entry.
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = DirectoryOf(path);
   if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return {false, errno};
   return {};
 }

@@ -176,9 +176,7 @@ EndFacts AbnormalEnd(const ResultsWriter& results) {
 // directory for its whole length. A directory that cannot be locked (missing,
 // not readable) is left to the first file the run opens there to report.
 bool HoldOutputDirectory(text::FileTable& files) {
-  const std::string summary = files.HostPath(kSummaryName);
-  const std::size_t slash = summary.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : summary.substr(0, slash);
+  const std::string dir = text::DirectoryOf(files.HostPath(kSummaryName));
   int holder = 0;
   text::IoStatus s = files.platform().LockDirectory(dir, &holder);
   if (s.ok || s.error != EWOULDBLOCK) return true;
