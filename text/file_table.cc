@@ -214,22 +214,30 @@ void FileTable::OpenWriting(int number, std::string_view name, OpenKind kind) {
   int fd = -1;
   IoStatus s = platform_->OpenForWriting(host, kind, &fd);
   if (!s.ok) OpenFailure(std::string(name), host);
+  if (kind != OpenKind::kReadWrite) {
+    slots_[static_cast<std::size_t>(number)] =
+        WriterSlot(name, host, std::make_unique<FileSink>(platform_, fd, std::string(name), host));
+    return;
+  }
   auto slot = std::make_unique<Slot>();
   slot->name = std::string(name);
   slot->host_path = host;
-  if (kind == OpenKind::kReadWrite) {
-    slot->kind = Slot::Kind::kRecord;
-  } else {
-    slot->kind = Slot::Kind::kWriter;
-    slot->sink = std::make_unique<FileSink>(platform_, fd, slot->name, host);
-    slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
-  }
+  slot->kind = Slot::Kind::kRecord;
+  // Filled in by OpenRecord, which knows the record length.
+  slot->record = std::make_unique<RecordFile>(platform_, fd, 1, std::string(name), host);
   slots_[static_cast<std::size_t>(number)] = std::move(slot);
-  if (kind == OpenKind::kReadWrite) {
-    // Filled in by OpenRecord, which knows the record length.
-    slots_[static_cast<std::size_t>(number)]->record =
-        std::make_unique<RecordFile>(platform_, fd, 1, std::string(name), host);
-  }
+}
+
+std::unique_ptr<FileTable::Slot> FileTable::WriterSlot(std::string_view name,
+                                                       const std::string& host,
+                                                       std::unique_ptr<FileSink> sink) {
+  auto slot = std::make_unique<Slot>();
+  slot->kind = Slot::Kind::kWriter;
+  slot->name = std::string(name);
+  slot->host_path = host;
+  slot->sink = std::move(sink);
+  slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
+  return slot;
 }
 
 void FileTable::OpenReplacing(int number, std::string_view name) {
@@ -237,17 +245,11 @@ void FileTable::OpenReplacing(int number, std::string_view name) {
   std::string host = drives_.HostPath(name);
   Replacement replacement;
   IoStatus s = platform_->OpenReplacement(host, &replacement);
-  if (!s.ok) {
-    RunTimeError(kErrPathFileAccess, {FileAction::kOpening, std::string(name), host, ""});
-  }
-  auto slot = std::make_unique<Slot>();
-  slot->kind = Slot::Kind::kWriter;
-  slot->name = std::string(name);
-  slot->host_path = host;
+  if (!s.ok) OpenFailure(std::string(name), host);
+  auto slot = WriterSlot(
+      name, host, std::make_unique<FileSink>(platform_, replacement.fd, std::string(name), host));
   slot->temp_path = replacement.temp_path;
   slot->final_path = replacement.final_path;
-  slot->sink = std::make_unique<FileSink>(platform_, replacement.fd, slot->name, host);
-  slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
   slot->number = number;
   NoteUnfinished(number, slot->temp_path);
   slots_[static_cast<std::size_t>(number)] = std::move(slot);
@@ -257,13 +259,8 @@ void FileTable::OpenHeld(int number, std::string_view name) {
   CloseFile(number);
   std::string host = drives_.HostPath(name);
   if (!platform_->CheckCreatable(host).ok) OpenFailure(std::string(name), host);
-  auto slot = std::make_unique<Slot>();
-  slot->kind = Slot::Kind::kWriter;
-  slot->name = std::string(name);
-  slot->host_path = host;
-  slot->sink = std::make_unique<FileSink>(platform_, slot->name, host);
-  slot->writer = std::make_unique<TextWriter>(slot->sink.get(), 0);
-  slots_[static_cast<std::size_t>(number)] = std::move(slot);
+  slots_[static_cast<std::size_t>(number)] =
+      WriterSlot(name, host, std::make_unique<FileSink>(platform_, std::string(name), host));
 }
 
 void FileTable::CloseReplacing(Slot& slot) {

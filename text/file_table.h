@@ -140,6 +140,9 @@ class FileTable {
   struct Slot;
   Slot& At(int number);
   void OpenWriting(int number, std::string_view name, OpenKind kind);
+  // A text output slot writing through `sink`.
+  static std::unique_ptr<Slot> WriterSlot(std::string_view name, const std::string& host,
+                                          std::unique_ptr<FileSink> sink);
   void CloseReplacing(Slot& slot);
   void Delete(std::string_view name, bool absence_is_fine);
 
