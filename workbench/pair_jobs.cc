@@ -61,6 +61,17 @@ sigset_t OutsideSignals() {
   return set;
 }
 
+// The parsed case files of a pair that can run off the loop's thread: both
+// loaded and owing no warning of negative codes (which only the loop's
+// thread may give). False when the pair needs the loop's thread.
+bool ReadyOffTheLoop(const CaseStore& cases, PairRef pair, const CaseColumn** ci,
+                     const CaseColumn** cj) {
+  *ci = cases.Loaded(pair.i);
+  *cj = cases.Loaded(pair.j);
+  return *ci != nullptr && *cj != nullptr && cases.NegativesSettled(pair.i, **ci) &&
+         cases.NegativesSettled(pair.j, **cj);
+}
+
 }  // namespace
 
 std::string PairListingName(int i, int j) { return Digits(j) + "-" + Digits(i) + ".LST"; }
@@ -310,10 +321,9 @@ struct PairJobs::Shared {
     for (; q < end; ++q) {
       if (dispatched[q]) continue;
       const PairRef pair = pairs[q];
-      const CaseColumn* ci = run.cases.Loaded(pair.i);
-      const CaseColumn* cj = run.cases.Loaded(pair.j);
-      if (ci == nullptr || cj == nullptr || !run.cases.NegativesSettled(pair.i, *ci) ||
-          !run.cases.NegativesSettled(pair.j, *cj)) {
+      const CaseColumn* ci = nullptr;
+      const CaseColumn* cj = nullptr;
+      if (!ReadyOffTheLoop(run.cases, pair, &ci, &cj)) {
         firstNotQueued = std::min(firstNotQueued, q);  // looked at again next time
         continue;
       }
@@ -394,12 +404,9 @@ struct PairJobs::Shared {
   // (the tables as they were) when it needs the loop's own thread.
   bool RunAgainAhead(std::size_t k, Verdict* verdict, std::vector<CarriedEntry>* changes) {
     const PairRef pair = pairs[k];
-    const CaseColumn* ci = run.cases.Loaded(pair.i);
-    const CaseColumn* cj = run.cases.Loaded(pair.j);
-    if (ci == nullptr || cj == nullptr || !run.cases.NegativesSettled(pair.i, *ci) ||
-        !run.cases.NegativesSettled(pair.j, *cj)) {
-      return false;
-    }
+    const CaseColumn* ci = nullptr;
+    const CaseColumn* cj = nullptr;
+    if (!ReadyOffTheLoop(run.cases, pair, &ci, &cj)) return false;
     const CarriedTables before = check;
     auto recorder = std::make_unique<PairRecorder>(utf8Console);
     recorder->Begin(pair.i, ci, pair.j, cj);
