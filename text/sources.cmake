@@ -4,6 +4,7 @@ set(TEXT_SOURCES
     answers.cc
     clock_text.cc
     command_words.cc
+    option_reader.cc
     console.cc
     csv_field.cc
     drives.cc
