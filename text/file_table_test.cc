@@ -307,6 +307,59 @@ TEST_F(FileTableTest, UnfinishedReplacementIsRemovedOnTheWayOut) {
   EXPECT_EQ(Read("velk3.txt"), "old");
 }
 
+// A two-step output stands beside the old file until both steps are done;
+// each way it can end leaves the old file or the whole new one, or, after
+// an error, what was written, named as incomplete.
+TEST_F(FileTableTest, TwoStepOutputTakesThePlaceOfTheOldFileWhenDone) {
+  enum class End { kSecondClosed, kSecondDiscarded, kSignalBetween, kSignalInSecond,
+                   kErrorInSecond, kNoSecondStep };
+  struct Case {
+    const char* what;
+    End end;
+    const char* left;  // 2-1.LST afterwards
+    bool incomplete;   // named by LeftIncomplete
+  };
+  for (const Case& c : {Case{"both steps closed", End::kSecondClosed, "passes;check", false},
+                        Case{"second step given up", End::kSecondDiscarded, "old", false},
+                        Case{"signal between the steps", End::kSignalBetween, "old", false},
+                        Case{"signal in the second step", End::kSignalInSecond, "old", false},
+                        Case{"error in the second step", End::kErrorInSecond, "passes;check", true},
+                        Case{"closed without a second step", End::kNoSecondStep, "passes;", false}}) {
+    Write("2-1.LST", "old");
+    {
+      FileTable files(&platform_, DriveMap(dir_, dir_));
+      files.OpenHeldBeside(4, "e:2-1.LST");
+      files.Writer(4).WriteItem("passes;");
+      files.CloseFile(4);
+      EXPECT_EQ(Read("2-1.LST"), "old") << c.what;
+      EXPECT_EQ(Names().size(), 2u) << c.what;  // and the temporary
+      if (c.end == End::kSignalBetween) RemoveUnfinishedReplacements();
+      if (c.end == End::kNoSecondStep) files.CloseAll();
+      if (c.end != End::kSignalBetween && c.end != End::kNoSecondStep) {
+        files.OpenAppend(4, "e:2-1.LST");
+        files.Writer(4).WriteItem("check");
+        files.Writer(4).Flush();
+        EXPECT_EQ(Read("2-1.LST"), "old") << c.what;
+        switch (c.end) {
+          case End::kSecondClosed: files.CloseFile(4); break;
+          case End::kSecondDiscarded: files.DiscardFile(4); break;
+          case End::kSignalInSecond: RemoveUnfinishedReplacements(); break;
+          default: files.FlushAllQuietly(); break;
+        }
+      }
+      EXPECT_EQ(files.LeftIncomplete().size(), c.incomplete ? 1u : 0u) << c.what;
+      if (c.end == End::kSignalBetween || c.end == End::kSignalInSecond) {
+        // What the handler leaves is all there is: the process ends.
+        EXPECT_EQ(Names(), std::vector<std::string>{"2-1.LST"}) << c.what;
+        EXPECT_EQ(Read("2-1.LST"), c.left) << c.what;
+        continue;
+      }
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"2-1.LST"}) << c.what;
+    EXPECT_EQ(Read("2-1.LST"), c.left) << c.what;
+  }
+}
+
 TEST_F(FileTableTest, ReplacingThroughALinkReplacesTheLinkedFile) {
   std::filesystem::create_directory(dir_ + "/keep");
   Write("keep/result.txt", "old");

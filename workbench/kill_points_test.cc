@@ -163,7 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
             KillCase{"the first pair's record written", KillOp::kWrite, "run.jsonl", 2, SIGTERM},
             KillCase{"the sixth pair's record written", KillOp::kWrite, "run.jsonl", 7, SIGINT},
             KillCase{"the last pair's record written", KillOp::kWrite, "run.jsonl", 16, SIGHUP},
-            KillCase{"the end record written", KillOp::kWrite, "run.jsonl", 17, SIGTERM}),
+            KillCase{"the end record written", KillOp::kWrite, "run.jsonl", 17, SIGTERM},
+            // A retained pair's listing after pass 6 and in the check.
+            KillCase{"the listing written after pass 6", KillOp::kCreate, "5-2.LST", 1, SIGTERM},
+            KillCase{"the listing reopened by the check", KillOp::kAppendOpen, "5-2.LST", 1,
+                     SIGINT},
+            KillCase{"the check's block written", KillOp::kWrite, "5-2.LST", 2, SIGHUP},
+            KillCase{"the first pair's listing in place", KillOp::kRename, "2-1.LST", 1, SIGTERM}),
         ::testing::Values(1, 4)));
 
 }  // namespace
