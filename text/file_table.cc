@@ -1,7 +1,9 @@
 #include "text/file_table.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -56,6 +58,23 @@ void NoteFinished(int number) { g_unfinished[static_cast<std::size_t>(number)].u
 void RemoveUnfinishedReplacements() {
   for (UnfinishedReplacement& entry : g_unfinished) {
     if (entry.used) unlink(entry.path);
+  }
+}
+
+void RemoveStaleReplacements(Platform& platform, const std::string& dir, const std::string& base) {
+  std::string names;
+  if (!platform.ListDirectory(dir, &names)) return;
+  for (std::size_t at = 0; at < names.size();) {
+    std::size_t end = names.find('\0', at);
+    if (end == std::string::npos) end = names.size();
+    const std::string name = names.substr(at, end - at);
+    at = end + 1;
+    std::optional<ReplacementOwner> owner = ParseReplacementName(name);
+    if (!owner || (!base.empty() && owner->base != base)) continue;
+    const std::string path = dir + "/" + name;
+    if (!platform.IsOwnFile(path)) continue;
+    if (kill(owner->pid, 0) == 0 || errno != ESRCH) continue;
+    (void)platform.Remove(path);
   }
 }
 
@@ -292,10 +311,23 @@ IoStatus FileTable::OpenNotedReplacement(int number, const std::string& host,
                                          Replacement* replacement) {
   // A signal between the temporary's creation and its note would leave it
   // behind: the two are one step.
-  DeferredSignalHold hold;
-  IoStatus s = platform_->OpenReplacement(host, replacement);
-  if (s.ok) NoteUnfinished(number, replacement->temp_path);
+  IoStatus s;
+  {
+    DeferredSignalHold hold;
+    s = platform_->OpenReplacement(host, replacement);
+    if (s.ok) NoteUnfinished(number, replacement->temp_path);
+  }
+  if (s.ok && !replacement->temp_path.empty()) {
+    RemoveStaleReplacementsIn(DirectoryOf(replacement->final_path));
+  }
   return s;
+}
+
+void FileTable::RemoveStaleReplacementsIn(const std::string& dir) {
+  // Once a directory per run: what a run killed outright left there goes.
+  if (std::find(swept_.begin(), swept_.end(), dir) != swept_.end()) return;
+  swept_.push_back(dir);
+  RemoveStaleReplacements(*platform_, dir);
 }
 
 void FileTable::CloseFirstStep(Slot& slot) {

@@ -90,6 +90,12 @@ class RecordFile {
 // place, leaving the old files. Safe to call from a signal handler.
 void RemoveUnfinishedReplacements();
 
+// Removes the temporaries beside `dir`'s files that a process now gone made
+// to replace one (a run killed outright), of the file `base` only unless it
+// is empty; only this user's regular files. A live process's stay.
+void RemoveStaleReplacements(Platform& platform, const std::string& dir,
+                             const std::string& base = "");
+
 class FileTable {
  public:
   FileTable(Platform* platform, DriveMap drives);
@@ -155,6 +161,10 @@ class FileTable {
 
   Platform& platform() { return *platform_; }
 
+  // RemoveStaleReplacements in `dir`, once for the table's life; every
+  // replacing output sweeps the directory it writes in.
+  void RemoveStaleReplacementsIn(const std::string& dir);
+
  private:
   struct Slot;
   Slot& At(int number);
@@ -183,6 +193,7 @@ class FileTable {
   std::array<std::unique_ptr<Slot>, kMaxFileNumber + 1> slots_;
   std::array<std::optional<Staged>, kMaxFileNumber + 1> staged_;
   std::vector<std::string> left_incomplete_;
+  std::vector<std::string> swept_;
 };
 
 }  // namespace text

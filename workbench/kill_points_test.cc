@@ -169,8 +169,51 @@ INSTANTIATE_TEST_SUITE_P(
             KillCase{"the listing reopened by the check", KillOp::kAppendOpen, "5-2.LST", 1,
                      SIGINT},
             KillCase{"the check's block written", KillOp::kWrite, "5-2.LST", 2, SIGHUP},
-            KillCase{"the first pair's listing in place", KillOp::kRename, "2-1.LST", 1, SIGTERM}),
+            KillCase{"the first pair's listing in place", KillOp::kRename, "2-1.LST", 1, SIGTERM},
+            // The collation.
+            KillCase{"the collation's temporary created", KillOp::kCreate, "summzeil.lst", 1,
+                     SIGTERM},
+            KillCase{"the first collated file in place", KillOp::kRename, "summzeil.lst", 1,
+                     SIGINT}),
         ::testing::Values(1, 4)));
+
+// A run killed outright leaves its temporary; the next run into the
+// directory removes it.
+TEST(KillPointTest, NextRunRemovesTheTemporaryOfAKilledRun) {
+  // Forked where it stands: the child writes into this test's directories.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Files complete;
+  {
+    KillRun run;
+    testing_support::FakePlatform platform;
+    ASSERT_EQ(run.Go(platform, 1), 0) << platform.errors;
+    complete = FilesIn(run.survey.out);
+  }
+  for (const char* name : {"summzeil.lst", "5-2.LST"}) {
+    KillRun run;
+    EXPECT_EXIT(
+        {
+          KillPlatform platform;
+          platform.KillAt(KillOp::kWrite, name, 1, SIGKILL);
+          run.Go(platform, 1);
+          _exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    bool temporary = false;
+    for (const auto& [file, bytes] : FilesIn(run.survey.out)) temporary |= file[0] == '.';
+    EXPECT_TRUE(temporary) << name << ": the kill left no temporary to remove";
+    testing_support::FakePlatform platform;
+    EXPECT_EQ(run.Go(platform, 1), 0) << platform.errors;
+    // The summary goes on from the killed run's lines, and so do the
+    // collated files; the listings are the complete run's.
+    for (const auto& [file, bytes] : FilesIn(run.survey.out)) {
+      EXPECT_NE(file[0], '.') << name << ": temporary " << file << " left";
+      if (file.find(".LST") != std::string::npos) {
+        EXPECT_TRUE(complete.count(file) != 0 && complete.at(file) == bytes) << name << ": " << file;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace workbench

@@ -195,6 +195,8 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   // A run refused because another holds the directory touches nothing, the
   // other run's results file least of all: the lock comes first.
   if (!HoldOutputDirectory(files)) return text::kExitError;
+  // What a run killed outright while it replaced a file left there goes.
+  files.RemoveStaleReplacementsIn(text::DirectoryOf(files.HostPath(kSummaryName)));
   // The results file is tried before the first question, so a bad name
   // costs the user no typing.
   std::optional<ResultsWriter> results;
