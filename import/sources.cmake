@@ -11,6 +11,7 @@ set(IMPORT_SOURCES
     output_files.cc
     progress.cc
     readstat_reader.cc
+    readstat_text.cc
     short_names.cc
     text_encoding.cc
 )

@@ -1,11 +1,14 @@
 #include "report/scaled_data.h"
 
 #include <gtest/gtest.h>
+#include <readstat.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "import/test_support.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
 #include "report/test_support.h"
@@ -258,6 +261,81 @@ TEST(ScaledData, AFailingWriteIsTheReportsError) {
   } catch (const ReportError& error) {
     EXPECT_STREQ(error.what(), "scaled.csv: disk full");
   }
+}
+
+// What a written .sav or .dta declares: per variable, the name of its
+// value labels (empty for none), and the sets' labelled values.
+struct Declarations {
+  std::vector<std::pair<std::string, std::string>> variables;
+  std::map<std::string, int> labelCounts;
+  long rows = -1;
+};
+
+Declarations ReadDeclarationsBack(const std::string& bytes, bool stata) {
+  ScratchDir dir;
+  const std::string path = dir / (stata ? "back.dta" : "back.sav");
+  WriteText(path, bytes);
+  Declarations declared;
+  readstat_parser_t* parser = readstat_parser_init();
+  readstat_set_metadata_handler(parser, [](readstat_metadata_t* metadata, void* context) -> int {
+    static_cast<Declarations*>(context)->rows = readstat_get_row_count(metadata);
+    return READSTAT_HANDLER_OK;
+  });
+  readstat_set_variable_handler(
+      parser, [](int, readstat_variable_t* variable, const char* labels, void* context) -> int {
+        static_cast<Declarations*>(context)->variables.emplace_back(
+            readstat_variable_get_name(variable), labels != nullptr ? labels : "");
+        return READSTAT_HANDLER_OK;
+      });
+  readstat_set_value_label_handler(
+      parser, [](const char* labels, readstat_value_t, const char*, void* context) -> int {
+        ++static_cast<Declarations*>(context)->labelCounts[labels];
+        return READSTAT_HANDLER_OK;
+      });
+  const readstat_error_t error = stata ? readstat_parse_dta(parser, path.c_str(), &declared)
+                                       : readstat_parse_sav(parser, path.c_str(), &declared);
+  readstat_parser_free(parser);
+  EXPECT_EQ(error, READSTAT_OK) << readstat_error_message(error);
+  return declared;
+}
+
+// A Stata 113 file keeps label-set names in 33-byte fields without a NUL
+// where the name fills its field; such a name is read within its field (the
+// set of that name does not exist, so the values go unlabelled) and every
+// other declaration is copied.
+TEST(ScaledReadStat, AStataLabelNameFillingItsFieldIsReadWithinIt) {
+  using survey_import::testing::Cell;
+  using survey_import::testing::FixtureVariable;
+  std::vector<Cell> numbers, texts;
+  for (int k = 0; k < 12; ++k) {
+    numbers.push_back(survey_import::testing::Num(1 + k % 4));
+    texts.push_back(survey_import::testing::Str(k % 2 == 0 ? "ja" : "nein"));
+  }
+  FixtureVariable q3 = survey_import::testing::TextVariable("q3", "", texts);
+  FixtureVariable q2 = survey_import::testing::NumberVariable("q2", "Zufriedenheit", numbers);
+  q2.numberLabels = {{1, "nie"}};
+  FixtureVariable q1 = survey_import::testing::NumberVariable("q1", "Vertrauen", numbers);
+  q1.numberLabels = {{1, "stimme zu"}, {4, "lehne ab"}};
+  ScratchDir dir;
+  const std::string path = dir / "full_name.dta";
+  survey_import::testing::WriteFixture(path, survey_import::testing::FixtureFormat::kDta,
+                                       {q3, q2, q1}, 113);
+  std::string bytes = testing::ReadText(path);
+  // Header 109 bytes, 3 types, 3 names of 33, the sort list of 8, 3
+  // formats of 12: the label-set names from byte 255, q1's last.
+  ASSERT_EQ(bytes.substr(255 + 33, 5), std::string("l_q2\0", 5));
+  ASSERT_EQ(bytes.substr(255 + 66, 5), std::string("l_q1\0", 5));
+  bytes.replace(255 + 66, 33, std::string(33, 'L'));
+  WriteText(path, bytes);
+  MemoryStage stage;
+  WriteScaledFile(FixtureModel(true), path, stage);
+  const Declarations back = ReadDeclarationsBack(stage.files.at("scaled.dta"), true);
+  EXPECT_EQ(back.rows, 12);
+  ASSERT_EQ(back.variables.size(), 9u);
+  EXPECT_EQ(back.variables[0], (std::pair<std::string, std::string>("q3", "")));
+  EXPECT_EQ(back.variables[1], (std::pair<std::string, std::string>("q2", "l_q2")));
+  EXPECT_EQ(back.variables[2], (std::pair<std::string, std::string>("q1", "")));
+  EXPECT_EQ(back.labelCounts.at("l_q2"), 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "import/readstat_text.h"
 #include "report/data_values.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
@@ -40,8 +41,8 @@ DeclaredValue Declared(readstat_value_t value) {
   if (readstat_value_is_tagged_missing(value)) {
     declared.tag = readstat_value_tag(value);
   } else if (declared.type == READSTAT_TYPE_STRING) {
-    const char* text = readstat_string_value(value);
-    declared.text = text != nullptr ? text : "";
+    declared.text = survey_import::ReadStatText(readstat_string_value(value),
+                                                survey_import::kReadStatValueBound);
   } else {
     declared.number = readstat_double_value(value);
   }
@@ -63,6 +64,10 @@ struct SourceVariable {
 };
 
 struct SourceFile {
+  ScaledFormat format = ScaledFormat::kSav;
+  // How far a label-set name may be read: its field's width in a Stata
+  // file, known once the file says its version.
+  std::size_t labelNameBound = survey_import::kReadStatNameBound;
   std::int64_t rows = -1;
   long version = 0;
   readstat_compress_t compression = READSTAT_COMPRESS_NONE;
@@ -80,8 +85,11 @@ int OnMetadata(readstat_metadata_t* metadata, void* context) {
   file->rows = readstat_get_row_count(metadata);
   file->version = readstat_get_file_format_version(metadata);
   file->compression = readstat_get_compression(metadata);
-  const char* label = readstat_get_file_label(metadata);
-  file->fileLabel = label != nullptr ? label : "";
+  file->fileLabel = survey_import::ReadStatText(readstat_get_file_label(metadata),
+                                                survey_import::kReadStatLabelBound);
+  if (file->format == ScaledFormat::kDta) {
+    file->labelNameBound = survey_import::StataLabelNameWidth(file->version);
+  }
   file->timestamp = readstat_get_modified_time(metadata);
   if (file->timestamp == 0) file->timestamp = readstat_get_creation_time(metadata);
   return READSTAT_HANDLER_OK;
@@ -90,11 +98,13 @@ int OnMetadata(readstat_metadata_t* metadata, void* context) {
 int OnVariable(int, readstat_variable_t* variable, const char* labelSet, void* context) {
   auto* file = static_cast<SourceFile*>(context);
   SourceVariable source;
-  auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
-  source.name = text(readstat_variable_get_name(variable));
-  source.label = text(readstat_variable_get_label(variable));
-  source.format = text(readstat_variable_get_format(variable));
-  source.labelSet = text(labelSet);
+  using survey_import::ReadStatText;
+  source.name = ReadStatText(readstat_variable_get_name(variable), survey_import::kReadStatNameBound);
+  source.label =
+      ReadStatText(readstat_variable_get_label(variable), survey_import::kReadStatLabelBound);
+  source.format =
+      ReadStatText(readstat_variable_get_format(variable), survey_import::kReadStatFormatBound);
+  source.labelSet = ReadStatText(labelSet, file->labelNameBound);
   source.type = readstat_variable_get_type(variable);
   source.storageWidth = readstat_variable_get_storage_width(variable);
   source.displayWidth = readstat_variable_get_display_width(variable);
@@ -110,12 +120,15 @@ int OnVariable(int, readstat_variable_t* variable, const char* labelSet, void* c
 
 int OnValueLabel(const char* labelSet, readstat_value_t value, const char* label, void* context) {
   auto* file = static_cast<SourceFile*>(context);
-  file->labelSets[labelSet].emplace_back(Declared(value), label != nullptr ? label : "");
+  file->labelSets[survey_import::ReadStatText(labelSet, file->labelNameBound)].emplace_back(
+      Declared(value),
+      survey_import::ReadStatText(label, survey_import::kReadStatValueLabelBound));
   return READSTAT_HANDLER_OK;
 }
 
 int OnNote(int, const char* note, void* context) {
-  static_cast<SourceFile*>(context)->notes.emplace_back(note != nullptr ? note : "");
+  static_cast<SourceFile*>(context)->notes.push_back(
+      survey_import::ReadStatText(note, survey_import::kReadStatNoteBound));
   return READSTAT_HANDLER_OK;
 }
 
@@ -184,6 +197,7 @@ void RequireUtf8Texts(const SourceFile& file, const std::string& path) {
 
 SourceFile ReadDeclarations(const std::string& path, ScaledFormat format) {
   SourceFile file;
+  file.format = format;
   ParserHandle handle;
   readstat_set_metadata_handler(handle.parser, OnMetadata);
   readstat_set_variable_handler(handle.parser, OnVariable);
@@ -459,6 +473,7 @@ class ScaledFileWriter {
     const readstat_variable_t* variable = sourceVariables_[at];
     const SourceVariable& source = file_.variables[at];
     CellValue cell;
+    std::string text;  // the cell's text, which `cell` points into
     readstat_error_t error = READSTAT_OK;
     const readstat_type_t type = readstat_value_type(value);
     if (readstat_value_is_tagged_missing(value)) {
@@ -469,12 +484,13 @@ class ScaledFileWriter {
     } else if (readstat_value_is_system_missing(value)) {
       error = readstat_insert_missing_value(writer_, variable);
     } else if (type == READSTAT_TYPE_STRING) {
-      const char* text = readstat_string_value(value);
+      text = survey_import::ReadStatText(readstat_string_value(value),
+                                         survey_import::kReadStatValueBound);
       cell.kind = CellValue::Kind::kText;
-      cell.text = text != nullptr ? text : "";
-      RequireUtf8(text != nullptr ? text : "", path_,
+      cell.text = text;
+      RequireUtf8(text, path_,
                   "a value of " + ValidUtf8(source.name) + " in case " + std::to_string(obs + 1));
-      error = readstat_insert_string_value(writer_, variable, text != nullptr ? text : "");
+      error = readstat_insert_string_value(writer_, variable, text.c_str());
     } else {
       cell.kind = CellValue::Kind::kNumber;
       cell.number = readstat_double_value(value);
