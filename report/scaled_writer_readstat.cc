@@ -7,12 +7,15 @@
 // twice rather than once.
 #include <readstat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/readstat_text.h"
@@ -266,6 +269,48 @@ const char* SpssFormatOf(SasTime time) {
 
 constexpr long kFirstUtf8Stata = 118;
 
+// A text variable's width in an SPSS file. ReadStat reports the bytes it is
+// stored in, whole 8-byte units (an A1 text reads as 8, an A255 as 256);
+// its print format holds the width itself (AHEX shows two digits a byte).
+std::size_t SpssTextWidth(const SourceVariable& source) {
+  std::string_view format = source.format;
+  std::size_t perByte = 1;
+  if (format.substr(0, 4) == "AHEX") {
+    format.remove_prefix(4);
+    perByte = 2;
+  } else if (format.substr(0, 1) == "A") {
+    format.remove_prefix(1);
+  } else {
+    return source.storageWidth;
+  }
+  std::size_t width = 0;
+  auto [end, error] = std::from_chars(format.data(), format.data() + format.size(), width);
+  if (error != std::errc() || end != format.data() + format.size() || width == 0 ||
+      width % perByte != 0 || width / perByte > source.storageWidth) {
+    return source.storageWidth;
+  }
+  return width / perByte;
+}
+
+// An SPSS file keeps measurement levels, display widths and alignments in
+// one record, which older files lack; ReadStat then reports no level and
+// the print format's width. The copy always has the record, so it states
+// what such a file shows without it: numbers Scale and 8 columns wide,
+// texts Nominal and as wide as they are, up to 32.
+struct SpssDisplay {
+  readstat_measure_t measure = READSTAT_MEASURE_UNKNOWN;
+  int displayWidth = 0;
+};
+
+SpssDisplay SpssDisplayOf(const SourceVariable& source, std::size_t width, bool fromSpss) {
+  SpssDisplay display{source.measure, source.displayWidth};
+  if (source.measure != READSTAT_MEASURE_UNKNOWN) return display;
+  const bool textual = source.type == READSTAT_TYPE_STRING;
+  display.measure = textual ? READSTAT_MEASURE_NOMINAL : READSTAT_MEASURE_SCALE;
+  if (fromSpss) display.displayWidth = textual ? static_cast<int>(std::min<std::size_t>(width, 32)) : 8;
+  return display;
+}
+
 // What is written: the file's own format, or SPSS for SAS.
 bool WritesStata(ScaledFormat format) { return format == ScaledFormat::kDta; }
 
@@ -369,8 +414,11 @@ class ScaledFileWriter {
                           "cannot be scaled: its variable " + source.name +
                               " holds long texts (strL), which ReadStat cannot write back");
       }
+      const std::size_t width = format_ == ScaledFormat::kSav && type == READSTAT_TYPE_STRING
+                                    ? SpssTextWidth(source)
+                                    : source.storageWidth;
       readstat_variable_t* variable =
-          readstat_add_variable(writer_, source.name.c_str(), type, source.storageWidth);
+          readstat_add_variable(writer_, source.name.c_str(), type, width);
       if (!source.label.empty()) readstat_variable_set_label(variable, source.label.c_str());
       SasTime time = SasTime::kNone;
       if (format_ == ScaledFormat::kSas7bdat) {
@@ -381,11 +429,14 @@ class ScaledFileWriter {
         readstat_variable_set_format(variable, source.format.c_str());
       }
       sasTimes_.push_back(time);
-      if (source.measure != READSTAT_MEASURE_UNKNOWN) readstat_variable_set_measure(variable, source.measure);
+      const SpssDisplay display =
+          WritesStata(format_) ? SpssDisplay{source.measure, source.displayWidth}
+                               : SpssDisplayOf(source, width, format_ == ScaledFormat::kSav);
+      if (display.measure != READSTAT_MEASURE_UNKNOWN) readstat_variable_set_measure(variable, display.measure);
       if (source.alignment != READSTAT_ALIGNMENT_UNKNOWN) {
         readstat_variable_set_alignment(variable, source.alignment);
       }
-      if (source.displayWidth > 0) readstat_variable_set_display_width(variable, source.displayWidth);
+      if (display.displayWidth > 0) readstat_variable_set_display_width(variable, display.displayWidth);
       for (const auto& [low, high] : source.missingRanges) {
         if (low.type == READSTAT_TYPE_STRING) {
           readstat_variable_add_missing_string_value(variable, low.text.c_str());
@@ -395,7 +446,17 @@ class ScaledFileWriter {
           readstat_variable_add_missing_double_range(variable, low.number, high.number);
         }
       }
-      if (readstat_label_set_t* set = LabelSetFor(source)) readstat_variable_set_label_set(variable, set);
+      if (readstat_label_set_t* set = LabelSetFor(source)) {
+        readstat_variable_set_label_set(variable, set);
+        // ReadStat writes the values of a long text's labels at its stored
+        // width, a multiple of 8, which PSPP refuses for any other width.
+        if (!WritesStata(format_) && type == READSTAT_TYPE_STRING && width > 8 && width % 8 != 0) {
+          std::cerr << "merovant-report: note: " << path_ << ": the value labels of "
+                    << ValidUtf8(source.name) << " (a text of " << width
+                    << " bytes) are written as ReadStat writes them, which PSPP ignores;"
+                    << " R haven reads them\n";
+        }
+      }
       sourceVariables_.push_back(variable);
     }
   }
