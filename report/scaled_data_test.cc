@@ -171,6 +171,76 @@ TEST(ScaledCsv, KeepsEveryFieldAndAppendsTheScales) {
   EXPECT_EQ(scales(8).substr(0, 4), ";;;;");  // q1 5 never met
 }
 
+// The copy is the input byte for byte, with only the new fields put in
+// before each row's line end, quoted where the row quotes all its fields.
+struct QuotingCase {
+  const char* label;
+  std::string start;   // before the header: a byte order mark, or nothing
+  std::string header;
+  std::vector<std::string> rows;  // twelve, cycled
+  std::string lineEnd;
+  std::string between;  // after a row's line end, e.g. a blank line
+  bool lastLineEnd;
+  std::string newHeader;
+  std::string newRow;  // what each row gets: every row scales the same
+};
+
+TEST(ScaledCsv, TheInputIsCopiedByteForByteOutsideTheNewFields) {
+  const std::string names = "m1_q1_1;m1_q1_2;m1_q1_3;m1_q2_1;m1_q2_2;m1_q2_3";
+  auto fields = [](const std::string& text, char separator, bool quoted) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t stop = std::min(text.find(';', start), text.size());
+      out += separator;
+      if (quoted) out += '"';
+      out += text.substr(start, stop - start);
+      if (quoted) out += '"';
+      start = stop + 1;
+    }
+    return out;
+  };
+  const std::string zeros = "0;0;0;0;0;0";
+  const QuotingCase cases[] = {
+      {"quoted everywhere", "", "\"q1\",\"q2\",\"q3\"", {"\"004\",\"1.25\",\"a, b\""}, "\n", "",
+       true, fields(names, ',', true), fields(zeros, ',', true)},
+      {"quoted everywhere, ; and decimal commas", "", "\"q1\";\"q2\";\"q3\"",
+       {"\"004\";\"1,25\";\"a; b\""}, "\r\n", "", true, fields(names, ';', true),
+       fields(zeros, ';', true)},
+      {"quoted where needed", "", "q1;q2;q3", {"\"004\";1,25;\"a; b\"", "4;1,25;ja"}, "\r\n", "",
+       true, fields(names, ';', false), fields(zeros, ';', false)},
+      {"a byte order mark and CRLF", "\xEF\xBB\xBF", "q1;q2;q3", {"4;0,5;ja"}, "\r\n", "", true,
+       fields(names, ';', false), fields(zeros, ';', false)},
+      {"blank lines, no line end at the end", "", "q1,q2,q3", {"4,1.5,ja"}, "\n", "\n", false,
+       fields(names, ',', false), fields(zeros, ',', false)},
+      {"a line break and quotes in a quoted field", "", "q1,q2,q3",
+       {"4,1.25,\"Zeile 1\r\nZeile \"\"2\"\"\""}, "\r\n", "", true, fields(names, ',', false),
+       fields(zeros, ',', false)},
+      {"blanks around a field", "", "q1,q2,q3", {" 4 , 1.25 , \"ja\" "}, "\n", "", true,
+       fields(names, ',', false), fields(zeros, ',', false)},
+  };
+  for (const QuotingCase& c : cases) {
+    std::string input = c.start + c.header + c.lineEnd + c.between;
+    std::string expected = c.start + c.header + c.newHeader + c.lineEnd + c.between;
+    for (std::size_t k = 0; k < 12; ++k) {
+      const std::string& row = c.rows[k % c.rows.size()];
+      const std::string end = k == 11 && !c.lastLineEnd ? "" : c.lineEnd + c.between;
+      input += row + end;
+      expected += row + c.newRow + end;
+    }
+    ScratchDir dir;
+    WriteText(dir / "survey.csv", input);
+    MemoryStage stage;
+    try {
+      WriteScaledFile(FixtureModel(true), dir / "survey.csv", stage);
+    } catch (const ReportError& error) {
+      ADD_FAILURE() << c.label << ": " << error.what();
+      continue;
+    }
+    EXPECT_EQ(stage.files.at("scaled.csv"), expected) << c.label;
+  }
+}
+
 TEST(ScaledCsv, TheRowEndsOfTheFileAreKept) {
   std::string unix(kSurvey);
   for (std::size_t at; (at = unix.find("\r\n")) != std::string::npos;) unix.erase(at, 1);
