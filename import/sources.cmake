@@ -11,6 +11,7 @@ set(IMPORT_SOURCES
     progress.cc
     readstat_io.cc
     readstat_reader.cc
+    readstat_text.cc
     short_names.cc
     text_encoding.cc
 )
