@@ -107,7 +107,7 @@ TEST(PairMapTest, LargeMapPathsCoverEveryPairOnceInItsColour) {
        at = page.find("<rect", at + 1)) {
     ++rects;
   }
-  // The frame, the ground of its hatching and the links of the retained pairs.
+  // The hatch tile of the places not examined, the frame and the links of the retained pairs.
   EXPECT_EQ(rects, retained + 2);
 }
 
