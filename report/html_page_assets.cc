@@ -51,6 +51,10 @@ svg text.light{fill:#fff}
 .legend svg{display:inline-block}
 .funnel-bar{fill:#277f8e}
 .heat{stroke:#fff;stroke-width:1}
+svg text.count{text-anchor:middle}
+ul.heat-key{list-style:none;padding:0;margin:.3em 0;display:flex;flex-wrap:wrap;gap:.3em .8em;
+ font-size:.9em}
+ul.heat-key li{border:1px solid #999;border-left-width:1.4em;padding:0 .35em}
 .step-separator{stroke:#1a1a1a;stroke-width:2}
 .scale-box{stroke:#333;stroke-width:1}
 .scale-axis{stroke:#333;stroke-width:2}

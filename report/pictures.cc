@@ -252,17 +252,14 @@ void DrawHeatLabels(const HeatMapInput& input, const HeatLayout& layout, Markup*
 
 void WriteHeatKey(const HeatMapInput& input, std::int64_t largest, Markup* markup) {
   std::vector<std::string> ranges = HeatKeyRanges(input.row_percentages ? 100 : largest, kHeatBins);
-  markup->Open("ul", {{"class", "legend heat-key"}});
+  markup->Open("ul", {{"class", "heat-key"}, {"aria-label", "Key of the shades"}});
   for (int bin = 0; bin < kHeatBins; ++bin) {
     const std::string& range = ranges[static_cast<std::size_t>(bin)];
     if (range.empty()) continue;
-    std::string text = range + (input.row_percentages ? "%" : "");
-    markup->Open("li");
-    OpenSvg(markup, 16, 16, text, "swatch");
-    SvgRect(markup, 0, 0, 16, 16, "heat h" + IntText(bin));
-    markup->Close();
-    markup->Element("span", text);
-    markup->Close();
+    // The shade is the item's left border, which prints without
+    // background graphics.
+    markup->Element("li", range + (input.row_percentages ? "%" : ""),
+                    {{"class", "key" + IntText(bin)}});
   }
   markup->Close();
 }
@@ -289,32 +286,34 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
   if (row_axis != input.row_axis) NoteShortened(input.row_axis, {row_axis}, &shortened);
   if (column_axis != input.column_axis) NoteShortened(input.column_axis, {column_axis}, &shortened);
   DrawHeatLabels(input, layout, markup);
-  // A table of many codes (an income in units) would give thousands of cells
-  // with their texts: above kDetailedHeatCells the cells of one shade are one
-  // path.
+  // The cells of one shade are one path, so that a page of many pairs stays
+  // small; a table of many codes (an income in units) shows no numbers.
   std::array<RectPath, kHeatBins> shades;
+  struct Number {
+    int x, y;
+    std::string text;
+    bool light;
+  };
+  std::vector<Number> numbers;
   for (std::size_t r = 0; r < rows; ++r) {
     int y = layout.top + layout.cell_height * static_cast<int>(r);
     for (std::size_t c = 0; c < columns; ++c) {
       std::int64_t number = CellNumber(input, r, c);
       int bin = CountBin(number, scale_top, kHeatBins);
       int x = layout.left + layout.cell_width * static_cast<int>(c);
-      if (!layout.detailed) {
-        shades[static_cast<std::size_t>(bin)].Add(x, y, layout.cell_width, layout.cell_height);
-        continue;
+      shades[static_cast<std::size_t>(bin)].Add(x, y, layout.cell_width, layout.cell_height);
+      if (layout.detailed) {
+        numbers.push_back({x + layout.cell_width / 2, y + layout.cell_height / 2 + 4,
+                           CellText(input, number), HeatBinTakesLightText(bin)});
       }
-      std::string hover = input.row_labels[r] + " \xC3\x97 " + input.column_labels[c] + ": " +
-                          CellText(input, number);
-      SvgRectWithTitle(markup, x, y, layout.cell_width, layout.cell_height,
-                       "heat h" + IntText(bin), hover);
-      SvgText(markup, x + layout.cell_width / 2, y + layout.cell_height / 2 + 4,
-              CellText(input, number), Anchor::kMiddle,
-              HeatBinTakesLightText(bin) ? "count light" : "count");
     }
   }
   for (int bin = 0; bin < kHeatBins; ++bin) {
     const RectPath& shade = shades[static_cast<std::size_t>(bin)];
     if (!shade.empty()) SvgPath(markup, shade.data(), "heat h" + IntText(bin));
+  }
+  for (const Number& number : numbers) {
+    SvgPlainText(markup, number.x, number.y, number.text, number.light ? "count light" : "count");
   }
   DrawStepParts(input, layout, markup);
   markup->Close();

@@ -51,27 +51,29 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(HeatMapTest, SmallTablesShowEveryCountLargeOnesOneShapePerShade) {
+TEST(HeatMapTest, SmallTablesShowEveryCountLargeOnesNoneAndEachCellHasOneShade) {
   // The picture alone, without the key of its shades after it.
   auto picture = [](Markup* markup) {
     std::string page = markup->Finish();
     return page.substr(0, page.find("</svg>"));
   };
-  Markup small;
-  DrawHeatMap(Table(20, 20), &small);
-  std::string page = picture(&small);
-  EXPECT_EQ(Count(page, "<rect "), 400u);
-  EXPECT_EQ(Count(page, "class=\"count"), 400u);
-  EXPECT_NE(page.find("<title>19 \xC3\x97 19: 361</title>"), std::string::npos);
-
-  Markup large;
-  DrawHeatMap(Table(21, 20), &large);
-  page = picture(&large);
-  EXPECT_EQ(Count(page, "<rect "), 0u);
-  EXPECT_EQ(Count(page, "class=\"count"), 0u);
-  // Every cell is one rectangle of exactly one shade path.
-  EXPECT_EQ(Count(page, "h12v12h-12z"), 420u);
-  EXPECT_LE(Count(page, "<path "), 8u);
+  for (int rows : {20, 21}) {
+    Markup markup;
+    DrawHeatMap(Table(rows, 20), &markup);
+    std::string page = picture(&markup);
+    bool detailed = rows * 20 <= static_cast<int>(kDetailedHeatCells);
+    EXPECT_EQ(Count(page, "class=\"count"), detailed ? 400u : 0u) << rows;
+    if (detailed) {
+      EXPECT_NE(page.find(">361<"), std::string::npos);
+    }
+    // Every cell is one rectangle of exactly one shade path.
+    int cell = detailed ? 44 : 12;
+    std::string square = "h" + std::to_string(cell) + "v" + std::to_string(cell) + "h-" +
+                         std::to_string(cell) + "z";
+    EXPECT_EQ(Count(page, square), static_cast<std::size_t>(rows * 20)) << rows;
+    EXPECT_LE(Count(page, "<path "), 8u);
+    EXPECT_EQ(Count(page, "<rect "), 0u);
+  }
 }
 
 TEST(TextWidthTest, CountsLettersNotBytesAndWideLettersWider) {

@@ -182,6 +182,11 @@ void SvgText(Markup* markup, int x, int y, std::string_view text, Anchor anchor,
                    {"class", css_class}});
 }
 
+void SvgPlainText(Markup* markup, int x, int y, std::string_view text,
+                  std::string_view css_class) {
+  markup->Element("text", text, {{"x", IntText(x)}, {"y", IntText(y)}, {"class", css_class}});
+}
+
 void SvgTextWithTitle(Markup* markup, int x, int y, std::string_view text, Anchor anchor,
                       std::string_view css_class, std::string_view title, bool upward) {
   std::string x_text = IntText(x), y_text = IntText(y);

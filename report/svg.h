@@ -49,6 +49,10 @@ void SvgLine(Markup* markup, int x1, int y1, int x2, int y2, std::string_view cs
 enum class Anchor { kStart, kMiddle, kEnd };
 void SvgText(Markup* markup, int x, int y, std::string_view text, Anchor anchor,
              std::string_view css_class);
+// A text placed by its class alone (its anchor set by the style sheet):
+// for the many numbers of a table.
+void SvgPlainText(Markup* markup, int x, int y, std::string_view text,
+                  std::string_view css_class);
 // A text with a hover text (the whole of a shortened label); upward: turned
 // as by SvgTextUpward. An empty title writes none.
 void SvgTextWithTitle(Markup* markup, int x, int y, std::string_view text, Anchor anchor,

@@ -215,18 +215,21 @@ COLOURS = r"""
   document.querySelectorAll("svg text").forEach(function(text){
     if (!text.textContent || !visible(text)) return;
     var svg = text.ownerSVGElement;
-    var t = text.getBoundingClientRect();
-    var x = t.left + t.width / 2, y = t.top + t.height / 2;
+    // The middle of the text in the picture's units, then in each shape's.
+    var b = text.getBBox();
+    var middle = new DOMPoint(b.x + b.width / 2, b.y + b.height / 2)
+        .matrixTransform(svg.getScreenCTM().inverse().multiply(text.getScreenCTM()));
     var behind = null;
-    var shapes = svg.querySelectorAll("rect");
+    var shapes = svg.querySelectorAll("rect, path");
     for (var k = 0; k < shapes.length; k++) {
       var shape = shapes[k];
       if (shape.closest("defs")) continue;
       if (shape.compareDocumentPosition(text) & Node.DOCUMENT_POSITION_PRECEDING) break;
-      var r = shape.getBoundingClientRect();
+      var local = middle.matrixTransform(
+          shape.getScreenCTM().inverse().multiply(svg.getScreenCTM()));
       var fill = getComputedStyle(shape).fill;
-      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom && fill !== "none" &&
-          fill !== "transparent" && !/rgba\(.*, 0\)$/.test(fill)) behind = fill;
+      if (shape.isPointInFill(local) && fill !== "none" && fill !== "transparent" &&
+          !/rgba\(.*, 0\)$/.test(fill)) behind = fill;
     }
     if (behind && behind.indexOf("url(") >= 0) behind = "rgb(247, 247, 247)";
     add(getComputedStyle(text).fill, behind || backgroundOf(svg), "svg " + text.getAttribute("class"));
