@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target built by fuzz/build.sh for SECONDS seconds each
-# (default 30), all at once, starting from the seed corpus in
+# (default 30), as many at once as there are processors (MEROVANT_JOBS
+# says otherwise), starting from the seed corpus in
 # fuzz/corpus/<target>/. New inputs go to build-fuzz/corpus/<target>/, so the
 # seeds stay small. Any crash, hang, leak or sanitizer report fails the run;
 # the input that caused it is left in build-fuzz/findings/.
@@ -23,8 +24,28 @@ common=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# A target given a fraction of a processor finds less in its seconds than
+# one given a whole one: the targets run in waves of the processor count.
+jobs=${MEROVANT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+status=0
+finished=0
+# Waits for the next target in order and says how it went.
+finish_next() {
+  local t=${targets[$finished]}
+  if wait "${pids[$finished]}"; then
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$')
+    echo "fuzz $t: ${seconds}s, ${runs:-?} runs, no findings"
+  else
+    echo "fuzz $t: FINDING (log: $build/logs/$t.log)" >&2
+    grep -E 'ERROR|invariant broken|runtime error|Test unit written' "$build/logs/$t.log" | head -20 >&2
+    status=1
+  fi
+  finished=$((finished + 1))
+}
+
 pids=()
 for t in "${targets[@]}"; do
+  while [ $((${#pids[@]} - finished)) -ge "$jobs" ]; do finish_next; done
   bin="$build/${t}_fuzz"
   if [ ! -x "$bin" ]; then
     echo "fuzz/run.sh: $bin missing; run fuzz/build.sh first" >&2
@@ -52,16 +73,5 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 
-status=0
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$')
-    echo "fuzz $t: ${seconds}s, ${runs:-?} runs, no findings"
-  else
-    echo "fuzz $t: FINDING (log: $build/logs/$t.log)" >&2
-    grep -E 'ERROR|invariant broken|runtime error|Test unit written' "$build/logs/$t.log" | head -20 >&2
-    status=1
-  fi
-done
+while [ "$finished" -lt ${#pids[@]} ]; do finish_next; done
 exit $status
