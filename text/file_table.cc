@@ -215,7 +215,7 @@ InputTextFile FileTable::ReadInputFile(std::string_view name) {
   IoStatus s = platform_->ReadWholeFile(host, &bytes);
   if (!s.ok) {
     int number = s.error == EISDIR ? kErrPathFileAccess : OpenErrorNumber(s.error);
-    RunTimeError(number, {FileAction::kOpening, std::string(name), host, ""});
+    RunTimeError(number, {FileAction::kOpening, std::string(name), host, ReadErrorDetail(s.error)});
   }
   return InputTextFile(std::move(bytes), std::string(name), host);
 }

@@ -123,10 +123,16 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {false, errno};
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     close(fd);
     return {false, EISDIR};
   }
+  if (known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    close(fd);
+    return {false, ENODEV};
+  }
+  const bool bounded = known && !S_ISREG(st.st_mode);
   bytes->clear();
   char buf[1 << 16];
   for (;;) {
@@ -138,6 +144,11 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
       return {false, e};
     }
     if (n == 0) break;
+    if (bounded && bytes->size() + static_cast<std::size_t>(n) > kMaxWholeRead) {
+      close(fd);
+      bytes->clear();
+      return {false, EFBIG};
+    }
     bytes->append(buf, static_cast<std::size_t>(n));
   }
   close(fd);

@@ -213,6 +213,35 @@ TEST(RunDriverTest, CollationFaultBeforeTheRenameKeepsTheOldResult) {
   }
 }
 
+// A device in the place of an input file is refused at its open, never read
+// without end: the variable list, a case file, and the summary file read
+// back by the collation.
+TEST(RunDriverTest, DeviceInPlaceOfAnInputIsRefused) {
+  struct Case {
+    const char* file;  // made a link to the device
+    const char* device;
+    const char* first;  // the first-variable answer
+    const char* report;
+  };
+  for (const Case& c :
+       {Case{"data/VARS.TXT", "/dev/zero", "1", "opening d:VARS.TXT (%/data/VARS.TXT)"},
+        Case{"data/KARTEB", "/dev/zero", "1", "opening d:KARTEB (%/data/KARTEB)"},
+        // The last variable first: no pair writes the summary before it is read.
+        Case{"out/summe.txt", "/dev/full", "3", "opening e:\\summe.txt (%/out/summe.txt)"}}) {
+    SurveyRun run(3);
+    run.platform.answers.back() = c.first;
+    const std::string link = run.survey.dir + "/" + c.file;
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(c.device, link);
+    run.Go();
+    std::string report = std::string("Error 75 occurred while ") + c.report +
+                         ": path/file access error (a device, not a file)\n";
+    report.replace(report.find('%'), 1, run.survey.dir);
+    EXPECT_EQ(run.exitCode, 255) << c.file;
+    EXPECT_EQ(run.platform.errors, report) << c.file;
+  }
+}
+
 // A console that cannot be written ends the run like a file that cannot:
 // the report goes to stderr, exit 255.
 TEST(RunDriverTest, FailingConsoleIsAnError) {
