@@ -356,15 +356,23 @@ IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
       return {};
     }
   }
-  int r;
-  do {
-    r = flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    int e = errno;
+  // A holder that ends between the refused lock and the look at the lock
+  // table leaves a refusal that names no one: the lock is tried again, and
+  // either taken now or refused with its holder named.
+  constexpr int kLooks = 20;
+  for (int look = 1;; ++look) {
+    int r;
+    do {
+      r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) break;
+    const int e = errno;
     if (e == EWOULDBLOCK) *holder_pid = LockHolder(st);
-    close(fd);
-    return {false, e};
+    if (e != EWOULDBLOCK || *holder_pid > 0 || look == kLooks) {
+      close(fd);
+      return {false, e};
+    }
+    usleep(5000);
   }
   // Kept open: the lock lasts until the process ends.
   held_locks_.push_back({st.st_dev, st.st_ino, fd});
