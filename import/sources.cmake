@@ -7,10 +7,10 @@ set(IMPORT_SOURCES
     importer.cc
     input_format.cc
     options.cc
-    output_dir.cc
     output_files.cc
     progress.cc
     readstat_reader.cc
+    readstat_text.cc
     short_names.cc
     text_encoding.cc
 )
