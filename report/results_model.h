@@ -39,6 +39,9 @@ struct RunRecord {
   std::string started;  // "YYYY-MM-DDTHH:MM:SS", local time
   std::string dataDir;
   std::string outDir;
+  // The seeds of --resample and --permute-order; none for a run without.
+  std::optional<std::uint64_t> resampleSeed;
+  std::optional<std::uint64_t> permuteOrderSeed;
   // The four answers; empty when the run ended before one was given.
   std::optional<std::string> variableListPath;
   std::optional<float> variableCount;

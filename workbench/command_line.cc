@@ -7,6 +7,7 @@
 #include "text/command_words.h"
 #include "text/text_writer.h"
 
+#include "workbench/draws.h"
 #include "workbench/questions.h"
 
 namespace workbench {
@@ -80,6 +81,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.options.jobs = *jobs;
       continue;
     }
+    if (word->isOption && (name == "--resample" || name == "--permute-order")) {
+      std::optional<std::string> value = words.ValueOf(*word);
+      if (!value) return UsageError(name + " needs a value");
+      std::optional<std::uint64_t> seed = SeedValue(*value);
+      if (!seed) {
+        return UsageError(name + " takes a seed, a whole number from 0 to 18446744073709551615, not '" +
+                          *value + "'");
+      }
+      (name == "--resample" ? result.options.resampleSeed : result.options.permuteOrderSeed) = seed;
+      continue;
+    }
     const Question* question = nullptr;
     std::string* target =
         word->isOption ? ValueTarget(result.options, name, &question) : nullptr;
@@ -101,7 +113,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageLines() {
   return "Usage: merovant [--data-dir DIR] [--out-dir DIR] [--list FILE] [--variables M|all]\n"
          "                [--sample-size N|auto] [--first K] [--results FILE]\n"
-         "                [--jobs N] [--jobs-report]\n"
+         "                [--jobs N] [--jobs-report] [--resample SEED]\n"
+         "                [--permute-order SEED]\n"
          "       merovant --help | --version\n";
 }
 
@@ -138,6 +151,13 @@ std::string HelpText(bool utf8) {
       "                  does the pairs one after the other on one thread\n"
       "  --jobs-report   say on standard error, at the end of the pairs, how many\n"
       "                  pairs other threads ran ahead and how many were run again\n"
+      "  --resample SEED N cases drawn with replacement from the first N lines of\n"
+      "                  the case files (one draw for all variables), from a\n"
+      "                  generator seeded by SEED (0 to 18446744073709551615);\n"
+      "                  the same seed draws the same cases\n"
+      "  --permute-order SEED\n"
+      "                  the pairs taken with the variables in an order drawn\n"
+      "                  from SEED; each pair keeps its numbers and roles\n"
       "\n"
       "The whole run in one line, on the example survey (examples/survey in the\n"
       "source tree, share/merovant/survey under the installation prefix):\n"
