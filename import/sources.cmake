@@ -7,7 +7,6 @@ set(IMPORT_SOURCES
     importer.cc
     input_format.cc
     options.cc
-    output_dir.cc
     output_files.cc
     progress.cc
     readstat_reader.cc

@@ -112,7 +112,7 @@ TEST(ReportRun, UsageErrorsExitTwo) {
 TEST(ReportOptions, ReadsOperandsAndOptionsInAnyOrder) {
   CommandLine a = ParseCommandLine(
       {"--codebook=c.csv", "r.jsonl", "--excel", "out", "--labels", "l.txt", "--data", "s.sav"});
-  ASSERT_EQ(a.action, CommandAction::kRun) << a.error;
+  ASSERT_EQ(a.action, CommandAction::kRun) << a.problem;
   EXPECT_EQ(a.options.resultsPath, "r.jsonl");
   EXPECT_EQ(a.options.outDir, "out");
   EXPECT_EQ(a.options.codebookPath, "c.csv");

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,23 +30,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   stability::StabilityCommand command = stability::ParseStabilityCommand(args);
   text::Platform& platform = text::RealPlatform();
+  if (std::optional<int> code =
+          text::AnswerOutsideRun(platform, stability::StabilityTexts(), command.action,
+                                 command.problem, stability::StabilityHelp)) {
+    return *code;
+  }
   const std::string cwd = WorkingDirectory();
-  switch (command.action) {
-    case stability::StabilityAction::kHelp:
-      return text::ShowText(platform, "merovant-stability", stability::StabilityHelp(), 0);
-    case stability::StabilityAction::kVersion:
-      return text::ShowText(platform, "merovant-stability",
-                            std::string("merovant-stability ") + MEROVANT_VERSION + "\n", 0);
-    case stability::StabilityAction::kUsageError:
-      platform.ErrorWrite("merovant-stability: " + command.problem + "\n" +
-                          stability::StabilityUsage() +
-                          "Try 'merovant-stability --help' for more.\n");
-      return 2;
-    case stability::StabilityAction::kPlan:
+  switch (command.options.mode) {
+    case stability::StudyMode::kPlan:
       return stability::PlanOnly(platform, command.options, cwd, SelfPath(argv[0]));
-    case stability::StabilityAction::kCollect:
+    case stability::StudyMode::kCollect:
       return stability::CollectOnly(platform, command.options, cwd);
-    case stability::StabilityAction::kRun:
+    case stability::StudyMode::kRun:
       break;
   }
   return stability::RunStudy(platform, command.options, cwd, SelfPath(argv[0]));

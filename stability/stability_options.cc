@@ -28,13 +28,6 @@ std::optional<ReplicateKind> KindFromWord(const std::string& word) {
 
 namespace {
 
-StabilityCommand UsageError(std::string problem) {
-  StabilityCommand command;
-  command.action = StabilityAction::kUsageError;
-  command.problem = std::move(problem);
-  return command;
-}
-
 // A whole number from 1 to `most`, in plain decimal digits.
 std::optional<int> CountValue(const std::string& text, int most) {
   if (text.empty() || text.size() > 5) return std::nullopt;
@@ -47,15 +40,62 @@ std::optional<int> CountValue(const std::string& text, int most) {
   return value;
 }
 
-// The text option `name`'s field, or null when it is none.
-std::string* TextTarget(StabilityOptions& options, std::string_view name) {
-  if (name == "--list") return &options.list;
-  if (name == "--variables") return &options.variables;
-  if (name == "--sample-size") return &options.sampleSize;
-  if (name == "--first") return &options.first;
-  if (name == "--codebook") return &options.codebookPath;
-  if (name == "--merovant") return &options.merovantPath;
-  return nullptr;
+text::OptionRule TextOption(const char* name, std::string* target) {
+  return {name, true, [target](const std::string& value) {
+            *target = value;
+            return std::string();
+          }};
+}
+
+text::OptionRule CountOption(const char* name, int most, int* target) {
+  return {name, true, [name, most, target](const std::string& value) {
+            std::optional<int> count = CountValue(value, most);
+            if (!count) {
+              return std::string(name) + " takes a whole number from 1 to " +
+                     std::to_string(most) + ", not '" + value + "'";
+            }
+            *target = *count;
+            return std::string();
+          }};
+}
+
+text::OptionRule ModeOption(const char* name, StudyMode mode, StudyMode* target) {
+  return {name, false, [mode, target](const std::string&) {
+            *target = mode;
+            return std::string();
+          }};
+}
+
+std::vector<text::OptionRule> Rules(StabilityOptions& o) {
+  return {
+      ModeOption("--plan", StudyMode::kPlan, &o.mode),
+      ModeOption("--collect", StudyMode::kCollect, &o.mode),
+      CountOption("--replicates", kMaxReplicates, &o.replicates),
+      CountOption("--jobs", kMaxJobs, &o.jobs),
+      {"--seed", true,
+       [&o](const std::string& value) {
+         std::optional<std::uint64_t> seed = workbench::SeedValue(value);
+         if (!seed) {
+           return "--seed takes a whole number from 0 to 18446744073709551615, not '" + value +
+                  "'";
+         }
+         o.seed = *seed;
+         return std::string();
+       }},
+      {"--kind", true,
+       [&o](const std::string& value) {
+         std::optional<ReplicateKind> kind = KindFromWord(value);
+         if (!kind) return "--kind takes resample, order or both, not '" + value + "'";
+         o.kind = *kind;
+         return std::string();
+       }},
+      TextOption("--list", &o.list),
+      TextOption("--variables", &o.variables),
+      TextOption("--sample-size", &o.sampleSize),
+      TextOption("--first", &o.first),
+      TextOption("--codebook", &o.codebookPath),
+      TextOption("--merovant", &o.merovantPath),
+  };
 }
 
 }  // namespace
@@ -64,98 +104,48 @@ StabilityCommand ParseStabilityCommand(const std::vector<std::string>& args) {
   StabilityCommand command;
   StabilityOptions& options = command.options;
   std::vector<std::string> operands;
-  bool replicatesGiven = false;
-  text::CommandWords words(args, /*dashesEndOptions=*/true);
-  while (std::optional<text::CommandWord> word = words.Next()) {
-    if (!word->isOption) {
-      operands.push_back(word->name);
-      continue;
-    }
-    if (word->Is("--help")) {
-      command.action = StabilityAction::kHelp;
-      return command;
-    }
-    if (word->Is("--version")) {
-      command.action = StabilityAction::kVersion;
-      return command;
-    }
-    if (word->Is("--plan")) {
-      command.action = StabilityAction::kPlan;
-      continue;
-    }
-    if (word->Is("--collect")) {
-      command.action = StabilityAction::kCollect;
-      continue;
-    }
-    const std::string& name = word->name;
-    std::string* target = TextTarget(options, name);
-    const bool known = target != nullptr || name == "--replicates" || name == "--seed" ||
-                       name == "--kind" || name == "--jobs";
-    if (!known) return UsageError("unknown option " + name);
-    std::optional<std::string> value = words.ValueOf(*word);
-    if (!value) return UsageError(name + " needs a value");
-    if (target != nullptr) {
-      *target = *value;
-    } else if (name == "--replicates") {
-      std::optional<int> count = CountValue(*value, kMaxReplicates);
-      if (!count) {
-        return UsageError("--replicates takes a whole number from 1 to " +
-                          std::to_string(kMaxReplicates) + ", not '" + *value + "'");
-      }
-      options.replicates = *count;
-      replicatesGiven = true;
-    } else if (name == "--jobs") {
-      std::optional<int> jobs = CountValue(*value, kMaxJobs);
-      if (!jobs) {
-        return UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
-                          ", not '" + *value + "'");
-      }
-      options.jobs = *jobs;
-    } else if (name == "--seed") {
-      std::optional<std::uint64_t> seed = workbench::SeedValue(*value);
-      if (!seed) {
-        return UsageError("--seed takes a whole number from 0 to 18446744073709551615, not '" +
-                          *value + "'");
-      }
-      options.seed = *seed;
-    } else {
-      std::optional<ReplicateKind> kind = KindFromWord(*value);
-      if (!kind) return UsageError("--kind takes resample, order or both, not '" + *value + "'");
-      options.kind = *kind;
-    }
-  }
-  if (command.action == StabilityAction::kCollect) {
-    if (operands.size() != 1) return UsageError("--collect takes one operand, OUTDIR");
+  command.Take(text::ReadOptions(args, Rules(options), [&operands](const std::string& word) {
+    operands.push_back(word);
+    return std::string();
+  }));
+  if (command.action != text::CommandAction::kRun) return command;
+  if (options.mode == StudyMode::kCollect) {
+    if (operands.size() != 1) return command.Refuse("--collect takes one operand, OUTDIR");
     options.outDir = operands[0];
     return command;
   }
-  if (operands.size() != 2) return UsageError("expected two operands, DATA_DIR and OUTDIR");
+  if (operands.size() != 2) return command.Refuse("expected two operands, DATA_DIR and OUTDIR");
   options.dataDir = operands[0];
   options.outDir = operands[1];
-  if (!replicatesGiven) return UsageError("--replicates B is needed");
+  if (options.replicates == 0) return command.Refuse("--replicates B is needed");
   for (const auto& [option, value] : {std::pair{"--list", &options.list},
                                       std::pair{"--variables", &options.variables},
                                       std::pair{"--sample-size", &options.sampleSize}}) {
     if (value->empty()) {
-      return UsageError(std::string(option) +
-                        " is needed: every run answers the questions from the options");
+      return command.Refuse(std::string(option) +
+                            " is needed: every run answers the questions from the options");
     }
   }
   return command;
 }
 
-std::string StabilityUsage() {
-  return "Usage: merovant-stability DATA_DIR OUTDIR --replicates B --list FILE\n"
-         "                          --variables M|all --sample-size N|auto [--first K]\n"
-         "                          [--seed S] [--kind resample|order|both] [--jobs N]\n"
-         "                          [--codebook FILE] [--merovant PATH]\n"
-         "       merovant-stability --plan DATA_DIR OUTDIR --replicates B ... (as above)\n"
-         "       merovant-stability --collect OUTDIR [--codebook FILE]\n"
-         "       merovant-stability --help | --version\n";
-}
+namespace {
+
+constexpr const char kSynopsis[] =
+    "Usage: merovant-stability DATA_DIR OUTDIR --replicates B --list FILE\n"
+    "                          --variables M|all --sample-size N|auto [--first K]\n"
+    "                          [--seed S] [--kind resample|order|both] [--jobs N]\n"
+    "                          [--codebook FILE] [--merovant PATH]\n"
+    "       merovant-stability --plan DATA_DIR OUTDIR --replicates B ... (as above)\n"
+    "       merovant-stability --collect OUTDIR [--codebook FILE]\n"
+    "       merovant-stability --help | --version\n";
+
+}  // namespace
+
+text::ProgramTexts StabilityTexts() { return {"merovant-stability", kSynopsis, "more"}; }
 
 std::string StabilityHelp() {
-  return StabilityUsage() +
+  return std::string(kSynopsis) +
          "\n"
          "How stable is a retained pair? Runs merovant on the survey in DATA_DIR once as\n"
          "it is (the base run, OUTDIR/base) and B times more (OUTDIR/replicates/0001 to\n"

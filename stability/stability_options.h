@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/option_reader.h"
+
 namespace stability {
 
 // What the replicates vary: the cases drawn (--resample), the order of the
@@ -21,7 +23,12 @@ inline constexpr int kMaxReplicates = 9999;
 // The most replicates run at once.
 inline constexpr int kMaxJobs = 1024;
 
+// What the program does: run a study, only write its plan, or only
+// collect its finished runs.
+enum class StudyMode { kRun, kPlan, kCollect };
+
 struct StabilityOptions {
+  StudyMode mode = StudyMode::kRun;  // --plan, --collect
   std::string dataDir;  // first operand
   std::string outDir;   // second operand; the only operand of --collect
   int replicates = 0;   // --replicates B
@@ -37,17 +44,11 @@ struct StabilityOptions {
   std::string merovantPath;  // empty: the merovant beside this program
 };
 
-enum class StabilityAction { kRun, kPlan, kCollect, kHelp, kVersion, kUsageError };
-
-struct StabilityCommand {
-  StabilityAction action = StabilityAction::kRun;
-  StabilityOptions options;
-  std::string problem;  // for kUsageError
-};
+using StabilityCommand = text::ParsedCommand<StabilityOptions>;
 
 StabilityCommand ParseStabilityCommand(const std::vector<std::string>& args);
 
-std::string StabilityUsage();
+text::ProgramTexts StabilityTexts();
 std::string StabilityHelp();
 
 }  // namespace stability

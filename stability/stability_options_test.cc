@@ -17,7 +17,7 @@ TEST(StabilityOptionsTest, ReadsARunAPlanAndACollect) {
   StabilityCommand run = ParseStabilityCommand(
       With({"data", "out", "--replicates", "200", "--seed=18446744073709551615", "--kind", "both",
             "--jobs", "14", "--first", "3", "--codebook", "cb.csv"}));
-  ASSERT_EQ(run.action, StabilityAction::kRun) << run.problem;
+  ASSERT_EQ(run.action, text::CommandAction::kRun) << run.problem;
   EXPECT_EQ(run.options.dataDir, "data");
   EXPECT_EQ(run.options.outDir, "out");
   EXPECT_EQ(run.options.replicates, 200);
@@ -29,12 +29,14 @@ TEST(StabilityOptionsTest, ReadsARunAPlanAndACollect) {
   EXPECT_EQ(run.options.codebookPath, "cb.csv");
 
   StabilityCommand plan = ParseStabilityCommand(With({"--plan", "d", "o", "--replicates", "2"}));
-  EXPECT_EQ(plan.action, StabilityAction::kPlan) << plan.problem;
+  ASSERT_EQ(plan.action, text::CommandAction::kRun) << plan.problem;
+  EXPECT_EQ(plan.options.mode, StudyMode::kPlan);
   EXPECT_EQ(plan.options.first, "1");
   EXPECT_EQ(plan.options.kind, ReplicateKind::kResample);
 
   StabilityCommand collect = ParseStabilityCommand({"--collect", "o"});
-  EXPECT_EQ(collect.action, StabilityAction::kCollect) << collect.problem;
+  ASSERT_EQ(collect.action, text::CommandAction::kRun) << collect.problem;
+  EXPECT_EQ(collect.options.mode, StudyMode::kCollect);
   EXPECT_EQ(collect.options.outDir, "o");
 }
 
@@ -62,7 +64,7 @@ TEST(StabilityOptionsTest, RefusesBadUsageNamingWhatIsWrong) {
   };
   for (const Case& c : cases) {
     StabilityCommand command = ParseStabilityCommand(With(c.args, c.answers));
-    EXPECT_EQ(command.action, StabilityAction::kUsageError) << c.problem;
+    EXPECT_EQ(command.action, text::CommandAction::kUsageError) << c.problem;
     EXPECT_EQ(command.problem, c.problem);
   }
 }
@@ -70,7 +72,7 @@ TEST(StabilityOptionsTest, RefusesBadUsageNamingWhatIsWrong) {
 TEST(StabilityOptionsTest, DoubleDashLetsAnOperandBeginWithDashes) {
   StabilityCommand command = ParseStabilityCommand({"--replicates", "2", "--list", "d:V", "--variables", "2",
                                    "--sample-size", "5", "--", "--data", "out"});
-  ASSERT_EQ(command.action, StabilityAction::kRun) << command.problem;
+  ASSERT_EQ(command.action, text::CommandAction::kRun) << command.problem;
   EXPECT_EQ(command.options.dataDir, "--data");
 }
 
