@@ -10,6 +10,7 @@ set(IMPORT_SOURCES
     output_files.cc
     progress.cc
     readstat_reader.cc
+    readstat_text.cc
     short_names.cc
     text_encoding.cc
 )

@@ -78,7 +78,8 @@ std::string UsageText() {
          "                           (byte order mark, ';' between fields, decimal comma)\n"
          "  --help, --version\n"
          "\n"
-         "Exit status: 0 done, 1 bad input or a write failure (nothing written), 2 bad usage.\n";
+         "Exit status: 0 done, 1 bad input or a write failure (nothing written), 2 bad usage,\n"
+         "3 done but for the scaled copy of a .por or .xpt file.\n";
 }
 
 }  // namespace report

@@ -1,6 +1,8 @@
 #include "report/report_run.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "report/codebook.h"
 #include "report/output_stage.h"
@@ -36,10 +38,17 @@ int RunReport(const ReportOptions& options, std::ostream& err) {
     std::vector<std::string> notes;
     ReportModel model = LoadModel(options, &notes);
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
+    const std::optional<std::string> skipped =
+        options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
     StagingDir stage(options.outDir);
     WriteOutputs(model, options, OutputWriters(), stage);
-    WriteScaledData(model, options, stage);
+    if (!skipped) WriteScaledData(model, options, stage);
     stage.Commit();
+    if (skipped) {
+      err << "merovant-report: " << options.dataPath << ": no scaled copy written: " << *skipped
+          << "; the other files are written\n";
+      return kExitWithoutScaledCopy;
+    }
     return 0;
   } catch (const ReportError& error) {
     err << "merovant-report: " << error.what() << "\n";

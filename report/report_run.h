@@ -21,8 +21,13 @@ ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* no
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
                   const std::vector<OutputWriter>& writers, OutputStage& out);
 
+// The exit code of a report written whole but for the scaled copy, which
+// --data asked for in a format it cannot be written in.
+inline constexpr int kExitWithoutScaledCopy = 3;
+
 // The whole run; messages go to `err`. Returns the exit code: 0, or 1 for
-// bad input or a failed write (OUTDIR then stays as it was).
+// bad input or a failed write (OUTDIR then stays as it was), or
+// kExitWithoutScaledCopy.
 int RunReport(const ReportOptions& options, std::ostream& err);
 
 }  // namespace report

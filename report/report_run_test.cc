@@ -98,6 +98,24 @@ TEST(ReportRun, AFailingWriterLeavesNoOutput) {
   EXPECT_EQ(fs::directory_iterator(dir.path()), fs::directory_iterator());
 }
 
+// A portable or transport file, which the import reads, gets the report
+// without its scaled copy; the message and the exit status say so.
+TEST(ReportRun, APorOrXptOriginalGetsEverythingButTheScaledCopy) {
+  for (const char* name : {"survey.por", "SURVEY.XPT"}) {
+    ScratchDir dir;
+    WriteText(dir / name, "not read");
+    Outcome run = RunProgram(TestData("two_pairs.jsonl") + " " + (dir / "out") + " --codebook " +
+                                 TestData("two_pairs_codebook.csv") + " --data " + (dir / name),
+                             dir);
+    EXPECT_EQ(run.exitCode, kExitWithoutScaledCopy) << name << ": " << run.err;
+    EXPECT_NE(run.err.find(dir / name + ": no scaled copy written: "), std::string::npos) << run.err;
+    for (const OutputWriter& writer : OutputWriters()) {
+      EXPECT_TRUE(fs::exists(dir / ("out/" + writer.name))) << name << ": " << writer.name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out/scaled.sav")) << name;
+  }
+}
+
 TEST(ReportRun, UsageErrorsExitTwo) {
   ScratchDir dir;
   for (const char* args : {"", "only-one", "a b c", "a b --codebook", "a b --frobnicate",
