@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "report/stability_file.h"
+
 namespace report {
 
 // ---- results file -------------------------------------------------------
@@ -247,6 +249,7 @@ struct ReportModel {
   Results results;
   std::optional<Codebook> codebook;
   std::optional<LabelTexts> labels;
+  std::optional<StabilityTable> stability;  // merovant-stability's stability.csv
 };
 
 }  // namespace report
