@@ -84,6 +84,8 @@ ul.advice li{margin:.3em 0}
  body{padding:10px 12px}
  dl.facts{display:block}
  dl.facts dd{margin:0 0 .4em 1em}
+ /* A narrow table scrolls sideways rather than breaking its names. */
+ table.retained-pairs td,table.variables td{overflow-wrap:normal}
 }
 @page{size:A4;margin:14mm 12mm}
 @media print{

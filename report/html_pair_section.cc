@@ -130,6 +130,7 @@ void WriteCrossTables(const ReportModel& model, const PairRecord& pair, Markup* 
   markup->Open("div", {{"class", "figures"}});
   for (bool percentages : {false, true}) {
     heat.row_percentages = percentages;
+    heat.list_shortened = !percentages;
     heat.title = std::string(percentages ? "Row percentages" : "Counts") + " of pass 1: " +
                  OriginalName(model, pair.nameJ) + " by " + OriginalName(model, pair.nameI);
     markup->Open("figure");

@@ -318,7 +318,7 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
   DrawStepParts(input, layout, markup);
   markup->Close();
   WriteHeatKey(input, largest, markup);
-  WriteShortenedList(shortened, markup);
+  if (input.list_shortened) WriteShortenedList(shortened, markup);
 }
 
 namespace {
@@ -412,6 +412,12 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
   Shortened shortened;
   OpenSvg(markup, kScaleWidth, height, input.title, "scale");
   DrawScaleAxis(height, markup);
+  // The lines from the axis to the boxes first, so that a box covers the
+  // lines that pass behind it to boxes further down.
+  for (const PlacedBox& box : boxes) {
+    int y = kAxisY + 10 + box.lane * kLaneHeight;
+    if (box.mark >= 0) SvgLine(markup, box.mark, kAxisY + 4, box.mark, y, "position-mark");
+  }
   for (std::size_t k = 0; k < input.categories.size(); ++k) {
     const ScaleCategory& category = input.categories[k];
     const PlacedBox& box = boxes[k];
@@ -422,7 +428,6 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
     std::string full = ScaleBoxText(category);
     if (box.text != full) NoteShortened(full, {box.text}, &shortened);
     markup->Open("g", {{"class", "category"}});
-    if (box.mark >= 0) SvgLine(markup, box.mark, kAxisY + 4, box.mark, y, "position-mark");
     SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css,
                      step < 0 ? full + ": CASE ELSE, no value in the fragment" : full);
     SvgText(markup, box.x + 6, y + 15, box.text, Anchor::kStart,

@@ -32,6 +32,9 @@ struct HeatMapInput {
   // Each cell shows and is shaded by its share of the row (the profile of
   // the row's category) instead of its count.
   bool row_percentages = false;
+  // List the whole texts of shortened labels below the picture (off for a
+  // second picture of the same table).
+  bool list_shortened = true;
 };
 // Darker is more; up to kDetailedHeatCells cells every cell shows its
 // number. Labels are wrapped and, where still too long, shortened: the
