@@ -239,6 +239,7 @@ void WriteScales(const ReportModel& model, const PairRecord& pair, const PairSca
     const PassRecord* pass = pair.Pass(shown.pass);
     if (!pass || pass->scale.empty()) continue;
     ScalePictureInput input = ScaleOf(model, *pass, shown.which);
+    input.shared_axis = true;
     markup->Open("figure", {{"class", "scale-figure"}});
     DrawScale(input, markup);
     std::string caption = input.title;

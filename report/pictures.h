@@ -52,7 +52,12 @@ struct ScaleCategory {
 struct ScalePictureInput {
   std::string title;
   std::vector<ScaleCategory> categories;  // in scale order, CASE ELSE last
+  // Draw the axis by a reference to the page's one (DefineScaleAxis), which
+  // keeps a page of hundreds of scales small.
+  bool shared_axis = false;
 };
+// The axis of the scale pictures, once on a page.
+void DefineScaleAxis(Markup* markup);
 // The categories as boxes along an axis from 0 to 2; the whole text of a
 // shortened box label is its hover text and stands in a list below.
 void DrawScale(const ScalePictureInput& input, Markup* markup);
