@@ -72,7 +72,8 @@ section.pair{border-top:1px solid #ccc;margin-top:1.5em}
    only when scrolled to. */
 section.pair,#variables{content-visibility:auto;contain-intrinsic-size:auto 1600px}
 .figures{display:flex;flex-wrap:wrap;gap:1em 2em;align-items:flex-start}
-figure{margin:.4em 0;max-width:100%;overflow-x:auto}
+.figures>.table-wrap{min-width:0}
+figure{margin:.4em 0;max-width:100%;overflow-x:auto;width:min-content}
 figcaption{font-size:.9em;color:#444;max-width:40em}
 .full-labels{font-size:.9em;margin:.3em 0}
 .full-labels dt{font-weight:600}
