@@ -32,6 +32,8 @@ table.retained-pairs td,table.variables td{overflow-wrap:anywhere}
 table.retained-pairs td.num,table.variables td.num{overflow-wrap:normal;white-space:nowrap}
 .run-name{color:#555;font-size:.85em;margin-left:.4em;white-space:nowrap}
 .table-wrap{overflow-x:auto;max-width:100%}
+/* Tables written without a wrapper scroll by themselves. */
+table.stability{display:block;overflow-x:auto;max-width:100%}
 th button{font:inherit;font-weight:600;color:inherit;background:none;border:0;padding:0;
  cursor:pointer;text-align:inherit;text-decoration:underline dotted}
 input.filter{font:inherit;margin:.4em 0 0;padding:.15em .4em;width:18em;max-width:100%}
@@ -99,6 +101,7 @@ ul.advice li{margin:.3em 0}
  section.pair,#variables{content-visibility:visible}
  figure,pre,svg,.map-block,tr{break-inside:avoid}
  figure,.table-wrap,.pair-map{overflow:visible}
+ table.stability{display:table}
  /* Paper does not scroll: tables fit the page, breaking long words. */
  table{width:100%}
  td{overflow-wrap:anywhere}
