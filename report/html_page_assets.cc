@@ -98,6 +98,11 @@ ul.advice li{margin:.3em 0}
  th button{text-decoration:none;cursor:auto}
  h2,h3,h4,caption,figcaption{break-after:avoid}
  section.pair{break-before:page}
+ /* The heading of the sections opens the page of the first one. */
+ #pairs>h2{break-before:page}
+ #pairs>section.pair:first-of-type{break-before:avoid}
+ p.note{break-after:avoid}
+ figure{width:auto}
  section.pair,#variables{content-visibility:visible}
  figure,pre,svg,.map-block,tr{break-inside:avoid}
  figure,.table-wrap,.pair-map{overflow:visible}
