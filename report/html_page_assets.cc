@@ -101,7 +101,6 @@ ul.advice li{margin:.3em 0}
  /* The heading of the sections opens the page of the first one. */
  #pairs>h2{break-before:page}
  #pairs>section.pair:first-of-type{break-before:avoid}
- p.note{break-after:avoid}
  figure{width:auto}
  section.pair,#variables{content-visibility:visible}
  figure,pre,svg,.map-block,tr{break-inside:avoid}
