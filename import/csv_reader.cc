@@ -221,7 +221,7 @@ Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOpti
 // pipe cannot be read twice, so the input does not go through the platform,
 // which carries the output.
 Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
-                    Progress* progress) {
+                    text::ProgressLine* progress) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) throw ImportError("cannot be opened");
   // A pipe has no length: no progress then.
@@ -246,7 +246,7 @@ Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOpt
     std::string_view text = decoder.Feed(std::string_view(buffer.data(), got));
     if (!text.empty()) wanted = parser.Feed(text);
     if (progress != nullptr && total > 0) {
-      progress->Reading(static_cast<double>(done) / static_cast<double>(total));
+      progress->ShowFraction("reading", static_cast<double>(done) / static_cast<double>(total));
     }
   }
   return parser.Finish();

@@ -9,7 +9,7 @@
 
 #include "import/dataset.h"
 #include "import/options.h"
-#include "import/progress.h"
+#include "text/progress.h"
 
 namespace survey_import {
 
@@ -24,7 +24,7 @@ char DelimiterFor(std::string_view start, CsvDialect dialect, char given);
 // row is a case and must have as many fields as the header. Empty fields
 // have no value; a column whose values are all numbers is numeric.
 Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
-                    Progress* progress);
+                    text::ProgressLine* progress);
 
 // The same for text already in memory.
 Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "import/code_mapping.h"
 #include "import/csv_reader.h"
@@ -16,8 +17,8 @@
 #include "import/input_format.h"
 #include "import/output_dir.h"
 #include "import/output_files.h"
-#include "import/progress.h"
 #include "import/short_names.h"
+#include "text/progress.h"
 
 namespace survey_import {
 
@@ -68,10 +69,18 @@ ImportOptions WithOrderFiles(const ImportOptions& options) {
   return resolved;
 }
 
-Dataset ReadInput(const ImportOptions& options, Progress* progress, std::ostream& err) {
+// Below this a whole import takes a blink: no line is worth printing.
+constexpr std::int64_t kLargeInputBytes = std::int64_t{4} * 1024 * 1024;
+
+Dataset ReadInput(const ImportOptions& options, text::Platform& platform,
+                  std::optional<text::ProgressLine>* line) {
   return About(options.input, [&] {
     std::int64_t size = CheckInput(options.input);
-    *progress = Progress(&err, WantsProgress(size));
+    line->emplace(&platform,
+                  text::ChooseProgressMode(platform, text::ProgressChoice::kAuto,
+                                           size >= kLargeInputBytes),
+                  kPrefix);
+    text::ProgressLine* progress = &**line;
     try {
       Dataset dataset = ReadSurvey(options, progress);
       progress->Clear();
@@ -198,13 +207,14 @@ std::vector<ImportedVariable> NameVariables(const ImportOptions& options, const 
 
 void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Coding& coding,
                 const std::vector<ImportedVariable>& variables,
-                const std::vector<std::string>& names, StagingDir* staging, Progress* progress) {
+                const std::vector<std::string>& names, StagingDir* staging,
+                text::ProgressLine* progress) {
   for (std::size_t j = 0; j < variables.size(); ++j) {
     const ImportedVariable& variable = variables[j];
     staging->Write("KARTE" + variable.name,
                    CaseFileText(*variable.column, *variable.codes, dataset.caseCount));
-    progress->Writing(static_cast<std::int64_t>(j + 1),
-                      static_cast<std::int64_t>(variables.size()));
+    progress->ShowCount("writing", static_cast<std::int64_t>(j + 1),
+                        static_cast<std::int64_t>(variables.size()), "case files");
   }
   staging->Write("VARS.TXT", VariableListText(variables));
   staging->Write("answers.txt", AnswersText(variables.size(), dataset.caseCount));
@@ -216,7 +226,7 @@ void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Codi
 }
 
 int Import(const ImportOptions& given, std::ostream& err, text::Platform& platform) {
-  Progress progress;
+  std::optional<text::ProgressLine> line;
   try {
     const ImportOptions options = WithOrderFiles(given);
     // The staging directory comes first, so that an OUTDIR that cannot
@@ -225,7 +235,8 @@ int Import(const ImportOptions& given, std::ostream& err, text::Platform& platfo
       CheckOutputDir(options.outDir, platform);
       return std::make_unique<StagingDir>(options.outDir, platform);
     });
-    Dataset dataset = ReadInput(options, &progress, err);
+    Dataset dataset = ReadInput(options, platform, &line);
+    text::ProgressLine& progress = *line;
     ApplyOptionsToColumns(options, &dataset, err);
     About(options.input, [&dataset] { CheckHasCases(dataset); });
     Coding coding = CodeColumns(options, dataset, err);

@@ -23,7 +23,7 @@ std::optional<InputFormat> FormatFromName(const std::string& path) {
   return std::nullopt;
 }
 
-Dataset ReadSurvey(const ImportOptions& options, Progress* progress) {
+Dataset ReadSurvey(const ImportOptions& options, text::ProgressLine* progress) {
   std::optional<InputFormat> format = FormatFromName(options.input);
   if (!format) {
     std::string extension = std::filesystem::path(options.input).extension().string();

@@ -7,7 +7,7 @@
 
 #include "import/dataset.h"
 #include "import/options.h"
-#include "import/progress.h"
+#include "text/progress.h"
 
 namespace survey_import {
 
@@ -20,7 +20,7 @@ std::optional<InputFormat> FormatFromName(const std::string& path);
 // Reads `options.input`, keeping the values of the selected variables only.
 // Throws ImportError with the reason when the file cannot be read or is
 // not what its extension says.
-Dataset ReadSurvey(const ImportOptions& options, Progress* progress);
+Dataset ReadSurvey(const ImportOptions& options, text::ProgressLine* progress);
 
 }  // namespace survey_import
 

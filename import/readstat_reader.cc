@@ -53,7 +53,7 @@ std::size_t StataLabelNameWidth(int version) {
 
 struct ReadContext {
   const ImportOptions* options = nullptr;
-  Progress* progress = nullptr;
+  text::ProgressLine* progress = nullptr;
   InputFormat format = InputFormat::kSav;
   std::int64_t fileBytes = 0;
   std::size_t labelNameBound = 9;  // until the file says its version
@@ -172,7 +172,7 @@ void OnError(const char* message, void* data) {
 
 int OnProgress(double fraction, void* data) {
   auto* context = static_cast<ReadContext*>(data);
-  if (context->progress != nullptr) context->progress->Reading(fraction);
+  if (context->progress != nullptr) context->progress->ShowFraction("reading", fraction);
   return READSTAT_HANDLER_OK;
 }
 
@@ -506,7 +506,7 @@ TimeScale TimeScaleOf(InputFormat format, std::string_view displayFormat) {
 }
 
 Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,
-                      Progress* progress) {
+                      text::ProgressLine* progress) {
   if (format == InputFormat::kDta) {
     CheckStataEnd(
         [bytes](std::int64_t offset, std::size_t length) {
@@ -535,7 +535,7 @@ Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOp
 // The input is read here and by ReadStat, which opens a regular file by its
 // path itself; it stays outside the platform, which carries the output.
 Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
-                     Progress* progress) {
+                     text::ProgressLine* progress) {
   FdCloser file{open(path.c_str(), O_RDONLY)};
   if (file.fd < 0) throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
   struct stat info {};

@@ -9,7 +9,6 @@ set(IMPORT_SOURCES
     options.cc
     output_dir.cc
     output_files.cc
-    progress.cc
     readstat_reader.cc
     short_names.cc
     text_encoding.cc

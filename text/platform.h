@@ -32,6 +32,16 @@ struct ClockReading {
 
 enum class OpenKind { kTruncate, kAppend, kReadWrite };
 
+// A line kept at the foot of stderr, rewritten in place (a progress line):
+// whatever else goes to stderr clears it first (Platform::ErrorWrite).
+class StandingLine {
+ public:
+  virtual void Clear() = 0;
+
+ protected:
+  ~StandingLine() = default;
+};
+
 // A file being written under a temporary name beside the file it will
 // replace. `temp_path` is empty when the target cannot be replaced by a
 // rename (a device, a pipe) and `fd` writes to the target itself.
@@ -104,12 +114,28 @@ class Platform {
 
   // --- Clock ---
   virtual ClockReading Now() = 0;
+  // A clock for measuring how long work takes: nanoseconds from any fixed
+  // start, never going back.
+  virtual std::int64_t SteadyNanoseconds() = 0;
 
   // --- Console --- Output bytes are already encoded.
   // Every byte or an error (a full disk or a closed pipe behind stdout).
   virtual IoStatus ConsoleWrite(std::string_view bytes) = 0;
-  virtual void ErrorWrite(std::string_view bytes) = 0;  // stderr, best effort
+  // Stderr, best effort. A standing line there is cleared first, so that a
+  // note or warning starts a line of its own.
+  void ErrorWrite(std::string_view bytes) {
+    if (standing_line_ != nullptr) standing_line_->Clear();
+    WriteErrorBytes(bytes);
+  }
+  // The bytes to stderr as they are: for the standing line itself.
+  virtual void WriteErrorBytes(std::string_view bytes) = 0;
+  // The line ErrorWrite clears first, or none. Not owned.
+  void SetStandingLine(StandingLine* line) { standing_line_ = line; }
+  StandingLine* standing_line() const { return standing_line_; }
   virtual bool ConsoleIsTerminal() = 0;
+  virtual bool ErrorIsTerminal() = 0;
+  // The columns of the terminal behind stderr; 0 when not known.
+  virtual int ErrorTerminalColumns() = 0;
   // True when stderr is the very file stdout is (2>&1).
   virtual bool ErrorIsConsole() = 0;
   // Literal texts go to the console as UTF-8 when this is true.
@@ -129,6 +155,9 @@ class Platform {
   // Drops whatever was typed but not yet taken: the terminal's input queue
   // and any bytes already read ahead.
   virtual void DiscardTypeAhead() = 0;
+
+ private:
+  StandingLine* standing_line_ = nullptr;
 };
 
 // The process-wide real platform (stdin, stdout, the file system, the clock).

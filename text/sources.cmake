@@ -13,6 +13,7 @@ set(TEXT_SOURCES
     number_text.cc
     posix_platform.cc
     program_body.cc
+    progress.cc
     run_time_error.cc
     signal_guard.cc
     text_file.cc
