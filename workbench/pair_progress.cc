@@ -1,0 +1,86 @@
+#include "workbench/pair_progress.h"
+
+#include <algorithm>
+
+namespace workbench {
+
+namespace {
+
+// Under a second of work says too little about the rest.
+constexpr double kSecondsBeforeEstimate = 1.0;
+
+std::size_t PairCount(int first, int last) {
+  if (last <= first) return 0;
+  const std::size_t n = static_cast<std::size_t>(last - first + 1);
+  return n * (n - 1) / 2;
+}
+
+}  // namespace
+
+PairProgress::PairProgress(text::Platform* platform, text::ProgressMode mode, int first, int last)
+    : line_(platform, mode, "merovant: "),
+      first_(first),
+      last_(last),
+      total_(PairCount(first, last)),
+      atI_(first),
+      atJ_(first),
+      depthSum_(static_cast<std::size_t>(std::max(last, 0) + 1), 0.0),
+      depthCount_(depthSum_.size(), 0) {}
+
+void PairProgress::Take(int i, int j, int pass, bool checked, bool retained) {
+  if (!line_.on()) return;
+  const double passes = pass + (checked ? 1.0 : 0.0);
+  ++done_;
+  if (retained) ++retained_;
+  passesDone_ += passes;
+  atI_ = i;
+  atJ_ = j;
+  for (int v : {i, j}) {
+    if (v < 0 || static_cast<std::size_t>(v) >= depthSum_.size()) continue;
+    depthSum_[static_cast<std::size_t>(v)] += passes;
+    ++depthCount_[static_cast<std::size_t>(v)];
+  }
+  if (line_.Due()) line_.Show(Text());
+}
+
+void PairProgress::Finish() {
+  if (!line_.on()) return;
+  line_.Elapsed();
+  line_.Finish(Text());
+}
+
+double PairProgress::PassesLeft() const {
+  if (done_ == 0) return 0.0;
+  const double overall = passesDone_ / static_cast<double>(done_);
+  auto mean = [&](int v) {
+    const std::size_t at = static_cast<std::size_t>(v);
+    return depthCount_[at] > 0 ? depthSum_[at] / depthCount_[at] : overall;
+  };
+  // The rest of the row in hand, (atI_, j) for j after atJ_, then every
+  // later row: in those, each later variable meets every other later one
+  // once, that is last - atI_ - 1 times.
+  double sum = 0.0;
+  for (int j = atJ_ + 1; j <= last_; ++j) sum += mean(atI_) + mean(j);
+  const double laterPairsPerVariable = last_ - atI_ - 1;
+  for (int v = atI_ + 1; v <= last_; ++v) sum += mean(v) * laterPairsPerVariable;
+  return sum / 2.0;
+}
+
+double PairProgress::SecondsLeft() const {
+  const double elapsed = line_.SecondsSoFar();
+  if (done_ == 0 || elapsed < kSecondsBeforeEstimate) return -1.0;
+  return elapsed / passesDone_ * PassesLeft();
+}
+
+std::string PairProgress::Text() const {
+  const std::size_t percent = total_ == 0 ? 100 : done_ * 100 / total_;
+  std::string text = std::to_string(done_) + " of " + std::to_string(total_) + " pairs (" +
+                     std::to_string(percent) + "%), " + std::to_string(retained_) +
+                     " retained, ";
+  // The estimate before the time so far: a narrow terminal cuts the end.
+  const double left = SecondsLeft();
+  if (done_ < total_ && left >= 0.0) text += text::TimeLeftText(left) + ", ";
+  return text + text::ElapsedText(line_.SecondsSoFar()) + " elapsed";
+}
+
+}  // namespace workbench
