@@ -70,10 +70,13 @@ void ProgressLine::Write(std::string_view text) {
     return;
   }
   // A line wider than the terminal would wrap, and the carriage return
-  // would then rewrite only its last row.
+  // would then rewrite only its last row: the parts after a ", " that do
+  // not fit go, or failing that the end of the line.
   const int columns = platform_->ErrorTerminalColumns();
   if (columns > 1 && line.size() >= static_cast<std::size_t>(columns)) {
-    line.resize(static_cast<std::size_t>(columns - 1));
+    const std::size_t room = static_cast<std::size_t>(columns - 1);
+    const std::size_t part = line.rfind(", ", room);
+    line.resize(part != std::string::npos && part > prefix_.size() ? part : room);
   }
   platform_->WriteErrorBytes("\r" + line + "\x1b[K");
   standing_ = true;
@@ -112,6 +115,28 @@ void ProgressLine::ShowCount(std::string_view phase, std::int64_t done, std::int
   text += " " + std::to_string(done) + " of " + std::to_string(total) + " ";
   text += things;
   if (text != last_text_) Show(text);
+}
+
+void ProgressLine::ShowDone(std::int64_t done, std::int64_t total, std::string_view things) {
+  if (Due()) Show(DoneText(done, total, things));
+}
+
+std::string ProgressLine::DoneText(std::int64_t done, std::int64_t total,
+                                   std::string_view things) const {
+  std::string text = ShareText(done, total, things) + ", ";
+  const double elapsed = SecondsSoFar();
+  if (done > 0 && done < total && elapsed >= kSecondsBeforeEstimate) {
+    text += TimeLeftText(elapsed / static_cast<double>(done) * static_cast<double>(total - done)) +
+            ", ";
+  }
+  return text + ElapsedText(elapsed) + " elapsed";
+}
+
+std::string ShareText(std::int64_t done, std::int64_t total, std::string_view things) {
+  const std::int64_t percent = total <= 0 ? 100 : done * 100 / total;
+  std::string text = std::to_string(done) + " of " + std::to_string(total) + " ";
+  text += things;
+  return text + " (" + std::to_string(percent) + "%)";
 }
 
 std::string ElapsedText(double seconds) {

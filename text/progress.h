@@ -64,6 +64,12 @@ class ProgressLine final : public StandingLine {
   void ShowCount(std::string_view phase, std::int64_t done, std::int64_t total,
                  std::string_view things);
 
+  // "3 of 20 replicates (15%), about 2 min left, 0:41 elapsed", shown when
+  // due: like units of work, the rest estimated from the time so far.
+  void ShowDone(std::int64_t done, std::int64_t total, std::string_view things);
+  // That line as it would be shown now (without the prefix).
+  std::string DoneText(std::int64_t done, std::int64_t total, std::string_view things) const;
+
   // Since the line was made, by the last clock reading (Due or Elapsed).
   double SecondsSoFar() const { return static_cast<double>(last_reading_ - start_) * 1e-9; }
   // Reads the clock.
@@ -81,6 +87,12 @@ class ProgressLine final : public StandingLine {
   std::string last_text_;
   bool standing_ = false;
 };
+
+// Under a second of work says too little about the rest.
+inline constexpr double kSecondsBeforeEstimate = 1.0;
+
+// "N of T THINGS (P%)": the percentage rounded down.
+std::string ShareText(std::int64_t done, std::int64_t total, std::string_view things);
 
 // "0:07", "12:34", "1:02:03": whole seconds, rounded down.
 std::string ElapsedText(double seconds);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 #include "testing/fake_platform.h"
+#include "text/error_stream.h"
 
 namespace {
 
@@ -106,6 +108,14 @@ TEST(ProgressLine, ALineWiderThanTheTerminalIsCutSoItNeverWraps) {
   ProgressLine line(&platform, ProgressMode::kInPlace, "prog: ");
   line.Show("0123456789");
   EXPECT_EQ(platform.errors, "\rprog: 01234\x1b[K");
+  // Whole parts go first, from the end.
+  platform.errors.clear();
+  platform.error_columns = 18;
+  line.Show("1 of 2, a b, c d e");
+  EXPECT_EQ(platform.errors, "\rprog: 1 of 2, a b\x1b[K");
+  platform.errors.clear();
+  line.Show("1 of 2, a b c, d");
+  EXPECT_EQ(platform.errors, "\rprog: 1 of 2\x1b[K");
 }
 
 TEST(ProgressLine, FractionAndCountShowOnlyWhenDueAndChanged) {
@@ -124,6 +134,39 @@ TEST(ProgressLine, FractionAndCountShowOnlyWhenDueAndChanged) {
   platform.ErrorWrite("note\n");
   line.ShowCount("writing", 3, 12, "case files");
   EXPECT_EQ(platform.errors, "\r\x1b[Knote\n\rp: writing 3 of 12 case files\x1b[K");
+}
+
+TEST(ProgressLine, DoneCountsWithALinearEstimateOnceASecondHasPassed) {
+  testing_support::FakePlatform platform;
+  ProgressLine line(&platform, ProgressMode::kLines, "p: ");
+  platform.steady_ns = 900 * kMs;
+  line.Elapsed();
+  EXPECT_EQ(line.DoneText(1, 20, "replicates"), "1 of 20 replicates (5%), 0:00 elapsed");
+  platform.steady_ns = 21'000 * kMs;
+  line.Elapsed();
+  EXPECT_EQ(line.DoneText(3, 20, "replicates"),
+            "3 of 20 replicates (15%), about 120 s left, 0:21 elapsed");  // 119 s
+  EXPECT_EQ(line.DoneText(0, 20, "replicates"), "0 of 20 replicates (0%), 0:21 elapsed");
+  EXPECT_EQ(line.DoneText(20, 20, "replicates"), "20 of 20 replicates (100%), 0:21 elapsed");
+  line.ShowDone(3, 20, "replicates");
+  EXPECT_EQ(platform.errors, "p: 3 of 20 replicates (15%), about 120 s left, 0:21 elapsed\n");
+}
+
+TEST(ErrorStream, StreamedMessagesClearTheLineFirstAndTheStreamIsGivenBack) {
+  testing_support::FakePlatform platform;
+  platform.error_terminal = true;
+  ProgressLine line(&platform, ProgressMode::kInPlace, "p: ");
+  std::ostringstream before;
+  std::ostream err(before.rdbuf());
+  {
+    text::ErrorStreamRedirect redirect(err, &platform);
+    line.Show("half");
+    err << "p: note: " << 42 << '\n';
+    err << "p: more\n" << std::flush;
+  }
+  err << "after";
+  EXPECT_EQ(platform.errors, "\rp: half\x1b[K\r\x1b[Kp: note: 42\np: more\n");
+  EXPECT_EQ(before.str(), "after");
 }
 
 TEST(ProgressTexts, ElapsedAndTimeLeft) {

@@ -7,6 +7,7 @@ set(TEXT_SOURCES
     console.cc
     csv_field.cc
     drives.cc
+    error_stream.cc
     exact_decimal.cc
     field_text.cc
     file_table.cc
