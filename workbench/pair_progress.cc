@@ -6,9 +6,6 @@ namespace workbench {
 
 namespace {
 
-// Under a second of work says too little about the rest.
-constexpr double kSecondsBeforeEstimate = 1.0;
-
 std::size_t PairCount(int first, int last) {
   if (last <= first) return 0;
   const std::size_t n = static_cast<std::size_t>(last - first + 1);
@@ -68,15 +65,14 @@ double PairProgress::PassesLeft() const {
 
 double PairProgress::SecondsLeft() const {
   const double elapsed = line_.SecondsSoFar();
-  if (done_ == 0 || elapsed < kSecondsBeforeEstimate) return -1.0;
+  if (done_ == 0 || elapsed < text::kSecondsBeforeEstimate) return -1.0;
   return elapsed / passesDone_ * PassesLeft();
 }
 
 std::string PairProgress::Text() const {
-  const std::size_t percent = total_ == 0 ? 100 : done_ * 100 / total_;
-  std::string text = std::to_string(done_) + " of " + std::to_string(total_) + " pairs (" +
-                     std::to_string(percent) + "%), " + std::to_string(retained_) +
-                     " retained, ";
+  std::string text = text::ShareText(static_cast<std::int64_t>(done_),
+                                     static_cast<std::int64_t>(total_), "pairs") +
+                     ", " + std::to_string(retained_) + " retained, ";
   // The estimate before the time so far: a narrow terminal cuts the end.
   const double left = SecondsLeft();
   if (done_ < total_ && left >= 0.0) text += text::TimeLeftText(left) + ", ";
