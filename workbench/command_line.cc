@@ -68,6 +68,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.options.jobsReport = true;
       continue;
     }
+    if (word->Is("--progress") || word->Is("--no-progress")) {
+      result.options.progress =
+          word->Is("--progress") ? text::ProgressChoice::kOn : text::ProgressChoice::kOff;
+      continue;
+    }
     const std::string& name = word->name;
     if (word->isOption && name == "--jobs") {
       std::optional<std::string> value = words.ValueOf(*word);
@@ -101,7 +106,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageLines() {
   return "Usage: merovant [--data-dir DIR] [--out-dir DIR] [--list FILE] [--variables M|all]\n"
          "                [--sample-size N|auto] [--first K] [--results FILE]\n"
-         "                [--jobs N] [--jobs-report]\n"
+         "                [--jobs N] [--jobs-report] [--progress|--no-progress]\n"
          "       merovant --help | --version\n";
 }
 
@@ -138,6 +143,12 @@ std::string HelpText(bool utf8) {
       "                  does the pairs one after the other on one thread\n"
       "  --jobs-report   say on standard error, at the end of the pairs, how many\n"
       "                  pairs other threads ran ahead and how many were run again\n"
+      "  --progress      a line on standard error saying how far the pairs are, and\n"
+      "                  about how long they still take: plain lines when standard\n"
+      "                  error is not a terminal (by default the line is shown\n"
+      "                  only when standard error is a terminal and standard\n"
+      "                  output is not)\n"
+      "  --no-progress   no such line\n"
       "\n"
       "The whole run in one line, on the example survey (examples/survey in the\n"
       "source tree, share/merovant/survey under the installation prefix):\n"

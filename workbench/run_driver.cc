@@ -18,6 +18,7 @@
 #include "workbench/dialogue.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_jobs.h"
+#include "workbench/pair_progress.h"
 #include "workbench/results_writer.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
@@ -85,9 +86,17 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
-void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
+// The line is for a run whose console goes to a file: on a terminal the
+// console itself shows how far the pairs are.
+text::ProgressMode ProgressModeFor(text::Platform& platform, const RunOptions& options) {
+  return text::ChooseProgressMode(platform, options.progress, !platform.ConsoleIsTerminal());
+}
+
+void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report,
+              text::ProgressMode progressMode) {
   const int first = RoundToInt(run.firstVariable);
   const int last = run.variableCountM;
+  PairProgress progress(&run.console->platform(), progressMode, first, last);
   std::vector<PairRef> pairs;
   for (int i = first; i <= last; ++i) {
     for (int j = i + 1; j <= last; ++j) pairs.push_back({i, j});
@@ -119,7 +128,10 @@ void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
       RunPair(run);
     }
     if (results != nullptr) results->WritePair(run.pair);
+    const PairEnding& ending = run.pair.ending;
+    progress.Take(i, j, ending.pass, ending.checked, ending.retained);
   }
+  progress.Finish();
   run.summaryLine.Close(*run.files);
   if (report) ReportJobs(run, ahead ? ahead->counts() : PairJobCounts{0, 0, pairs.size()}, jobs);
 }
@@ -233,7 +245,8 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             // keys.
             if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
             console.Flush();
-            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport);
+            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport,
+                     ProgressModeFor(platform, options));
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "text/progress.h"
 #include "workbench/questions.h"
 
 namespace text {
@@ -22,6 +23,8 @@ struct RunOptions {
   // takes as many as the platform has processors for the run.
   int jobs = 1;
   bool jobsReport = false;  // --jobs-report: a note of how the pairs were done
+  // --progress, --no-progress: the progress line of the pair loop.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error
