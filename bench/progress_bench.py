@@ -2,7 +2,7 @@
 """The cost of merovant's progress line: the same run with standard error on
 a pseudo-terminal, once with the line (the default there, standard output a
 file) and once with --no-progress, in turn, R times each; the medians of the
-wall times side by side.
+wall and CPU times side by side.
 
     bench/progress_bench.py [-m M] [-n N] [--seed S] [--repeat R] [--jobs J]
                             [--merovant PATH]
@@ -60,15 +60,18 @@ def timed_run(argv, work):
     reader.start()
     with open(os.path.join(work, "console.txt"), "wb") as console:
         start = time.monotonic()
-        code = subprocess.call(argv + ["--out-dir", out_dir], stdin=subprocess.DEVNULL,
-                               stdout=console, stderr=slave, cwd=work)
+        child = subprocess.Popen(argv + ["--out-dir", out_dir], stdin=subprocess.DEVNULL,
+                                 stdout=console, stderr=slave, cwd=work)
+        _, status, usage = os.wait4(child.pid, 0)
         wall = time.monotonic() - start
+        child.returncode = code = os.waitstatus_to_exitcode(status)
+        cpu = usage.ru_utime + usage.ru_stime
     os.close(slave)
     reader.join(10)
     os.close(master)
     if code != 0:
         sys.exit("progress_bench: merovant exited with %d: %r" % (code, bytes(shown[-300:])))
-    return wall, shown.count(b"\x1b[K\r")
+    return wall, cpu, shown.count(b"\x1b[K\r")
 
 
 def main():
@@ -91,25 +94,33 @@ def main():
                 str(args.m), "--sample-size", str(args.n), "--first", "1", "--jobs",
                 str(args.jobs)]
         timed_run(argv, work)  # warms the page cache
-        with_line, without, draws = [], [], 0
+        runs = {"with": ([], []), "without": ([], [])}
+        draws = 0
         for _ in range(args.repeat):
-            wall, drawn = timed_run(argv, work)
-            with_line.append(wall)
+            wall, cpu, drawn = timed_run(argv, work)
+            runs["with"][0].append(wall)
+            runs["with"][1].append(cpu)
             draws = max(draws, drawn)
-            wall, drawn = timed_run(argv + ["--no-progress"], work)
-            without.append(wall)
+            wall, cpu, drawn = timed_run(argv + ["--no-progress"], work)
+            runs["without"][0].append(wall)
+            runs["without"][1].append(cpu)
             if drawn:
                 sys.exit("progress_bench: a line was drawn with --no-progress")
-        a, b = statistics.median(with_line), statistics.median(without)
         pairs = args.m * (args.m - 1) // 2
-        print("survey: M=%d N=%d, %d pairs, --jobs %d" % (args.m, args.n, pairs, args.jobs))
-        print("with the line:   %.3f s (median of %d: %s), the line drawn about %d times"
-              % (a, args.repeat, " ".join("%.3f" % w for w in with_line), draws + 1))
-        print("--no-progress:   %.3f s (median of %d: %s)"
-              % (b, args.repeat, " ".join("%.3f" % w for w in without)))
-        cost = (a - b) / b * 100.0
-        print("cost of the line: %+.2f %% (target: at most 1 %%): %s"
-              % (cost, "met" if cost <= 1.0 else "NOT met"))
+        print("survey: M=%d N=%d, %d pairs, --jobs %d; the line drawn about %d times"
+              % (args.m, args.n, pairs, args.jobs, draws + 1))
+        medians = {}
+        for name, label in (("with", "with the line"), ("without", "--no-progress")):
+            walls, cpus = runs[name]
+            medians[name] = (statistics.median(walls), statistics.median(cpus))
+            print("%-14s wall %.3f s, CPU %.3f s (medians of %d; CPU: %s)"
+                  % (label + ":", medians[name][0], medians[name][1], args.repeat,
+                     " ".join("%.3f" % c for c in cpus)))
+        # The CPU time is the one a busy machine disturbs least.
+        wall_cost = (medians["with"][0] / medians["without"][0] - 1.0) * 100.0
+        cpu_cost = (medians["with"][1] / medians["without"][1] - 1.0) * 100.0
+        print("cost of the line: CPU %+.2f %%, wall %+.2f %% (target: at most 1 %%): %s"
+              % (cpu_cost, wall_cost, "met" if cpu_cost <= 1.0 else "NOT met"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

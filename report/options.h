@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/progress.h"
+
 namespace report {
 
 struct ReportOptions {
@@ -18,6 +20,8 @@ struct ReportOptions {
   // Tables for spreadsheets in comma-decimal locales: a byte order mark,
   // ";" between fields and "," in decimal numbers.
   bool excel = false;
+  // --progress, --no-progress: the line saying how far the report is.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
 };
 
 enum class CommandAction { kRun, kHelp, kVersion, kUsageError };

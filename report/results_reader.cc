@@ -426,7 +426,7 @@ EndRecord ReadEnd(const Record& in) {
 }  // namespace
 
 Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes) {
+                     std::vector<std::string>* notes, text::ProgressLine* progress) {
   Results results;
   results.path = path;
   if (bytes.empty()) throw ReportError(path, 0, "is empty, not a merovant results file");
@@ -434,6 +434,10 @@ Results ParseResults(std::string_view bytes, const std::string& path,
   std::int64_t line = 0;
   std::size_t start = 0;
   while (start < bytes.size()) {
+    if (progress != nullptr) {
+      progress->ShowFraction("reading", static_cast<double>(start) /
+                                            static_cast<double>(bytes.size()));
+    }
     ++line;
     std::size_t stop = bytes.find('\n', start);
     if (stop == std::string_view::npos) {
@@ -478,8 +482,9 @@ Results ParseResults(std::string_view bytes, const std::string& path,
   return results;
 }
 
-Results ReadResults(const std::string& path, std::vector<std::string>* notes) {
-  return ParseResults(ReadInputFile(path), path, notes);
+Results ReadResults(const std::string& path, std::vector<std::string>* notes,
+                    text::ProgressLine* progress) {
+  return ParseResults(ReadInputFile(path), path, notes, progress);
 }
 
 }  // namespace report

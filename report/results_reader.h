@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/results_model.h"
+#include "text/progress.h"
 
 namespace report {
 
@@ -18,11 +19,13 @@ inline constexpr int kResultsVersion = 1;
 // Throws ReportError naming the file and line for anything that is not a
 // whole results file of this version. Notes (a file without its end
 // record) are appended to `notes`.
+// With `progress`, the share of the bytes parsed is shown on it.
 Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes);
+                     std::vector<std::string>* notes, text::ProgressLine* progress = nullptr);
 
 // Reads and parses the file at `path`.
-Results ReadResults(const std::string& path, std::vector<std::string>* notes);
+Results ReadResults(const std::string& path, std::vector<std::string>* notes,
+                    text::ProgressLine* progress = nullptr);
 
 }  // namespace report
 

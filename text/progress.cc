@@ -100,6 +100,18 @@ void ProgressLine::Clear() {
   platform_->WriteErrorBytes("\r\x1b[K");
 }
 
+void ProgressLine::ShowStep(std::string_view text) {
+  if (mode_ == ProgressMode::kLines) {
+    if (Due()) Show(text);
+    return;
+  }
+  if (mode_ == ProgressMode::kOff) return;
+  last_reading_ = platform_->SteadyNanoseconds();
+  if (last_reading_ < start_ + kInPlaceInterval) return;
+  next_due_ = last_reading_ + kInPlaceInterval;
+  Show(text);
+}
+
 void ProgressLine::ShowFraction(std::string_view phase, double fraction) {
   if (!Due()) return;
   const double clamped = std::clamp(fraction, 0.0, 1.0);

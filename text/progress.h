@@ -58,6 +58,11 @@ class ProgressLine final : public StandingLine {
   // Removes the line from the terminal, if it stands there.
   void Clear() override;
 
+  // A new step of the work, which may take long without a call here: on a
+  // terminal shown at once (once the work has lasted a quarter second), so
+  // that the line does not stand stale meanwhile; as lines when due.
+  void ShowStep(std::string_view text);
+
   // "reading 42%": `fraction` from 0 to 1, shown when due and changed.
   void ShowFraction(std::string_view phase, double fraction);
   // "writing 3 of 12 case files", shown when due and changed.

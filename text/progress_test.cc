@@ -136,6 +136,31 @@ TEST(ProgressLine, FractionAndCountShowOnlyWhenDueAndChanged) {
   EXPECT_EQ(platform.errors, "\r\x1b[Knote\n\rp: writing 3 of 12 case files\x1b[K");
 }
 
+TEST(ProgressLine, AStepShowsAtOnceOnATerminalOnceTheWorkIsNoBlink) {
+  testing_support::FakePlatform platform;
+  platform.error_terminal = true;
+  ProgressLine line(&platform, ProgressMode::kInPlace, "p: ");
+  platform.steady_ns = 200 * kMs;
+  line.ShowStep("writing a");
+  EXPECT_EQ(platform.errors, "");
+  platform.steady_ns = 300 * kMs;
+  ASSERT_TRUE(line.Due());
+  line.Show("reading 99%");
+  platform.steady_ns = 310 * kMs;
+  line.ShowStep("writing b");
+  line.ShowStep("writing c");
+  EXPECT_FALSE(line.Due()) << "a step counts as a line shown";
+  EXPECT_EQ(platform.errors, "\rp: reading 99%\x1b[K\rp: writing b\x1b[K\rp: writing c\x1b[K");
+
+  testing_support::FakePlatform file;
+  ProgressLine lines(&file, ProgressMode::kLines, "p: ");
+  lines.ShowStep("writing a");
+  file.steady_ns = 10'000 * kMs;
+  lines.ShowStep("writing b");
+  lines.ShowStep("writing c");
+  EXPECT_EQ(file.errors, "p: writing b\n");
+}
+
 TEST(ProgressLine, DoneCountsWithALinearEstimateOnceASecondHasPassed) {
   testing_support::FakePlatform platform;
   ProgressLine line(&platform, ProgressMode::kLines, "p: ");

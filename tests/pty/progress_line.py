@@ -56,16 +56,16 @@ def fail(message):
     sys.exit(1)
 
 
-def make_work(survey):
+def make_work(survey, copies=COPIES):
     work = tempfile.mkdtemp(prefix="ptyprogress.")
     data = os.path.join(work, "data")
     shutil.copytree(survey, data)
     with open(os.path.join(survey, "VARS.TXT"), "rb") as f:
         records = [line for line in f.read().splitlines() if line.strip()]
     with open(os.path.join(data, "LONG.TXT"), "wb") as f:
-        f.write(b"".join(line + b"\r\n" for line in records * COPIES))
+        f.write(b"".join(line + b"\r\n" for line in records * copies))
     os.mkdir(os.path.join(work, "out"))
-    return work, len(records) * COPIES
+    return work, len(records) * copies
 
 
 class Pty:
