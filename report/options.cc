@@ -28,6 +28,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     const std::string& name = word->name;
     bool hasValue = word->value.has_value();
+    if (name == "--progress" || name == "--no-progress") {
+      if (hasValue) return UsageError(std::string(name) + " takes no value");
+      command.options.progress =
+          name == "--progress" ? text::ProgressChoice::kOn : text::ProgressChoice::kOff;
+      continue;
+    }
     if (name == "--help" || name == "--version" || name == "--excel") {
       if (hasValue) return UsageError(std::string(name) + " takes no value");
       if (name == "--help") {
@@ -65,7 +71,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv [--data ORIGINAL]]\n"
-         "                       [--labels LABELS.TXT] [--excel]\n"
+         "                       [--labels LABELS.TXT] [--excel] [--progress|--no-progress]\n"
          "\n"
          "Reads the results file of a merovant run (merovant --results RESULTS) and writes\n"
          "into OUTDIR, a new or empty directory, all files or none:\n"
@@ -85,6 +91,10 @@ std::string UsageText() {
          "  --labels LABELS.TXT      variable labels from a label text (V NAME LABEL)\n"
          "  --excel                  tables for spreadsheets in comma-decimal locales\n"
          "                           (byte order mark, ';' between fields, decimal comma)\n"
+         "  --progress               say how far the report is on standard error even\n"
+         "                           when it is not a terminal (plain lines); on a\n"
+         "                           terminal the line is shown by default\n"
+         "  --no-progress            never\n"
          "  --help, --version\n"
          "\n"
          "Exit status: 0 done, 1 bad input or a write failure (nothing written), 2 bad usage.\n";
