@@ -15,10 +15,10 @@
 #include "import/csv_reader.h"
 #include "import/errors.h"
 #include "import/input_format.h"
-#include "import/output_dir.h"
 #include "import/output_files.h"
 #include "import/short_names.h"
 #include "text/progress.h"
+#include "text/staging_dir.h"
 
 namespace survey_import {
 
@@ -32,13 +32,21 @@ struct StepFailure {
   std::string reason;
 };
 
-// Runs `step`, turning an ImportError into a StepFailure about `subject`.
+// The staging directory's word, in the names of its hidden directories.
+constexpr std::string_view kStagingMark = "import";
+
+// Runs `step`, turning an ImportError or a failure of the output into a
+// StepFailure about `subject`.
 template <typename Step>
 auto About(const std::string& subject, Step step) {
   try {
     return step();
   } catch (const ImportError& error) {
     throw StepFailure{subject, error.what()};
+  } catch (const text::StagingError& error) {
+    throw StepFailure{subject, error.file().empty()
+                                   ? std::string(error.what())
+                                   : "cannot write " + error.file() + ": " + error.what()};
   }
 }
 
@@ -207,7 +215,7 @@ std::vector<ImportedVariable> NameVariables(const ImportOptions& options, const 
 
 void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Coding& coding,
                 const std::vector<ImportedVariable>& variables,
-                const std::vector<std::string>& names, StagingDir* staging,
+                const std::vector<std::string>& names, text::StagingDir* staging,
                 text::ProgressLine* progress) {
   for (std::size_t j = 0; j < variables.size(); ++j) {
     const ImportedVariable& variable = variables[j];
@@ -231,9 +239,9 @@ int Import(const ImportOptions& given, std::ostream& err, text::Platform& platfo
     const ImportOptions options = WithOrderFiles(given);
     // The staging directory comes first, so that an OUTDIR that cannot
     // take the files is refused before a large input is read.
-    std::unique_ptr<StagingDir> staging = About(options.outDir, [&options, &platform] {
-      CheckOutputDir(options.outDir, platform);
-      return std::make_unique<StagingDir>(options.outDir, platform);
+    std::unique_ptr<text::StagingDir> staging = About(options.outDir, [&options, &platform] {
+      text::CheckOutputDir(options.outDir, kStagingMark, platform);
+      return std::make_unique<text::StagingDir>(options.outDir, kStagingMark, platform);
     });
     Dataset dataset = ReadInput(options, platform, &line);
     text::ProgressLine& progress = *line;

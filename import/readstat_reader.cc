@@ -17,38 +17,16 @@
 
 #include "import/code_mapping.h"
 #include "import/errors.h"
+#include "import/readstat_text.h"
 #include "import/text_encoding.h"
 
 namespace survey_import {
 
 namespace {
 
-// The longest texts ReadStat hands over: a variable's name, label and
-// display format live in fixed buffers of its variable record.
-constexpr std::size_t kNameBound = 300;
-constexpr std::size_t kLabelBound = 1024;
-constexpr std::size_t kFormatBound = 256;
-constexpr std::size_t kValueLabelBound = 1 << 16;
-
-// A text from ReadStat, read no further than `bound` bytes: some names
-// fill their field in the file and carry no NUL of their own.
-std::string Bounded(const char* text, std::size_t bound) {
-  if (text == nullptr) return {};
-  return std::string(text, strnlen(text, bound));
-}
-
 std::string TrimTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-// Label-set names of a Stata file sit in a table of fixed-width entries
-// without a NUL where the name fills its entry; the width follows the
-// file's version.
-std::size_t StataLabelNameWidth(int version) {
-  if (version < 110) return 9;
-  if (version < 118) return 33;
-  return 129;
 }
 
 struct ReadContext {
@@ -77,7 +55,7 @@ int OnMetadata(readstat_metadata_t* metadata, void* data) {
   if (context->format == InputFormat::kDta) {
     context->labelNameBound = StataLabelNameWidth(readstat_get_file_format_version(metadata));
   } else {
-    context->labelNameBound = kNameBound;
+    context->labelNameBound = kReadStatNameBound;
   }
   return READSTAT_HANDLER_OK;
 }
@@ -92,15 +70,15 @@ int OnVariable(int index, readstat_variable_t* variable, const char* valLabels, 
   }
   const ImportOptions& options = *context->options;
   Column& column = context->columns[slot];
-  column.name = Bounded(readstat_variable_get_name(variable), kNameBound);
-  column.label = Bounded(readstat_variable_get_label(variable), kLabelBound);
+  column.name = ReadStatText(readstat_variable_get_name(variable), kReadStatNameBound);
+  column.label = ReadStatText(readstat_variable_get_label(variable), kReadStatLabelBound);
   column.textual = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_STRING;
   if (!column.textual) {
     column.time = TimeScaleOf(context->format,
-                              Bounded(readstat_variable_get_format(variable), kFormatBound));
+                              ReadStatText(readstat_variable_get_format(variable), kReadStatFormatBound));
   }
   column.selected = IsSelected(options, column.name, column.label);
-  context->labelSetOf[slot] = Bounded(valLabels, context->labelNameBound);
+  context->labelSetOf[slot] = ReadStatText(valLabels, context->labelNameBound);
   if (!column.selected) return READSTAT_HANDLER_SKIP_VARIABLE;
   column.cells.reserve(CellsToReserve(context->declaredRows, options.maxCases,
                                       context->fileBytes, context->declaredVariables));
@@ -128,8 +106,7 @@ int OnValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
   } else if (readstat_value_is_system_missing(value)) {
     builder.AddMissing();
   } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
-    const char* text = readstat_string_value(value);
-    builder.AddText(text == nullptr ? "" : text,
+    builder.AddText(ReadStatText(readstat_string_value(value), kReadStatValueBound),
                     readstat_value_is_defined_missing(value, variable) != 0);
   } else {
     builder.AddNumber(readstat_double_value(value),
@@ -140,12 +117,12 @@ int OnValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
 
 int OnValueLabel(const char* valLabels, readstat_value_t value, const char* label, void* data) {
   auto* context = static_cast<ReadContext*>(data);
-  ValueLabels& labels = context->labelSets[Bounded(valLabels, context->labelNameBound)];
-  std::string text = Bounded(label, kValueLabelBound);
+  ValueLabels& labels = context->labelSets[ReadStatText(valLabels, context->labelNameBound)];
+  std::string text = ReadStatText(label, kReadStatValueLabelBound);
   if (readstat_value_is_tagged_missing(value)) {
     labels.tags[readstat_value_tag(value)] = text;
   } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
-    labels.texts[TrimTrailingBlanks(Bounded(readstat_string_value(value), kValueLabelBound))] =
+    labels.texts[TrimTrailingBlanks(ReadStatText(readstat_string_value(value), kReadStatValueLabelBound))] =
         text;
   } else if (!readstat_value_is_system_missing(value)) {
     double key = readstat_double_value(value);

@@ -63,7 +63,8 @@ TEST(HtmlReportTest, PageHoldsOneCellPerPairAndOneSectionPerRetainedPairInResult
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
-  EXPECT_LT(page.find("href=\"#pair-2-4\">4-2.LST"), page.find("href=\"#pair-1-4\">4-1.LST"));
+  EXPECT_LT(page.find("href=\"#pair-2-4\">D4 \xC3\x97 B2</a><span class=\"run-name\">4-2.LST"),
+            page.find("href=\"#pair-1-4\">D4 \xC3\x97 A</a><span class=\"run-name\">4-1.LST"));
   // The funnel: 6 pairs in pass 1, 4 reached pass 3, 3 the check, 2 retained.
   EXPECT_TRUE(HasText(check, "How the run ended"));
   EXPECT_TRUE(HasText(check, "completed"));

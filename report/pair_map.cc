@@ -216,6 +216,17 @@ void DrawPairMap(const PairMapInput& input, Markup* markup) {
   int height = layout.top + layout.size + layout.bottom;
   markup->Open("div", {{"class", detailed ? "pair-map detailed" : "pair-map compact"}});
   OpenSvg(markup, width, height, "Pair map: one cell per pair examined", "pair-map-picture");
+  // Places of pairs not examined are hatched, so that they stay apart from
+  // the lightest stage in grey print too.
+  markup->Open("defs");
+  markup->Open("pattern", {{"id", "not-examined"},
+                           {"width", "8"},
+                           {"height", "8"},
+                           {"patternUnits", "userSpaceOnUse"}});
+  SvgRect(markup, 0, 0, 8, 8, "hatch-ground");
+  SvgPath(markup, "M0 8L8 0M-2 2L2 -2M6 10L10 6", "hatch");
+  markup->Close();
+  markup->Close();
   SvgRect(markup, layout.left, layout.top, layout.size, layout.size, "map-frame");
   if (detailed) {
     DrawDetailedCells(input, layout, markup);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "report/palette.h"
 #include "report/svg.h"
 
 namespace report {
@@ -102,7 +103,7 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
           input.row_labels[r] + " \xC3\x97 " + input.column_labels[c] + ": " + IntText(count);
       SvgRectWithTitle(markup, x, y, cell, cell, "heat h" + IntText(bin), hover);
       SvgText(markup, x + cell / 2, y + cell / 2 + 4, IntText(count), Anchor::kMiddle,
-              bin >= kHeatBins / 2 ? "count light" : "count");
+              HeatBinTakesLightText(bin) ? "count light" : "count");
     }
   }
   for (int bin = 0; bin < kHeatBins; ++bin) {
@@ -200,7 +201,7 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
     if (box.mark >= 0) SvgLine(markup, box.mark, axis_y - 5, box.mark, y, "position-mark");
     SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css, category.hover);
     SvgText(markup, box.x + 6, y + 15, BoxLabel(category), Anchor::kStart,
-            step >= 1 && step <= 2 ? "box-text light" : "box-text");
+            step == 2 ? "box-text light" : "box-text");
     markup->Close();
   }
   markup->Close();

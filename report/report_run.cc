@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "report/codebook.h"
 #include "report/output_stage.h"
@@ -51,12 +53,21 @@ int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& p
     ReportModel model = LoadModel(options, &notes, &progress);
     progress.Clear();
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
-    StagingDir stage(options.outDir);
+    const std::optional<std::string> skipped =
+        options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
+    StagingDir stage(options.outDir, platform);
     WriteOutputs(model, options, OutputWriters(), stage, &progress);
-    if (!options.dataPath.empty()) progress.ShowStep("writing the scaled copy of the data");
-    WriteScaledData(model, options, stage);
+    if (!skipped) {
+      if (!options.dataPath.empty()) progress.ShowStep("writing the scaled copy of the data");
+      WriteScaledData(model, options, stage);
+    }
     stage.Commit();
     progress.Finish("done, " + text::ElapsedText(progress.Elapsed()) + " elapsed");
+    if (skipped) {
+      err << "merovant-report: " << options.dataPath << ": no scaled copy written: " << *skipped
+          << "; the other files are written\n";
+      return kExitWithoutScaledCopy;
+    }
     return 0;
   } catch (const ReportError& error) {
     progress.Clear();

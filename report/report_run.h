@@ -27,10 +27,14 @@ void WriteOutputs(const ReportModel& model, const ReportOptions& options,
                   const std::vector<OutputWriter>& writers, OutputStage& out,
                   text::ProgressLine* progress = nullptr);
 
+// The exit code of a report written whole but for the scaled copy, which
+// --data asked for in a format it cannot be written in.
+inline constexpr int kExitWithoutScaledCopy = 3;
+
 // The whole run; messages go to `err`, the progress line (how far the
 // results file is read, then which file is written) to the platform's
 // stderr. Returns the exit code: 0, or 1 for bad input or a failed write
-// (OUTDIR then stays as it was).
+// (OUTDIR then stays as it was), or kExitWithoutScaledCopy.
 int RunReport(const ReportOptions& options, std::ostream& err,
               text::Platform& platform = text::RealPlatform());
 

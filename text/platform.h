@@ -71,9 +71,9 @@ class Platform {
   // only when the file is created.
   virtual IoStatus CheckCreatable(const std::string& path) = 0;
   // Opens a new, empty file beside `path` (after following symbolic links)
-  // to take the place of `path` on Rename, with the permissions `path` has.
-  // EISDIR when `path` is a directory. The caller removes `temp_path` when it
-  // gives up.
+  // to take the place of `path` on Rename, with the permissions `path` has,
+  // named as ReplacementName (below) names it. EISDIR when `path` is a
+  // directory. The caller removes `temp_path` when it gives up.
   virtual IoStatus OpenReplacement(const std::string& path, Replacement* replacement) = 0;
   // Writes every byte, at the end (append) or the current position.
   virtual IoStatus WriteAll(int fd, std::string_view bytes) = 0;
@@ -102,6 +102,8 @@ class Platform {
   // True when `path` itself, not a link to it, is a directory that belongs
   // to this process's user: one it may clean up.
   virtual bool IsOwnDirectory(const std::string& path) = 0;
+  // The same for a regular file.
+  virtual bool IsOwnFile(const std::string& path) = 0;
   // An advisory lock on a directory for the rest of the process, so that two
   // runs never write into one directory at once. EWOULDBLOCK when another
   // process holds it; `holder_pid` is that process where it can be told,
@@ -159,6 +161,18 @@ class Platform {
  private:
   StandingLine* standing_line_ = nullptr;
 };
+
+// The name of a temporary file that is to replace the file `base`:
+// "." base "." PID "-" and six letters or digits, so that once the process
+// that made it is gone, it can be told for a leftover and removed.
+std::string ReplacementName(const std::string& base, int pid, const std::string& suffix);
+
+// The file a name of that form replaces, and the process that made it.
+struct ReplacementOwner {
+  std::string base;
+  int pid = 0;
+};
+std::optional<ReplacementOwner> ParseReplacementName(std::string_view name);
 
 // The process-wide real platform (stdin, stdout, the file system, the clock).
 Platform& RealPlatform();

@@ -276,7 +276,7 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = dir + "." + base + "." + suffix.Next();
+    std::string temp = dir + ReplacementName(base, static_cast<int>(getpid()), suffix.Next());
     int fd;
     do {
       fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -387,6 +387,12 @@ bool PosixPlatform::IsOwnDirectory(const std::string& path) {
   if (HasNul(path)) return false;
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+bool PosixPlatform::IsOwnFile(const std::string& path) {
+  if (HasNul(path)) return false;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
 IoStatus PosixPlatform::Length(int fd, std::int64_t* length) {
@@ -547,6 +553,31 @@ bool PosixPlatform::ConsoleIsUtf8() {
            (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   }();
   return utf8;
+}
+
+std::string ReplacementName(const std::string& base, int pid, const std::string& suffix) {
+  return "." + base + "." + std::to_string(pid) + "-" + suffix;
+}
+
+std::optional<ReplacementOwner> ParseReplacementName(std::string_view name) {
+  // "." base "." PID "-" six letters or digits
+  constexpr std::size_t kSuffix = 6;
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + kSuffix || name[0] != '.') return std::nullopt;
+  const std::string_view suffix = name.substr(name.size() - kSuffix);
+  for (char c : suffix) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return std::nullopt;
+  }
+  if (name[name.size() - kSuffix - 1] != '-') return std::nullopt;
+  const std::string_view rest = name.substr(1, name.size() - kSuffix - 2);  // base "." PID
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) return std::nullopt;
+  long long pid = 0;
+  for (char c : rest.substr(dot + 1)) {
+    if (c < '0' || c > '9' || pid > 99999999) return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid <= 0) return std::nullopt;
+  return ReplacementOwner{std::string(rest.substr(0, dot)), static_cast<int>(pid)};
 }
 
 Platform& RealPlatform() {

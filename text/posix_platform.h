@@ -37,6 +37,7 @@ class PosixPlatform : public Platform {
                                std::string* path) override;
   IoStatus RemoveDirectory(const std::string& path) override;
   bool IsOwnDirectory(const std::string& path) override;
+  bool IsOwnFile(const std::string& path) override;
   IoStatus LockDirectory(const std::string& dir, int* holder_pid) override;
 
   ClockReading Now() override;

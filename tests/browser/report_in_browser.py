@@ -81,23 +81,25 @@ HOVER = r"""
 })(%d, %d)
 """
 
-# Sorts the retained pairs by a column of numbers (two clicks: ascending,
-# then descending) and reads that column back after each click.
+# Clicks the head of a table's column (found by its text) and reads back the
+# sort state, the column's keys and texts and each row's first link.
 SORT = r"""
-(function(column){
-  var table = document.querySelector("table.retained-pairs");
+(function(selector, head){
+  var table = document.querySelector(selector);
   if (!table) return null;
-  var button = table.tHead.rows[0].cells[column].querySelector("button");
-  var read = function(){
-    return Array.prototype.map.call(table.tBodies[0].rows, function(row){
-      return parseFloat(row.cells[column].getAttribute("data-key"));
-    });
-  };
-  button.click();
-  var up = read();
-  button.click();
-  return [up, read()];
-})(%d)
+  var heads = Array.prototype.slice.call(table.tHead.rows[0].cells);
+  var column = heads.findIndex(function(th){
+    return th.querySelector("button").firstChild.textContent === head; });
+  if (column < 0) return {missing: head};
+  var th = heads[column];
+  th.querySelector("button").click();
+  var rows = Array.prototype.slice.call(table.tBodies[0].rows);
+  return {sort: th.getAttribute("aria-sort"), head: th.textContent,
+          keys: rows.map(function(row){ return row.cells[column].getAttribute("data-key"); }),
+          texts: rows.map(function(row){ return row.cells[column].textContent; }),
+          links: rows.map(function(row){
+            var a = row.querySelector("a"); return a ? a.getAttribute("href") : null; })};
+})(%s, %s)
 """
 
 SCREENSHOT_STATS = r"""
@@ -127,7 +129,47 @@ def read_results(path):
     records = [json.loads(line) for line in open(path, encoding="utf-8") if line.strip()]
     run = records[0]
     pairs = [r for r in records if r["record"] == "pair"]
-    return run, pairs
+    end = records[-1] if records[-1]["record"] == "end" else None
+    return run, pairs, end
+
+
+def velk3_order(pairs, end):
+    """The anchors of the retained pairs in the order of the sorted result
+    lines: each line is the pair's header (j's name first, a blank before a
+    one-letter name) joined with its correlation line from column 22 on."""
+    def shown(name):
+        return " " + name if len(name) == 1 else name
+    order = []
+    for line in (end or {}).get("collated") or []:
+        for p in pairs:
+            anchor = "#pair-%d-%d" % (p["i"], p["j"])
+            if p["decision"] != "retained" or anchor in order:
+                continue
+            if line.startswith(shown(p["name_j"])) and line.endswith(p["check"]["line"][21:]):
+                order.append(anchor)
+                break
+    return order
+
+
+def check_sorting(browser, pairs, end, failures):
+    """r34 sorts by size, largest first, as the sorted result ranks the
+    pairs (equal sizes keep its order); number columns sort as numbers."""
+    expected = velk3_order(pairs, end)
+    for attempt in ("first click", "after sorting by another column"):
+        got = browser.evaluate(SORT % ('"table.retained-pairs"', '"r34"'))
+        if got is None:
+            break
+        if got.get("missing") or got["sort"] != "descending" or "\u25bc" not in got["head"]:
+            failures.append("r34 sort state after the %s: %s" % (attempt, got))
+        elif got["links"] != expected:
+            failures.append("sorted by r34 (%s) the pairs run %s, the sorted result %s"
+                            % (attempt, got["links"], expected))
+        browser.evaluate(SORT % ('"table.retained-pairs"', '"Rank"'))
+    for head in ("Start", "Width", "Top code", "No."):
+        got = browser.evaluate(SORT % ('"table.variables"', json.dumps(head)))
+        values = [float(t) for t in got["texts"]] if got and not got.get("missing") else None
+        if values is None or got["sort"] != "ascending" or values != sorted(values):
+            failures.append("sorting the variables by %s gave %s" % (head, got))
 
 
 def stage_of(pair):
@@ -242,7 +284,7 @@ def main():
         shutil.rmtree(report_dir, ignore_errors=True)
         subprocess.run([args.report, results, report_dir], check=True)
         page = os.path.join(report_dir, "report.html")
-        run, pairs = read_results(results)
+        run, pairs, end = read_results(results)
 
         failures = []
         with Chromium(height=args.height) as browser:
@@ -260,11 +302,7 @@ def main():
                             "pass %d" % pair["deepest_pass"] not in text:
                         failures.append("hover over pair %d, %d does not name pass %d: %r" %
                                         (pair["i"], pair["j"], pair["deepest_pass"], text))
-            sorted_keys = browser.evaluate(SORT % 6)  # the pass-1 chi-square
-            if sorted_keys is not None:
-                up, down = sorted_keys
-                if up != sorted(up) or down != sorted(up, reverse=True):
-                    failures.append("sorting by CHI2 1 gave %s and %s" % (up, down))
+            check_sorting(browser, pairs, end, failures)
             check_print(browser.print_pdf(), pairs, failures)
             png = browser.screenshot()
             stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
