@@ -8,6 +8,7 @@ set(IMPORT_SOURCES
     input_format.cc
     options.cc
     output_files.cc
+    readstat_io.cc
     readstat_reader.cc
     readstat_text.cc
     short_names.cc

@@ -14,18 +14,18 @@
 namespace report {
 
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
-                      text::ProgressLine* progress) {
+                      text::Platform& platform, text::ProgressLine* progress) {
   ReportModel model;
-  model.results = ReadResults(options.resultsPath, notes, progress);
+  model.results = ReadResults(options.resultsPath, notes, platform, progress);
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
   }
   if (!options.codebookPath.empty()) {
-    model.codebook = ReadCodebook(options.codebookPath);
+    model.codebook = ReadCodebook(options.codebookPath, platform);
     CheckCodebookFits(*model.codebook, model.results);
   }
-  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath);
+  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath, platform);
   return model;
 }
 
@@ -48,9 +48,9 @@ int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& p
   text::ProgressLine progress(
       &platform, text::ChooseProgressMode(platform, options.progress, true), "merovant-report: ");
   try {
-    CheckOutputDir(options.outDir);
+    CheckOutputDir(options.outDir, platform);
     std::vector<std::string> notes;
-    ReportModel model = LoadModel(options, &notes, &progress);
+    ReportModel model = LoadModel(options, &notes, platform, &progress);
     progress.Clear();
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
     const std::optional<std::string> skipped =
@@ -59,7 +59,7 @@ int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& p
     WriteOutputs(model, options, OutputWriters(), stage, &progress);
     if (!skipped) {
       if (!options.dataPath.empty()) progress.ShowStep("writing the scaled copy of the data");
-      WriteScaledData(model, options, stage);
+      WriteScaledData(model, options, stage, platform);
     }
     stage.Commit();
     progress.Finish("done, " + text::ElapsedText(progress.Elapsed()) + " elapsed");

@@ -19,6 +19,7 @@ namespace report {
 // ReportError.
 // With `progress`, how far the results file is read is shown on it.
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      text::Platform& platform = text::RealPlatform(),
                       text::ProgressLine* progress = nullptr);
 
 // Runs `writers` over `model` into `out`; with `progress`, each writer's
@@ -31,10 +32,11 @@ void WriteOutputs(const ReportModel& model, const ReportOptions& options,
 // --data asked for in a format it cannot be written in.
 inline constexpr int kExitWithoutScaledCopy = 3;
 
-// The whole run; messages go to `err`, the progress line (how far the
-// results file is read, then which file is written) to the platform's
-// stderr. Returns the exit code: 0, or 1 for bad input or a failed write
-// (OUTDIR then stays as it was), or kExitWithoutScaledCopy.
+// The whole run, every file read and written through `platform`; messages
+// go to `err`, the progress line (how far the results file is read, then
+// which file is written) to the platform's stderr. Returns the exit code:
+// 0, or 1 for bad input or a failed write (OUTDIR then stays as it was), or
+// kExitWithoutScaledCopy.
 int RunReport(const ReportOptions& options, std::ostream& err,
               text::Platform& platform = text::RealPlatform());
 

@@ -483,8 +483,8 @@ Results ParseResults(std::string_view bytes, const std::string& path,
 }
 
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    text::ProgressLine* progress) {
-  return ParseResults(ReadInputFile(path), path, notes, progress);
+                    text::Platform& platform, text::ProgressLine* progress) {
+  return ParseResults(ReadInputFile(path, platform), path, notes, progress);
 }
 
 }  // namespace report

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/results_model.h"
+#include "text/platform.h"
 #include "text/progress.h"
 
 namespace report {
@@ -25,6 +26,7 @@ Results ParseResults(std::string_view bytes, const std::string& path,
 
 // Reads and parses the file at `path`.
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
+                    text::Platform& platform = text::RealPlatform(),
                     text::ProgressLine* progress = nullptr);
 
 }  // namespace report

@@ -145,6 +145,38 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
   return {};
 }
 
+IoStatus PosixPlatform::OpenForReading(const std::string& path, InputFile* file) {
+  if (HasNul(path)) return {false, ENOENT};
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {false, errno};
+  struct stat st;
+  const int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (e != 0) {
+    close(fd);
+    return {false, e};
+  }
+  file->fd = fd;
+  file->length = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+  return {};
+}
+
+IoStatus PosixPlatform::ReadNext(int fd, std::size_t max_bytes, std::string* bytes) {
+  bytes->resize(max_bytes);
+  for (;;) {
+    ssize_t n = read(fd, bytes->data(), max_bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes->clear();
+      return {false, errno};
+    }
+    bytes->resize(static_cast<std::size_t>(n));
+    return {};
+  }
+}
+
 IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, int* fd) {
   if (HasNul(path)) return {false, EINVAL};
   int flags = O_CLOEXEC | O_CREAT;
