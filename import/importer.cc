@@ -71,7 +71,7 @@ Dataset ReadInput(const ImportOptions& options, text::Platform& platform,
     if (input.file().length == 0) throw ImportError("is empty");
     // A pipe has no length, and no share of it can be shown.
     line->emplace(&platform,
-                  text::ChooseProgressMode(platform, text::ProgressChoice::kAuto,
+                  text::ChooseProgressMode(platform, options.progress,
                                            input.file().length >= kLargeInputBytes),
                   kPrefix);
     text::ProgressLine* progress = &**line;
