@@ -10,6 +10,7 @@
 #include "report/report_error.h"
 #include "report/results_reader.h"
 #include "report/scaled_data.h"
+#include "report/stability_file.h"
 
 namespace report {
 
@@ -26,6 +27,10 @@ ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* no
     CheckCodebookFits(*model.codebook, model.results);
   }
   if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath, platform);
+  if (!options.stabilityPath.empty()) {
+    model.stability = ReadStabilityFile(options.stabilityPath);
+    CheckStabilityFits(*model.stability, model.results);
+  }
   return model;
 }
 

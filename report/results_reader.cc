@@ -1,5 +1,6 @@
 #include "report/results_reader.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -162,6 +163,19 @@ class Record {
   std::string what_;
 };
 
+// The seed of a resampled or reordered run, a decimal text; none in a run
+// of the cases as they are, in list order.
+std::optional<std::uint64_t> SeedOf(const Record& in, const char* key) {
+  if (in.IsNull(key)) return std::nullopt;
+  const std::string text = in.Word(key);
+  std::uint64_t seed = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    in.Fail(std::string("\"") + key + "\" is not a seed");
+  }
+  return seed;
+}
+
 RunRecord ReadRun(const Record& in) {
   RunRecord run;
   if (in.IsNull("format") || in.Word("format") != "merovant-results") {
@@ -177,6 +191,8 @@ RunRecord ReadRun(const Record& in) {
   run.started = in.Word("started");
   run.dataDir = in.Text("data_dir");
   run.outDir = in.Text("out_dir");
+  run.resampleSeed = SeedOf(in, "resample_seed");
+  run.permuteOrderSeed = SeedOf(in, "permute_order_seed");
   // No answers when the run ended at its first question.
   if (!in.IsNull("answers")) {
     Record answers = in.Sub(in.Need("answers"), "answers");

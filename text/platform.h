@@ -11,6 +11,7 @@
 #ifndef TEXT_PLATFORM_H_
 #define TEXT_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ struct InputFile {
   std::int64_t length = -1;
 };
 
+// The most a pipe read whole may give; a regular file's size is its own.
+inline constexpr std::size_t kMaxWholeRead = std::size_t{1} << 30;
+
 // A file being written under a temporary name beside the file it will
 // replace. `temp_path` is empty when the target cannot be replaced by a
 // rename (a device, a pipe) and `fd` writes to the target itself.
@@ -64,7 +68,8 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- Files ---
-  // The whole file; EISDIR for a directory.
+  // The whole file; EISDIR for a directory, ENODEV for a device (which may
+  // never end: /dev/zero), EFBIG past kMaxWholeRead bytes from a pipe.
   virtual IoStatus ReadWholeFile(const std::string& path, std::string* bytes) = 0;
   // At most the last `max_bytes` bytes of a file; a missing file reads as
   // empty.

@@ -19,10 +19,14 @@ PairProgress::PairProgress(text::Platform* platform, text::ProgressMode mode, in
       first_(first),
       last_(last),
       total_(PairCount(first, last)),
-      atI_(first),
-      atJ_(first),
       depthSum_(static_cast<std::size_t>(std::max(last, 0) + 1), 0.0),
-      depthCount_(depthSum_.size(), 0) {}
+      depthCount_(depthSum_.size(), 0),
+      pairsLeft_(depthSum_.size(), 0) {
+  // Every variable meets each of the others once, in whatever order.
+  for (int v = std::max(first, 0); v <= last; ++v) {
+    pairsLeft_[static_cast<std::size_t>(v)] = last - first;
+  }
+}
 
 void PairProgress::Take(int i, int j, int pass, bool checked, bool retained) {
   if (!line_.on()) return;
@@ -30,12 +34,12 @@ void PairProgress::Take(int i, int j, int pass, bool checked, bool retained) {
   ++done_;
   if (retained) ++retained_;
   passesDone_ += passes;
-  atI_ = i;
-  atJ_ = j;
   for (int v : {i, j}) {
-    if (v < 0 || static_cast<std::size_t>(v) >= depthSum_.size()) continue;
-    depthSum_[static_cast<std::size_t>(v)] += passes;
-    ++depthCount_[static_cast<std::size_t>(v)];
+    if (v < std::max(first_, 0) || v > last_) continue;
+    const std::size_t at = static_cast<std::size_t>(v);
+    depthSum_[at] += passes;
+    ++depthCount_[at];
+    if (pairsLeft_[at] > 0) --pairsLeft_[at];
   }
   if (line_.Due()) line_.Show(Text());
 }
@@ -49,17 +53,14 @@ void PairProgress::Finish() {
 double PairProgress::PassesLeft() const {
   if (done_ == 0) return 0.0;
   const double overall = passesDone_ / static_cast<double>(done_);
-  auto mean = [&](int v) {
-    const std::size_t at = static_cast<std::size_t>(v);
-    return depthCount_[at] > 0 ? depthSum_[at] / depthCount_[at] : overall;
-  };
-  // The rest of the row in hand, (atI_, j) for j after atJ_, then every
-  // later row: in those, each later variable meets every other later one
-  // once, that is last - atI_ - 1 times.
+  // Each pair still to come holds two variables: half the sum over the
+  // variables of their expected depth times their pairs still to come.
   double sum = 0.0;
-  for (int j = atJ_ + 1; j <= last_; ++j) sum += mean(atI_) + mean(j);
-  const double laterPairsPerVariable = last_ - atI_ - 1;
-  for (int v = atI_ + 1; v <= last_; ++v) sum += mean(v) * laterPairsPerVariable;
+  for (int v = std::max(first_, 0); v <= last_; ++v) {
+    const std::size_t at = static_cast<std::size_t>(v);
+    const double mean = depthCount_[at] > 0 ? depthSum_[at] / depthCount_[at] : overall;
+    sum += mean * pairsLeft_[at];
+  }
   return sum / 2.0;
 }
 

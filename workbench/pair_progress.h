@@ -21,7 +21,7 @@ namespace workbench {
 
 class PairProgress {
  public:
-  // The pairs (i, j) of `first` <= i < j <= `last`, in order.
+  // The pairs (i, j) of `first` <= i < j <= `last`, in any order.
   PairProgress(text::Platform* platform, text::ProgressMode mode, int first, int last);
 
   // Pair (i, j) is done: it ended in pass `pass` (1 to 6), and `checked`
@@ -48,11 +48,11 @@ class PairProgress {
   std::size_t done_ = 0;
   std::size_t retained_ = 0;
   double passesDone_ = 0.0;
-  int atI_ = 0;  // the last pair taken
-  int atJ_ = 0;
-  // By variable: the passes of the pairs done that hold it, and how many.
+  // By variable: the passes of the pairs done that hold it, how many they
+  // are, and how many of its pairs are still to come.
   std::vector<double> depthSum_;
   std::vector<int> depthCount_;
+  std::vector<int> pairsLeft_;
 };
 
 }  // namespace workbench

@@ -38,6 +38,21 @@ TEST(PairProgress, EstimatesThePairsLeftByTheDepthOfTheirVariables) {
   EXPECT_EQ(progress.Text(), "8 of 10 pairs (80%), 1 retained, about 10 s left, 0:20 elapsed");
 }
 
+// In a drawn order of the variables (3, 1, 4, 2) the same depths give the
+// same kind of estimate: the pairs left hold variable 2, which the done
+// pairs show shallow, and variable 4, which they show deep.
+TEST(PairProgress, EstimatesThePairsLeftInAnyOrder) {
+  testing_support::FakePlatform platform;
+  PairProgress progress(&platform, text::ProgressMode::kLines, 1, 4);
+  Feed(platform, progress,
+       {{1, 3, 1, false, false, 1}, {3, 4, 6, true, true, 7}, {2, 3, 1, false, false, 1},
+        {1, 4, 6, true, false, 7}});
+  // Left: (1, 2) and (2, 4). Mean depths: variable 1 (1 + 7) / 2 = 4,
+  // variable 2 1, variable 4 7; (1, 2) (4 + 1) / 2, (2, 4) (1 + 7) / 2.
+  EXPECT_DOUBLE_EQ(progress.SecondsLeft(), 6.5);
+  EXPECT_EQ(progress.Text(), "4 of 6 pairs (66%), 1 retained, about 10 s left, 0:16 elapsed");
+}
+
 TEST(PairProgress, UniformPairsAndAFirstVariableAfterOne) {
   testing_support::FakePlatform platform;
   // Pairs (2, 3), (2, 4), (3, 4) at 40 s each.
