@@ -78,7 +78,7 @@ Counts ReadBack(const std::string& bytes, bool stata) {
 }
 
 // Row ends as the reader takes them: CR LF, LF, or a CR alone, which the
-// copy keeps as the input has it.
+// copy keeps as the input has it; a last row without one counts too.
 int CountLines(const std::string& text) {
   int lines = 0;
   for (std::size_t k = 0; k < text.size(); ++k) {
@@ -86,6 +86,7 @@ int CountLines(const std::string& text) {
       ++lines;
     }
   }
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
   return lines;
 }
 
