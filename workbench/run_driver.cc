@@ -19,6 +19,7 @@
 #include "workbench/file_numbers.h"
 #include "workbench/pair_jobs.h"
 #include "workbench/results_writer.h"
+#include "workbench/run_account.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
 #include "workbench/run_guards.h"
@@ -85,7 +86,7 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
-void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
+void PairLoop(RunState& run, ResultsWriter* results, RunAccount& account, int jobs, bool report) {
   const int first = RoundToInt(run.firstVariable);
   const int last = run.variableCountM;
   std::vector<PairRef> pairs;
@@ -119,6 +120,7 @@ void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
       RunPair(run);
     }
     if (results != nullptr) results->WritePair(run.pair);
+    account.Take(run.pair.ending);
   }
   run.summaryLine.Close(*run.files);
   if (report) ReportJobs(run, ahead ? ahead->counts() : PairJobCounts{0, 0, pairs.size()}, jobs);
@@ -216,6 +218,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   }
   SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
   std::optional<EndFacts> abnormalEnd;
+  RunAccount account;
   return text::RunProgramBody(
       console, files,
       [&] {
@@ -233,7 +236,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             // keys.
             if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
             console.Flush();
-            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport);
+            PairLoop(run, resultsOut, account, JobsFor(platform, options), options.jobsReport);
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {
@@ -246,6 +249,10 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             end.collated = CollatedLines(files);
             resultsOut->WriteEnd(std::move(end));
           }
+          // After the console's last line, so that on a terminal it is read
+          // last.
+          console.Flush();
+          platform.ErrorWrite(account.Text());
         } catch (...) {
           if (resultsOut != nullptr) abnormalEnd = AbnormalEnd(*resultsOut);
           throw;

@@ -20,6 +20,7 @@ set(WORKBENCH_SOURCES
     questions.cc
     recode_generator.cc
     results_writer.cc
+    run_account.cc
     run_driver.cc
     run_guards.cc
     scale_report.cc

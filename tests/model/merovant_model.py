@@ -450,6 +450,7 @@ class Model:
         self.stdin = stdin_bytes
         self.stdin_pos = 0
         self.stderr = bytearray()
+        self.account = []  # (pass, why) of every finished pair, in pair order
         # shared static tables, zero at program start, never cleared
         self.RecodeMap = [[0.0] * 1000 for _ in range(7)]
         self.PresentCode = [[0.0] * 1001 for _ in range(7)]
@@ -654,12 +655,79 @@ class Model:
                     self.pair_analysis()
                     if self.passResult < self.passThreshold:
                         passed_all = False
+                        self.account.append((p, self.pass_end_reason()))
                         break
                     self.referenceVar, self.scaledVar = self.scaledVar, self.referenceVar
                 if passed_all:
-                    self.correlation_check()
+                    retained = self.correlation_check()
+                    self.account.append((6, 'retained' if retained else 'dropped'))
         self.collate()
+        self.stderr += self.account_text()
         raise ProgramEnd(0)
+
+    # ----- the account of the pairs on stderr
+    REASONS = ['no structure', 'a dichotomy', 'a constant category',
+               'chi-square sum below the threshold', 'scale rejected']
+    ADVICE = {
+        'no structure': 'fewer than three categories were left after combining: a variable with two '
+                        'categories (yes/no) can never form a three-step scale, leave such variables out '
+                        'of the list; categories whose answers fall alike over the other variable are '
+                        'combined, so sparse categories need more cases (merovant-import --bands K for '
+                        'numeric variables, --max-categories)',
+        'a dichotomy': 'the scale took no middle step: the categories fell into two groups only; '
+                       'variables with more categories or more cases are needed',
+        'a constant category': "a category's answers are the same over every category of the other "
+                               'variable, mostly a category of very few cases: too few cases for the '
+                               'number of categories; fewer categories (merovant-import --bands K for '
+                               'numeric variables) or more cases help',
+        'chi-square sum below the threshold': 'the two variables are not related strongly enough for the '
+                                              'chi-square test (threshold twice its degrees of freedom, '
+                                              'expected counts divided by the sample size N): check N '
+                                              'against the number of cases, or use more cases',
+        'scale rejected': "the categories' profile correlations gave no usable three-step order",
+        'dropped by the correlation check': "the pair's three scale correlations did not agree (or "
+                                            'could not be computed)',
+    }
+
+    def pass_end_reason(self):
+        entry = self.last_entry
+        if entry == 'abort':
+            return 'a constant category'
+        if entry == 'few':
+            return 'no structure'
+        if entry == 'dichotomy':
+            return 'a dichotomy'
+        if entry == 'rejected' or self.P.scaleRejected:
+            return 'scale rejected'
+        return 'chi-square sum below the threshold'
+
+    def account_text(self):
+        n = len(self.account)
+        retained = sum(1 for _, r in self.account if r == 'retained')
+        out = 'merovant: %d %s examined, %d retained\n' % (n, 'pair' if n == 1 else 'pairs', retained)
+        for p in range(1, 7):
+            parts = []
+            for reason in self.REASONS:
+                k = sum(1 for q, r in self.account if q == p and r == reason)
+                if k:
+                    parts.append('%s %d' % (reason, k))
+            if parts:
+                total = sum(1 for q, r in self.account if q == p and r in self.REASONS)
+                out += 'merovant:   ended in pass %d: %d (%s)\n' % (p, total, ', '.join(parts))
+        dropped = sum(1 for _, r in self.account if r == 'dropped')
+        if dropped:
+            out += 'merovant:   dropped by the correlation check: %d\n' % dropped
+        if retained or not n:
+            return out.encode()
+        counts = [(reason, sum(1 for _, r in self.account if r == reason))
+                  for reason in self.REASONS]
+        counts.append(('dropped by the correlation check', dropped))
+        common = sorted([c for c in counts if c[1]], key=lambda c: -c[1])[:3]
+        out += 'merovant: no pair retained; the most common reasons:\n'
+        for reason, k in common:
+            out += 'merovant:   %s (%d %s): %s\n' % (reason, k, 'pair' if k == 1 else 'pairs',
+                                                    self.ADVICE[reason])
+        return out.encode()
 
     def key_message(self, i, j):
         msg = (b'merovant: input left after the answers ended the run, as a key would, before pair '
@@ -819,6 +887,7 @@ class Model:
         P.noStructure = False
         P.scaleRejected = False
         entry = self.cycles()
+        self.last_entry = entry
         self.structure_test(entry)
 
     def cycles(self):
@@ -1403,7 +1472,7 @@ class Model:
             cover('pair dropped')
         if r12 is None or r34 is None or r56 is None or not (abs(r56) == abs(r34) and abs(r34) == abs(r12)):
             self.vfs.delete(listing_path)
-            return
+            return False
         L = Channel()
         L.buf = self.vfs.append(listing_path)
         con = self.con
@@ -1420,6 +1489,7 @@ class Model:
                 ch.write(f)
             ch.endline()
         summary.extend((line + ''.join(fields) + '\r\n').encode())
+        return True
 
     # ----- collation
     def collate(self):
