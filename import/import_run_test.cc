@@ -342,6 +342,44 @@ TEST(ImportRunTest, SurveyOptionsOnCsv) {
   EXPECT_EQ(dates.at(1)[7], "2024-03-01");
 }
 
+// A variable of fewer than three categories can form no three-step scale:
+// one warning for it, and its codebook status says so; special codes are
+// no categories.
+TEST(ImportRunTest, FewCategoriesAreNamed) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "in.csv",
+                     "one,two,two_and_missing,three\n"
+                     "1,1,1,1\n1,2,2,2\n1,1,9,3\n1,2,9,1\n");
+  testing::RunResult run = testing::RunImportCommand(
+      {"--missing-values", "two_and_missing=9", dir / "in.csv", dir / "out"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string codebook = testing::ReadFile(dir / "out/CODEBOOK.csv");
+  struct Case {
+    const char* variable;
+    const char* warning;  // empty: none
+    const char* status;
+  };
+  for (const Case& c : {Case{"one", "one is constant (one value only): merovant can form no scale",
+                             "imported, fewer than three categories"},
+                        Case{"two", "two has only two categories",
+                             "imported, fewer than three categories"},
+                        Case{"two_and_missing", "two_and_missing has only two categories",
+                             "imported, fewer than three categories"},
+                        Case{"three", "", "imported"}}) {
+    SCOPED_TRACE(c.variable);
+    const std::string name = std::string("warning: ") + c.variable + " ";
+    std::size_t warnings = 0;
+    for (std::size_t at = run.err.find(name); at != std::string::npos; at = run.err.find(name, at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, *c.warning ? 1u : 0u) << run.err;
+    if (*c.warning) {
+      EXPECT_TRUE(Contains(run.err, c.warning)) << run.err;
+    }
+    EXPECT_EQ(testing::CodebookRows(codebook, c.variable).at(0)[3], c.status);
+  }
+}
+
 TEST(ImportRunTest, BadInputsFailCleanly) {
   testing::TempDir dir;
   std::string good = dir / "good.sav";

@@ -143,7 +143,12 @@ Coding CodeColumns(const ImportOptions& options, const Dataset& dataset, std::os
     if (variable.outcome == Outcome::kImported) {
       coding.imported.push_back(k);
       if (variable.constant) {
-        err << kPrefix << "warning: " << column.name << " is constant (one value only)\n";
+        err << kPrefix << "warning: " << column.name
+            << " is constant (one value only): merovant can form no scale with it\n";
+      } else if (variable.fewCategories) {
+        err << kPrefix << "warning: " << column.name
+            << " has only two categories: a three-step scale needs three, so merovant ends its "
+               "pairs with no structure\n";
       }
     } else if (variable.outcome == Outcome::kSkipped) {
       err << kPrefix << "skipped " << column.name << ": " << variable.reason << "\n";
