@@ -33,27 +33,25 @@ const char* ReasonText(PairEndReason reason) {
 const char* Advice(PairEndReason reason) {
   switch (reason) {
     case PairEndReason::kNoStructure:
-      return "fewer than three categories were left after combining: a variable with two "
-             "categories (yes/no) can never form a three-step scale, leave such variables out "
-             "of the list; categories whose answers fall alike over the other variable are "
-             "combined, so sparse categories need more cases (merovant-import --bands K for "
-             "numeric variables, --max-categories)";
+      return "fewer than three categories were left: a variable with two categories (yes/no) "
+             "can never form a three-step scale, so leave such variables out; with sparse "
+             "categories, more cases or fewer categories help (merovant-import "
+             "--max-categories, --bands K for numeric variables)";
     case PairEndReason::kDichotomy:
-      return "the scale took no middle step: the categories fell into two groups only; "
-             "variables with more categories or more cases are needed";
+      return "the scale had no middle step, the categories fell into two groups: variables "
+             "with more, better filled categories are needed";
     case PairEndReason::kConstantCategory:
-      return "a category's answers are the same over every category of the other variable, "
-             "mostly a category of very few cases: too few cases for the number of "
-             "categories; fewer categories (merovant-import --bands K for numeric variables) "
-             "or more cases help";
+      return "a category's answers fall alike over the other variable's categories, mostly a "
+             "category of very few cases: too few cases for the number of categories; fewer "
+             "categories (merovant-import --bands K for numeric variables) or more cases "
+             "help";
     case PairEndReason::kBelowThreshold:
-      return "the two variables are not related strongly enough for the chi-square test "
-             "(threshold twice its degrees of freedom, expected counts divided by the sample "
-             "size N): check N against the number of cases, or use more cases";
+      return "the two variables are not related strongly enough for the chi-square test at "
+             "this number of cases: more cases, or variables that belong together";
     case PairEndReason::kScaleRejected:
       return "the categories' profile correlations gave no usable three-step order";
     case PairEndReason::kCheckDropped:
-      return "the pair's three scale correlations did not agree (or could not be computed)";
+      return "the pair's three scale correlations did not agree, or could not be computed";
     case PairEndReason::kRetained:
       break;
   }

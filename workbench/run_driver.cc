@@ -68,6 +68,8 @@ void ReportKeyEnd(RunState& run, int i, int j) {
                           : "; pairs " + PairText(i, i + 1) + " to " + PairText(i, j - 1) + " are";
     message += " then examined again and added to the summary again";
   }
+  // After every console byte, so that on a terminal it is the last line.
+  run.console->Flush();
   run.console->platform().ErrorWrite(message + "\n");
 }
 

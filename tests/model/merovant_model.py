@@ -669,24 +669,18 @@ class Model:
     REASONS = ['no structure', 'a dichotomy', 'a constant category',
                'chi-square sum below the threshold', 'scale rejected']
     ADVICE = {
-        'no structure': 'fewer than three categories were left after combining: a variable with two '
-                        'categories (yes/no) can never form a three-step scale, leave such variables out '
-                        'of the list; categories whose answers fall alike over the other variable are '
-                        'combined, so sparse categories need more cases (merovant-import --bands K for '
-                        'numeric variables, --max-categories)',
-        'a dichotomy': 'the scale took no middle step: the categories fell into two groups only; '
-                       'variables with more categories or more cases are needed',
-        'a constant category': "a category's answers are the same over every category of the other "
-                               'variable, mostly a category of very few cases: too few cases for the '
-                               'number of categories; fewer categories (merovant-import --bands K for '
-                               'numeric variables) or more cases help',
-        'chi-square sum below the threshold': 'the two variables are not related strongly enough for the '
-                                              'chi-square test (threshold twice its degrees of freedom, '
-                                              'expected counts divided by the sample size N): check N '
-                                              'against the number of cases, or use more cases',
-        'scale rejected': "the categories' profile correlations gave no usable three-step order",
-        'dropped by the correlation check': "the pair's three scale correlations did not agree (or "
-                                            'could not be computed)',
+        'no structure':
+            'fewer than three categories were left: a variable with two categories (yes/no) can never form a three-step scale, so leave such variables out; with sparse categories, more cases or fewer categories help (merovant-import --max-categories, --bands K for numeric variables)',
+        'a dichotomy':
+            'the scale had no middle step, the categories fell into two groups: variables with more, better filled categories are needed',
+        'a constant category':
+            "a category's answers fall alike over the other variable's categories, mostly a category of very few cases: too few cases for the number of categories; fewer categories (merovant-import --bands K for numeric variables) or more cases help",
+        'chi-square sum below the threshold':
+            'the two variables are not related strongly enough for the chi-square test at this number of cases: more cases, or variables that belong together',
+        'scale rejected':
+            "the categories' profile correlations gave no usable three-step order",
+        'dropped by the correlation check':
+            "the pair's three scale correlations did not agree, or could not be computed",
     }
 
     def pass_end_reason(self):
