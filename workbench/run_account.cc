@@ -92,6 +92,8 @@ std::size_t RunAccount::Count(PairEndReason reason) const {
 }
 
 std::string RunAccount::Text() const {
+  // A run without pairs has its own note.
+  if (examined_ == 0) return "";
   const std::size_t retained = Count(PairEndReason::kRetained);
   std::string text = "merovant: " + std::to_string(examined_) +
                      (examined_ == 1 ? " pair examined, " : " pairs examined, ") +

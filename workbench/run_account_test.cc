@@ -74,9 +74,7 @@ TEST(RunAccountTest, NothingRetainedGivesTheThreeMostCommonReasonsWithAdvice) {
   EXPECT_NE(text.find("--bands"), std::string::npos);
 }
 
-TEST(RunAccountTest, NoPairExamined) {
-  EXPECT_EQ(RunAccount().Text(), "merovant: 0 pairs examined, 0 retained\n");
-}
+TEST(RunAccountTest, NoPairExaminedGivesNoAccount) { EXPECT_EQ(RunAccount().Text(), ""); }
 
 }  // namespace
 }  // namespace workbench

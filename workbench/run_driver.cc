@@ -95,6 +95,12 @@ void PairLoop(RunState& run, ResultsWriter* results, RunAccount& account, int jo
   for (int i = first; i <= last; ++i) {
     for (int j = i + 1; j <= last; ++j) pairs.push_back({i, j});
   }
+  if (pairs.empty()) {
+    // Typed at the question the answer stands; say why nothing follows.
+    run.console->Flush();
+    run.console->platform().ErrorWrite("merovant: first variable " + std::to_string(first) + ": " +
+                                       NoPairText(first, last) + "; nothing is examined\n");
+  }
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {

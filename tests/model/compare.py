@@ -22,6 +22,7 @@ list shows the banner and the report without the questions.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -169,6 +170,32 @@ def list_failed_early(console, given):
     return console[:banner_end] + report
 
 
+COLLATED = ('summzeil.lst', 'summsort.lst', 'velk3.txt')
+
+
+def first_refused(rc, con, err, files, piped):
+    """None unless the piped run examined no pair because of its first
+    variable; then the differences of the option run from a refusal of
+    --first before the first question (exit 2, the banner, the piped run's
+    note as the reason, nothing written)."""
+    rc1, con1, err1, f1 = piped
+    note = re.search(rb'^merovant: first variable (\d+): (.*); nothing is examined\n', err1, re.M)
+    if note is None:
+        return None
+    diffs = []
+    want = b'merovant: --first ' + note.group(1) + b': ' + note.group(2) + b'\n'
+    if rc != 2 or not err.endswith(want):
+        diffs.append('option run: --first not refused as the piped run\'s note says: exit %d, %r'
+                     % (rc, err[-300:]))
+    banner = b''.join(con1.split(b'\r\n')[k] + b'\r\n' for k in range(4))
+    if con != banner:
+        diffs.append('option run: refused --first after more than the banner: %r' % con[:300])
+    for name in sorted(set(files) | set(f1)):
+        if files.get(name) != f1.get(name) and not (name in COLLATED and name not in files):
+            diffs.append('option run: refused --first, yet %s differs' % name)
+    return diffs
+
+
 def compare_option_run(survey, binpath, locale, piped):
     """Differences between the run with options and the piped run."""
     with open(os.path.join(survey, 'answers.txt'), 'rb') as fin:
@@ -178,6 +205,9 @@ def compare_option_run(survey, binpath, locale, piped):
     with tempfile.TemporaryDirectory() as t:
         rc, con, err, files = run_one([binpath], survey, t, locale, options=True)
     rc1, con1, err1, f1 = piped
+    refused = first_refused(rc, con, err, files, piped) if '--first' in given else None
+    if refused is not None:
+        return refused
     diffs = []
     if rc != rc1:
         diffs.append('option run (%s): exit code %d, piped %d' % (' '.join(given), rc, rc1))

@@ -638,6 +638,9 @@ class Model:
         self.firstVariable = self.ask('ANFANG DER SKALIERUNG MIT WIEVIELTER VARIABLE \u00dcBER', 'num', 1, 32767)
         self.load_variable_list()
         first = rint(self.firstVariable)
+        if first >= M:
+            self.stderr += b'merovant: first variable %d: %s; nothing is examined\n' % (
+                first, self.no_pair_text(first, M))
         for i in range(first, M + 1):
             for j in range(i + 1, M + 1):
                 self.pairListingName = str(j).encode() + b'-' + str(i).encode() + b'.LST'
@@ -697,6 +700,8 @@ class Model:
 
     def account_text(self):
         n = len(self.account)
+        if not n:
+            return b''
         retained = sum(1 for _, r in self.account if r == 'retained')
         out = 'merovant: %d %s examined, %d retained\n' % (n, 'pair' if n == 1 else 'pairs', retained)
         for p in range(1, 7):
@@ -722,6 +727,16 @@ class Model:
             out += 'merovant:   %s (%d %s): %s\n' % (reason, k, 'pair' if k == 1 else 'pairs',
                                                     self.ADVICE[reason])
         return out.encode()
+
+    @staticmethod
+    def no_pair_text(first, m):
+        if m <= 1:
+            return b'the answers leave no pair: %d %s' % (
+                m, b'variable forms none' if m == 1 else b'variables form none')
+        pairs = b'the one pair' if m == 2 else b'all %d pairs' % (m * (m - 1) // 2)
+        firsts = b'can only be 1' if m == 2 else b'can be 1 to %d' % (m - 1)
+        return (b'the answers leave no pair of the %d variables from variable %d on; '
+                b'the first variable %s (1 examines %s)') % (m, first, firsts, pairs)
 
     def key_message(self, i, j):
         msg = (b'merovant: input left after the answers ended the run, as a key would, before pair '
