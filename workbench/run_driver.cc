@@ -1,6 +1,7 @@
 #include "workbench/run_driver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "workbench/command_line.h"
 #include "workbench/dialogue.h"
 #include "workbench/file_numbers.h"
+#include "workbench/list_mix.h"
 #include "workbench/pair_jobs.h"
 #include "workbench/results_writer.h"
 #include "workbench/run_account.h"
@@ -24,6 +26,7 @@
 #include "workbench/run_state.h"
 #include "workbench/run_guards.h"
 #include "workbench/stages.h"
+#include "workbench/variable_list.h"
 
 namespace workbench {
 
@@ -181,6 +184,39 @@ EndFacts AbnormalEnd(const ResultsWriter& results) {
   return end;
 }
 
+// Every record of the run's variable list, not only the M it uses: runs on
+// fewer of a list's variables add to one summary. A list that cannot be read
+// beyond the M (a bad record there) leaves the M.
+VariableList WholeList(RunState& run) {
+  try {
+    const int count = CountVariableRecords(*run.files, run.variableListPath, 32767);
+    VariableList whole(static_cast<std::size_t>(count) + 1);
+    LoadVariableList(*run.files, run.variableListPath, count, &whole);
+    return whole;
+  } catch (const text::RunTimeFailure&) {
+    if (run.files->IsOpen(kVariableListFile)) run.files->CloseFile(kVariableListFile);
+    return run.variables;
+  }
+}
+
+// A summary left by a run on another variable list is accumulated all the
+// same, but the user hears of it before the pairs.
+void WarnOfMixedList(RunState& run) {
+  // Only a regular file is read (a device or a pipe in its place is for the
+  // run's own writes to meet); none yet, or one that cannot be read, is the
+  // run's to report on.
+  const std::string path = run.files->HostPath(kSummaryName);
+  std::string bytes;
+  constexpr std::size_t kWhole = std::size_t{1} << 40;
+  if (!run.console->platform().ReadTail(path, kWhole, &bytes).ok || bytes.empty()) return;
+  text::InputTextFile in(std::move(bytes), kSummaryName, path);
+  std::vector<std::string> lines;
+  while (!in.AtEnd()) lines.push_back(in.ReadLine());
+  for (const std::string& warning : ListMixWarnings(lines, WholeList(run))) {
+    run.console->platform().ErrorWrite("merovant: " + warning + "\n");
+  }
+}
+
 // Two runs appending to one summary file would interleave their lines, and
 // one would delete the listings the other writes: a run holds its output
 // directory for its whole length. A directory that cannot be locked (missing,
@@ -237,6 +273,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
           if (resultsOut != nullptr) resultsOut->AnswersGiven();
           dialogue.LoadList();
           if (resultsOut != nullptr) resultsOut->WriteRun();
+          WarnOfMixedList(run);
           {
             KeyModeGuard keys(platform);
             // Keys typed on a terminal before the loop (one Enter too many)

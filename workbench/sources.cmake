@@ -12,6 +12,7 @@ set(WORKBENCH_SOURCES
     correlation_check.cc
     cross_tabulation.cc
     dialogue.cc
+    list_mix.cc
     pair_analysis.cc
     pair_jobs.cc
     pair_output.cc

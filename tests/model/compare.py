@@ -171,6 +171,8 @@ def list_failed_early(console, given):
 
 
 COLLATED = ('summzeil.lst', 'summsort.lst', 'velk3.txt')
+ACCOUNT_LINE = re.compile(rb'merovant: (\d+ pairs? examined|  |no pair retained|first variable \d+:|'
+                          rb'summe\.txt of the output directory)')
 
 
 def first_refused(rc, con, err, files, piped):
@@ -260,6 +262,15 @@ def compare(survey, binpath, locale='C', quiet=False, options=False):
     if len(e1) - len(x1) != len(e2) - len(x2):
         diffs.append('stderr: real %d other lines, model %d:\n  real : %r\n  model: %r' % (
             len(e1) - len(x1), len(e2) - len(x2), err1[:300], err2[:300]))
+    # The account of the pairs, the note of a run without pairs and the
+    # warnings of a summary from another list: word for word.
+    a1 = [l for l in e1 if ACCOUNT_LINE.match(l)]
+    a2 = [l for l in e2 if ACCOUNT_LINE.match(l)]
+    if a1 != a2:
+        d = next(k for k in range(max(len(a1), len(a2)))
+                 if k >= len(a1) or k >= len(a2) or a1[k] != a2[k])
+        diffs.append('stderr account line %d:\n  real : %r\n  model: %r' % (
+            d + 1, a1[d] if d < len(a1) else None, a2[d] if d < len(a2) else None))
     if rc2 == 2 or (b'Traceback' in err2):
         diffs.append('model failed:\n' + err2.decode('latin-1')[-2000:])
     if not quiet:

@@ -637,6 +637,7 @@ class Model:
         self.vars = [Variable() for _ in range(M + 1)]
         self.firstVariable = self.ask('ANFANG DER SKALIERUNG MIT WIEVIELTER VARIABLE \u00dcBER', 'num', 1, 32767)
         self.load_variable_list()
+        self.stderr += self.mixed_list_warnings()
         first = rint(self.firstVariable)
         if first >= M:
             self.stderr += b'merovant: first variable %d: %s; nothing is examined\n' % (
@@ -728,6 +729,54 @@ class Model:
                                                     self.ADVICE[reason])
         return out.encode()
 
+    WHOLE_LINE = re.compile(rb'( \S|\S{2,})(.{5})(.{5})  ( \S|\S{2,})(.{5})(.{5})(.{5})(.{5})', re.S)
+
+    def mixed_list_warnings(self):
+        """Warnings of a summary file written with another variable list."""
+        try:
+            data = self.open_input(b'e:summe.txt')
+        except RunTimeError:
+            return b''
+        current = {}
+        for v in self.whole_list()[1:]:
+            current.setdefault(v.name, set()).add((rint(v.startColumn), rint(v.width)))
+        unknown, moved, first_move, seen = [], [], None, set()
+        for line in split_lines(data):
+            m = self.WHOLE_LINE.fullmatch(line)
+            if not m or not all(self.FIELD.fullmatch(m.group(k)) for k in (2, 3, 5, 6, 7, 8)):
+                continue
+            for name, start, width in ((m.group(4), m.group(5), m.group(6)),
+                                       (m.group(1), m.group(2), m.group(3))):
+                name = name.strip(b' ')
+                cols = (int(start), int(width))
+                if (name, cols) in seen:
+                    continue
+                seen.add((name, cols))
+                if name not in current:
+                    if name not in unknown:
+                        unknown.append(name)
+                elif cols not in current[name]:
+                    if name not in moved:
+                        moved.append(name)
+                    if first_move is None:
+                        ours = min(current[name])
+                        first_move = b'%s at column %d, width %d there, at column %d, width %d in this run\'s list' % (
+                            name, cols[0], cols[1], ours[0], ours[1])
+
+        def names(ns):
+            text = b', '.join(ns[:5])
+            return text + (b' and %d more' % (len(ns) - 5) if len(ns) > 5 else b'')
+        tail = b"; velk3.txt collates them together with this run's pairs\n"
+        out = b''
+        if unknown:
+            out += (b"merovant: summe.txt of the output directory holds pairs of variables that are "
+                    b"not in this run's variable list: " + names(unknown) + tail)
+        if moved:
+            also = b'; also ' + names(moved[1:]) if len(moved) > 1 else b''
+            out += (b"merovant: summe.txt of the output directory names variables of this run's list "
+                    b'for other columns (' + first_move + also + b')' + tail)
+        return out
+
     @staticmethod
     def no_pair_text(first, m):
         if m <= 1:
@@ -764,17 +813,34 @@ class Model:
     def _load_items(self, data):
         r = ItemReader(data)
         for k in range(1, self.M + 1):
-            v = self.vars[k]
-            v.name = r.text()
-            v.startColumn = float(r.number())
-            v.width = float(r.number())
-            v.specialCode = r.text()
-            v.topCode = float(r.number())
-            v.remark = r.text()
-            if not (1 <= v.startColumn <= 32767):
-                raise RunTimeError(5, ' (record %d, startColumn)' % k)
-            if v.width not in (1.0, 2.0, 3.0):
-                raise RunTimeError(5, ' (record %d, width)' % k)
+            self.vars[k] = self.read_record(r, k)
+
+    @staticmethod
+    def read_record(r, k):
+        v = Variable()
+        v.name = r.text()
+        v.startColumn = float(r.number())
+        v.width = float(r.number())
+        v.specialCode = r.text()
+        v.topCode = float(r.number())
+        v.remark = r.text()
+        if not (1 <= v.startColumn <= 32767):
+            raise RunTimeError(5, ' (record %d, startColumn)' % k)
+        if v.width not in (1.0, 2.0, 3.0):
+            raise RunTimeError(5, ' (record %d, width)' % k)
+        return v
+
+    def whole_list(self):
+        """Every record of the variable list, or the run's M when the list
+        cannot be read beyond them."""
+        try:
+            r = ItemReader(self.open_input(self.variableListPath))
+            records = [Variable()]
+            while len(records) <= 32768 and r.d[r.i:].strip(b' \t\r\n'):
+                records.append(self.read_record(r, len(records)))
+            return records
+        except RunTimeError:
+            return self.vars
 
     # ----- case files
     def case_lines(self, v):
