@@ -120,7 +120,9 @@ void PairLoop(RunState& run, ResultsWriter* results, RunAccount& account, int jo
     run.referenceVar = i;
     run.scaledVar = j;
     if (results != nullptr) results->BeginPair(i, j);
+    NoteSignalPair(i, j);
     if (!run.console->platform().PollKey().empty()) {
+      NoteSignalPair(0, 0);  // the key's own note says where the run ended
       run.summaryLine.Close(*run.files);
       ReportKeyEnd(run, i, j);
       throw text::ProgramEnd{0};
@@ -133,6 +135,7 @@ void PairLoop(RunState& run, ResultsWriter* results, RunAccount& account, int jo
     if (results != nullptr) results->WritePair(run.pair);
     account.Take(run.pair.ending);
   }
+  NoteSignalPair(0, 0);
   run.summaryLine.Close(*run.files);
   if (report) ReportJobs(run, ahead ? ahead->counts() : PairJobCounts{0, 0, pairs.size()}, jobs);
 }
