@@ -149,8 +149,8 @@ Coding CodeColumns(const ImportOptions& options, const Dataset& dataset, std::os
             << " is constant (one value only): merovant can form no scale with it\n";
       } else if (variable.fewCategories) {
         err << kPrefix << "warning: " << column.name
-            << " has only two categories: a three-step scale needs three, so merovant ends its "
-               "pairs with no structure\n";
+            << " has only two categories: a three-step scale needs three, so merovant retains "
+               "none of its pairs\n";
       }
     } else if (variable.outcome == Outcome::kSkipped) {
       err << kPrefix << "skipped " << column.name << ": " << variable.reason << "\n";
