@@ -8,10 +8,11 @@ set(IMPORT_SOURCES
     input_format.cc
     option_checks.cc
     options.cc
-    output_dir.cc
     output_files.cc
     progress.cc
+    readstat_io.cc
     readstat_reader.cc
+    readstat_text.cc
     short_names.cc
     text_encoding.cc
 )
