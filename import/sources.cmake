@@ -9,7 +9,6 @@ set(IMPORT_SOURCES
     option_checks.cc
     options.cc
     output_files.cc
-    progress.cc
     readstat_io.cc
     readstat_reader.cc
     readstat_text.cc

@@ -12,10 +12,12 @@ set(WORKBENCH_SOURCES
     correlation_check.cc
     cross_tabulation.cc
     dialogue.cc
+    draws.cc
     list_mix.cc
     pair_analysis.cc
     pair_jobs.cc
     pair_output.cc
+    pair_progress.cc
     pass_record.cc
     pass_result.cc
     questions.cc
