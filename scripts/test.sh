@@ -9,8 +9,8 @@
 # (a shared machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Say up front what is missing; the tests that need it then fail, never skip.
-bash scripts/deps.sh --check || true
+# Everything the tests use is installed first when something is missing.
+bash scripts/deps.sh tests
 jobs=${MEROVANT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 only=()
 targets=()
