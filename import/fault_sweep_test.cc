@@ -78,8 +78,13 @@ void WriteInputs(const testing::TempDir& dir) {
   fs::copy(made.path(), dir.path(), fs::copy_options::recursive);
 }
 
+// The CSV survey's text variable c is ordered by the --order file.
 std::vector<std::string> Args(const testing::TempDir& dir, const SweepCase& c) {
-  return {"--order", "c=@" + (dir / "order.csv"), dir / c.input, dir / "out"};
+  std::vector<std::string> args = {dir / c.input, dir / "out"};
+  if (std::string(c.input) == "s.csv") {
+    args.insert(args.begin(), {"--order", "c=@" + (dir / "order.csv")});
+  }
+  return args;
 }
 
 class ImportFaultSweep : public ::testing::TestWithParam<SweepCase> {};
@@ -118,8 +123,10 @@ TEST_P(ImportFaultSweep, EveryFailureEndsWholeOrWithNothing) {
       ++failedRuns[OpName(op)];
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(Tree(dir.path()), before) << run.err;
-      const bool namesAFile = run.err.find("merovant-import: " + dir.path() + "/") == 0;
-      EXPECT_TRUE(namesAFile) << run.err;
+      // The error is the last line, after any warnings about the input.
+      const std::string lastLine =
+          run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);  // npos + 1 == 0
+      EXPECT_TRUE(lastLine.starts_with("merovant-import: " + dir.path() + "/")) << run.err;
       EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
       ASSERT_LT(nth, 1000) << "the sweep does not end";
     }

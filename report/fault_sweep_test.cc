@@ -146,7 +146,10 @@ TEST_P(ReportFaultSweep, EveryFailureEndsWholeOrWithNothing) {
       ++failedRuns[OpName(op)];
       EXPECT_EQ(exitCode, 1);
       EXPECT_EQ(Tree(dir.path()), before) << err.str();
-      EXPECT_EQ(err.str().find("merovant-report: " + dir.path() + "/"), 0u) << err.str();
+      // The error is the last line, after any notes about the inputs.
+      const std::string said = err.str();
+      const std::string lastLine = said.substr(said.rfind('\n', said.size() - 2) + 1);
+      EXPECT_TRUE(lastLine.starts_with("merovant-report: " + dir.path() + "/")) << said;
       ASSERT_LT(nth, 5000) << "the sweep does not end";
     }
   }
