@@ -77,8 +77,9 @@ Counts ReadBack(const std::string& bytes, bool stata) {
   return counts;
 }
 
-// Row ends as the reader takes them: CR LF, LF, or a CR alone, which the
-// copy keeps as the input has it.
+// Rows as the reader takes them: each ends in CR LF, LF or a CR alone, the
+// last one perhaps in none, and the copy keeps each row's end as the input
+// has it.
 int CountLines(const std::string& text) {
   int lines = 0;
   for (std::size_t k = 0; k < text.size(); ++k) {
@@ -86,6 +87,7 @@ int CountLines(const std::string& text) {
       ++lines;
     }
   }
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
   return lines;
 }
 
