@@ -69,20 +69,19 @@ void WriteOverview(const ReportModel& model, Markup* markup) {
   WriteFact(markup, "Sample size (N)", AnswerText(run.sampleSize));
   WriteFact(markup, "First variable", AnswerText(run.firstVariable));
   WriteFact(markup, "How the run ended", EndText(results));
-  std::int64_t retained = 0;
-  for (const PairRecord& pair : results.pairs) retained += pair.retained ? 1 : 0;
-  WriteFact(markup, "Pairs examined", IntText(static_cast<std::int64_t>(results.pairs.size())));
+  const std::int64_t retained = results.retainedCount;
+  WriteFact(markup, "Pairs examined", IntText(static_cast<std::int64_t>(results.outcomes.size())));
   WriteFact(markup, "Pairs retained", IntText(retained));
   markup->Close();
 
   std::vector<FunnelBar> bars;
   for (int pass = 1; pass <= 6; ++pass) {
     std::int64_t count = 0;
-    for (const PairRecord& pair : results.pairs) count += pair.deepestPass >= pass ? 1 : 0;
+    for (const PairOutcome& pair : results.outcomes) count += pair.deepestPass >= pass ? 1 : 0;
     bars.push_back({"pass " + IntText(pass), count});
   }
   std::int64_t checked = 0;
-  for (const PairRecord& pair : results.pairs) checked += pair.check ? 1 : 0;
+  for (const PairOutcome& pair : results.outcomes) checked += pair.checked ? 1 : 0;
   bars.push_back({"correlation check", checked});
   bars.push_back({"retained", retained});
   markup->Open("figure");
@@ -126,14 +125,17 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
     input.axis_labels.push_back(VariableLabel(model, variable.name));
   }
   int m = static_cast<int>(input.axis_names.size());
-  for (const PairRecord& pair : results.pairs) {
+  for (const PairOutcome& pair : results.outcomes) {
     if (pair.i < 1 || pair.j < 1 || pair.i > m || pair.j > m) continue;
     PairCell cell;
     cell.row = pair.j - 1;
     cell.column = pair.i - 1;
     cell.stage = StageOf(pair);
-    cell.summary = DecisionSummary(pair);
-    cell.description = PairTitle(pair) + ": " + cell.summary;
+    cell.summary = DecisionSummary(results, pair);
+    // A large map shows the hover texts of its retained pairs only.
+    if (m <= kDetailedMapLimit || pair.retained) {
+      cell.description = PairTitle(results, pair) + ": " + cell.summary;
+    }
     if (pair.retained) cell.link = "#" + PairAnchor(pair);
     input.cells.push_back(std::move(cell));
   }
@@ -260,33 +262,15 @@ std::string CategoriesText(const ReportModel& model, const Results& results,
       return text;
     }
   }
-  // Without a codebook the counts come from a pass-1 cross table that holds
-  // the variable: its row sums as the scaled variable, column sums as the
-  // reference.
-  for (const PairRecord& pair : results.pairs) {
-    const PassRecord* first = pair.Pass(1);
-    if (!first || !first->table) continue;
-    const CrossTableRecord& table = *first->table;
-    bool as_rows = first->scaled == variable.index;
-    if (!as_rows && first->over != variable.index) continue;
-    const std::vector<int>& codes = as_rows ? table.rows : table.columns;
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-      std::int64_t cases = 0;
-      for (std::size_t r = 0; r < table.counts.size(); ++r) {
-        for (std::size_t c = 0; c < table.counts[r].size(); ++c) {
-          if ((as_rows ? r : c) == k) cases += table.counts[r][c];
-        }
-      }
-      add(IntText(codes[k]) + " (" + IntText(cases) + ")");
+  // Without a codebook the counts come from the first pass-1 cross table
+  // that holds the variable, else the codes of the first pass that scaled it.
+  const CodesSeen* seen = results.CodesOf(variable.index);
+  if (seen != nullptr && (seen->fromTable || seen->fromPass)) {
+    for (std::size_t k = 0; k < seen->codes.size(); ++k) {
+      add(seen->fromTable ? IntText(seen->codes[k]) + " (" + IntText(seen->cases[k]) + ")"
+                          : IntText(seen->codes[k]));
     }
     return text;
-  }
-  for (const PairRecord& pair : results.pairs) {
-    for (const PassRecord& pass : pair.passes) {
-      if (pass.scaled != variable.index || pass.codesAreScaleValues) continue;
-      for (int code : pass.codesBefore) add(IntText(code));
-      return text;
-    }
   }
   return "not scaled in this run";
 }

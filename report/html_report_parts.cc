@@ -26,6 +26,27 @@ std::string PairTitle(const PairRecord& pair) {
   return pair.nameJ + " \xC3\x97 " + pair.nameI + " (" + pair.listing + ")";
 }
 
+PairStage StageOf(const PairOutcome& pair) {
+  if (pair.retained) return PairStage::kRetained;
+  if (pair.checked) return PairStage::kDroppedByCheck;
+  int pass = std::clamp(pair.deepestPass, 1, 6);
+  return static_cast<PairStage>(pass - 1);
+}
+
+std::string DecisionSummary(const Results& results, const PairOutcome& pair) {
+  return pair.retained ? "retained" : DecisionReason(results, pair);
+}
+
+std::string PairAnchor(const PairOutcome& pair) {
+  return "pair-" + IntText(pair.i) + "-" + IntText(pair.j);
+}
+
+std::string PairTitle(const Results& results, const PairOutcome& pair) {
+  // The reader checked the pair's names against the run's list.
+  return results.run.Variable(pair.j)->name + " \xC3\x97 " + results.run.Variable(pair.i)->name +
+         " (" + pair.listing + ")";
+}
+
 std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code) {
   std::string text = IntText(code);
   if (!model.codebook) return text;

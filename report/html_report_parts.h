@@ -19,6 +19,11 @@ PairStage StageOf(const PairRecord& pair);
 std::string DecisionSummary(const PairRecord& pair);
 std::string PairAnchor(const PairRecord& pair);  // "pair-3-12"
 std::string PairTitle(const PairRecord& pair);   // "B × A (2-1.LST)"
+// The same of a pair kept as its outcome only.
+PairStage StageOf(const PairOutcome& pair);
+std::string DecisionSummary(const Results& results, const PairOutcome& pair);
+std::string PairAnchor(const PairOutcome& pair);
+std::string PairTitle(const Results& results, const PairOutcome& pair);
 
 // "3", or "3 = stimme zu" when the codebook has a value label.
 std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code);

@@ -1,30 +1,51 @@
 #include "report/report_run.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "report/codebook.h"
 #include "report/output_stage.h"
+#include "report/pairs_table.h"
 #include "report/report_error.h"
 #include "report/results_reader.h"
 #include "report/scaled_data.h"
 
 namespace report {
 
-ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes) {
+ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      const std::function<void(const ReportModel&, const PairRecord&)>& pair) {
   ReportModel model;
-  model.results = ReadResults(options.resultsPath, notes);
+  if (!options.codebookPath.empty()) model.codebook = ReadCodebook(options.codebookPath);
+  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath);
+  ResultsHandlers handlers;
+  handlers.run = [&](const Results& results) {
+    if (!results.run.variablesRead) {
+      throw ReportError(options.resultsPath, 1,
+                        "the run ended before its variable list was read; there is nothing to "
+                        "report");
+    }
+    if (model.codebook) CheckCodebookFitsRun(*model.codebook, results);
+    // The writers of a pair as it is read see the run.
+    if (pair) model.results.run = results.run;
+  };
+  handlers.pair = [&](const Results& results, const PairRecord& record) {
+    if (model.codebook) CheckCodebookFitsPair(*model.codebook, results, record);
+    if (pair) pair(model, record);
+  };
+  model.results = ReadResults(options.resultsPath, notes, handlers);
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
   }
-  if (!options.codebookPath.empty()) {
-    model.codebook = ReadCodebook(options.codebookPath);
-    CheckCodebookFits(*model.codebook, model.results);
-  }
-  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath);
   return model;
+}
+
+std::vector<std::string> ReportFileNames() {
+  std::vector<std::string> names = {"pairs.csv"};
+  for (const OutputWriter& writer : OutputWriters()) names.push_back(writer.name);
+  return names;
 }
 
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
@@ -36,11 +57,23 @@ int RunReport(const ReportOptions& options, std::ostream& err) {
   try {
     CheckOutputDir(options.outDir);
     std::vector<std::string> notes;
-    ReportModel model = LoadModel(options, &notes);
+    StagingDir stage(options.outDir);
+    // pairs.csv is written as the results file is read, the other files
+    // once it has been read whole.
+    std::unique_ptr<OutputStream> pairsFile = stage.OpenStream("pairs.csv");
+    std::optional<PairsTable> pairs;
+    ReportModel model =
+        LoadModel(options, &notes, [&](const ReportModel& sofar, const PairRecord& pair) {
+          if (!pairs) pairs.emplace(sofar, options.excel);
+          pairs->Add(sofar, pair);
+          pairsFile->Append(pairs->Take());
+        });
+    if (!pairs) pairs.emplace(model, options.excel);
+    pairsFile->Append(pairs->Take());
+    pairsFile->Close();
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
     const std::optional<std::string> skipped =
         options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
-    StagingDir stage(options.outDir);
     WriteOutputs(model, options, OutputWriters(), stage);
     if (!skipped) WriteScaledData(model, options, stage);
     stage.Commit();

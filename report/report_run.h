@@ -3,7 +3,9 @@
 #ifndef REPORT_REPORT_RUN_H_
 #define REPORT_REPORT_RUN_H_
 
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "report/options.h"
@@ -12,10 +14,15 @@
 
 namespace report {
 
-// Reads the results file and the optional codebook and label text, and
-// checks that the codebook knows every variable of the run. Throws
-// ReportError.
-ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes);
+// Reads the optional codebook and label text, then the results file
+// record by record, checking that the codebook knows every variable of the
+// run and every code its passes met; `pair` (if set) is given every pair
+// record as it is read. Throws ReportError.
+ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      const std::function<void(const ReportModel&, const PairRecord&)>& pair = {});
+
+// The file names of the report, pairs.csv first, then OutputWriters().
+std::vector<std::string> ReportFileNames();
 
 // Runs `writers` over `model` into `out`.
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,

@@ -1,5 +1,7 @@
 #include "report/results_reader.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -22,6 +24,18 @@ using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std:
 
 // Codes and values beyond this have no place in the run's tables.
 constexpr std::int64_t kLargestCode = 999;
+// The largest finite float, for values with no bound but finiteness.
+constexpr float kLargestReal = std::numeric_limits<float>::max();
+// A scale value: 0, 1 or 2.
+constexpr std::int64_t kLargestScaleValue = 2;
+
+std::string FloatText(float value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+int RoundedAnswer(float answer) { return static_cast<int>(std::nearbyint(answer)); }
 
 class Record {
  public:
@@ -92,6 +106,20 @@ class Record {
                                         : static_cast<float>(value.get<std::int64_t>());
     }
     Fail("\"" + key + "\" is not a number");
+  }
+
+  // A real within low..high (a NaN or an infinity never is).
+  float RealIn(const char* key, float low, float high) const {
+    const float value = Real(key);
+    if (!(value >= low && value <= high)) {
+      Fail("\"" + std::string(key) + "\" is " + FloatText(value) + ", outside " + FloatText(low) +
+           ".." + FloatText(high));
+    }
+    return value;
+  }
+  std::optional<float> OptRealIn(const char* key, float low, float high) const {
+    if (IsNull(key)) return std::nullopt;
+    return RealIn(key, low, high);
   }
 
   bool Bool(const char* key) const {
@@ -181,9 +209,10 @@ RunRecord ReadRun(const Record& in) {
   if (!in.IsNull("answers")) {
     Record answers = in.Sub(in.Need("answers"), "answers");
     run.variableListPath = answers.OptText("variable_list");
-    run.variableCount = answers.OptReal("variable_count");
-    run.sampleSize = answers.OptReal("sample_size");
-    run.firstVariable = answers.OptReal("first_variable");
+    run.variableCount = answers.OptRealIn("variable_count", 0.0f, 32767.0f);
+    // A sample size below one gives the chi-square tests no expected counts.
+    run.sampleSize = answers.OptRealIn("sample_size", 1.0f, 2147483647.0f);
+    run.firstVariable = answers.OptRealIn("first_variable", 1.0f, 32767.0f);
   }
   if (!in.IsNull("variables")) {
     run.variablesRead = true;
@@ -194,12 +223,21 @@ RunRecord ReadRun(const Record& in) {
       variable.index = entry.SmallInt("index", 1, 32767);
       if (variable.index != static_cast<int>(k + 1)) entry.Fail("\"index\" is out of order");
       variable.name = entry.Text("name");
-      variable.startColumn = entry.Real("start_column");
-      variable.width = entry.Real("width");
+      // The run refuses a list with other start columns and widths.
+      variable.startColumn = entry.RealIn("start_column", 1.0f, 32767.0f);
+      variable.width = entry.RealIn("width", 1.0f, 3.0f);
+      if (variable.width != 1.0f && variable.width != 2.0f && variable.width != 3.0f) {
+        entry.Fail("\"width\" is " + FloatText(variable.width) + ", not 1, 2 or 3");
+      }
       variable.specialCode = entry.Text("special_code");
-      variable.topCode = entry.Real("top_code");
+      variable.topCode = entry.RealIn("top_code", -kLargestReal, kLargestReal);
       variable.remark = entry.Text("remark");
       run.variables.push_back(std::move(variable));
+    }
+    // The run reads as many entries as its answer M says.
+    if (run.variableCount && RoundedAnswer(*run.variableCount) != static_cast<int>(list.size())) {
+      in.Fail("\"variable_count\" is " + FloatText(*run.variableCount) + ", but \"variables\" holds " +
+              std::to_string(list.size()));
     }
   }
   return run;
@@ -256,11 +294,11 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
   pass.reason = in.Word("reason");
   pass.reasonText = in.IsNull("reason_text") ? std::string() : in.Word("reason_text");
   pass.rejection = in.IsNull("rejection") ? std::string() : in.Word("rejection");
-  pass.chiSquare = in.OptReal("chi_square");
+  pass.chiSquare = in.OptRealIn("chi_square", 0.0f, kLargestReal);
   pass.chiSquarePrinted = in.OptInt("chi_square_printed", std::numeric_limits<std::int64_t>::min(),
                                     std::numeric_limits<std::int64_t>::max());
   pass.df = in.OptInt("df", 0, std::numeric_limits<std::int64_t>::max());
-  pass.threshold = in.OptReal("threshold");
+  pass.threshold = in.OptRealIn("threshold", -kLargestReal, kLargestReal);
   pass.categoriesBefore = in.OptInt("categories_before", 0, kLargestCode + 1);
   pass.categoriesAfter = in.OptInt("categories_after", 0, kLargestCode + 1);
   pass.referenceCategories = in.OptInt("reference_categories", 0, kLargestCode + 1);
@@ -270,8 +308,8 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
     for (const Json& entry : in.Array("combinations")) {
       Record combination = in.Sub(entry, "combination");
       pass.combinations.push_back(
-          {static_cast<int>(combination.Int("kept", -32768, 32767)),
-           static_cast<int>(combination.Int("merged", -32768, 32767))});
+          {static_cast<int>(combination.Int("kept", 0, kLargestCode)),
+           static_cast<int>(combination.Int("merged", 0, kLargestCode))});
     }
   }
   if (!in.IsNull("ties")) pass.ties = in.Int("ties", 0, std::numeric_limits<std::int64_t>::max());
@@ -286,19 +324,20 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
       caseLine.position = line.SmallInt("position", 1, kLargestCode + 1);
       caseLine.codes = line.Codes("codes");
       if (caseLine.codes.empty()) line.Fail("\"codes\" is empty");
-      caseLine.value = static_cast<int>(line.Int("value", -32768, 32767));
-      caseLine.logCum = line.OptReal("log_cum");
+      caseLine.value = static_cast<int>(line.Int("value", 0, kLargestScaleValue));
+      caseLine.logCum = line.OptRealIn("log_cum", -kLargestReal, kLargestReal);
       pass.scale.push_back(std::move(caseLine));
     }
     if (!in.IsNull("case_else")) {
       for (const Json& entry : in.Array("case_else")) {
         Record code = in.Sub(entry, "CASE ELSE code");
         pass.caseElse.push_back(
-            {static_cast<int>(code.Int("code", 0, kLargestCode)), code.Real("map_value")});
+            {static_cast<int>(code.Int("code", 0, kLargestCode)),
+             code.RealIn("map_value", 0.0f, static_cast<float>(kLargestScaleValue))});
       }
     }
   }
-  pass.logTotal = in.OptReal("log_total");
+  pass.logTotal = in.OptRealIn("log_total", -kLargestReal, kLargestReal);
   if (!in.IsNull("table")) pass.table = ReadCrossTable(in.Sub(in.Need("table"), "table"));
   return pass;
 }
@@ -307,7 +346,7 @@ CheckRecord ReadCheck(const Record& in) {
   CheckRecord check;
   auto coefficient = [&](const char* key, const char* textKey) {
     CoefficientRecord r;
-    r.value = in.OptReal(key);
+    r.value = in.OptRealIn(key, -1.0f, 1.0f);
     if (!in.IsNull(textKey)) r.text = in.Word(textKey);
     return r;
   };
@@ -321,6 +360,10 @@ CheckRecord ReadCheck(const Record& in) {
     in.Fail("a retained pair without its three coefficients");
   }
   check.scatter = ReadCounts(in, "scatter");
+  // The second scales take the values 0, 1 and 2.
+  if (check.scatter.size() != 3 || check.scatter.front().size() != 3) {
+    in.Fail("\"scatter\" is not a table of 3 by 3");
+  }
   return check;
 }
 
@@ -423,24 +466,81 @@ EndRecord ReadEnd(const Record& in) {
   return end;
 }
 
+// Where the run's pair loop is: i from the first variable, j from i + 1,
+// both up to the last variable of the list.
+class PairOrder {
+ public:
+  PairOrder(int first, int last) : last_(last), next_{first, first + 1, 0} {}
+  bool Done() const { return next_.i >= last_; }
+  const PairPlace& next() const { return next_; }
+  void Advance() {
+    if (++next_.j > last_) {
+      ++next_.i;
+      next_.j = next_.i + 1;
+    }
+  }
+  std::string NextText() const { return std::to_string(next_.i) + ", " + std::to_string(next_.j); }
+
+ private:
+  int last_;
+  PairPlace next_;
+};
+
+void CheckPairPlace(const Record& in, const PairRecord& pair, const PairOrder& order) {
+  const PairPlace& next = order.next();
+  if (pair.i == next.i && pair.j == next.j && !order.Done()) return;
+  const std::string place = "pair " + std::to_string(pair.i) + ", " + std::to_string(pair.j);
+  if (order.Done()) in.Fail(place + " comes after the run's last pair");
+  if (std::pair(pair.i, pair.j) < std::pair(next.i, next.j)) {
+    in.Fail(place + " again or out of order: the run examines pair " + order.NextText() +
+            " next");
+  }
+  in.Fail(place + ": pairs are missing before it, the run examines pair " + order.NextText() +
+          " next");
+}
+
+void CheckEnd(const Record& in, const EndRecord& end, const Results& results,
+              const PairOrder& order) {
+  const auto count = static_cast<std::int64_t>(results.outcomes.size());
+  if (end.pairsExamined != count) {
+    in.Fail("\"pairs_examined\" is " + std::to_string(end.pairsExamined) + ", but the file holds " +
+            std::to_string(count) + " pair records");
+  }
+  if (end.pairsRetained != results.retainedCount) {
+    in.Fail("\"pairs_retained\" is " + std::to_string(end.pairsRetained) + ", but the file holds " +
+            std::to_string(results.retainedCount) + " retained pairs");
+  }
+  if (end.kind == EndKind::kCompleted && !order.Done() && results.run.variablesRead) {
+    in.Fail("the run completed, but its pair records end before pair " + order.NextText());
+  }
+  // The pair a run stopped before or in has no record: it is the next one.
+  for (const auto& [key, place] : {std::pair("before_pair", &end.beforePair),
+                                   std::pair("during_pair", &end.duringPair)}) {
+    if (!*place) continue;
+    const PairPlace& at = **place;
+    if (order.Done() || at.i != order.next().i || at.j != order.next().j) {
+      in.Fail("\"" + std::string(key) + "\" is pair " + std::to_string(at.i) + ", " +
+              std::to_string(at.j) + ", but " +
+              (order.Done() ? std::string("the file holds every pair of the run")
+                            : "the next pair of the run is " + order.NextText()));
+    }
+  }
+}
+
 }  // namespace
 
-Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes) {
+Results ReadResultsLines(InputLines& lines, const std::string& path,
+                         std::vector<std::string>* notes, const ResultsHandlers& handlers) {
   Results results;
   results.path = path;
-  if (bytes.empty()) throw ReportError(path, 0, "is empty, not a merovant results file");
   bool haveRun = false;
+  std::optional<PairOrder> order;
   std::int64_t line = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
+  std::string text;
+  bool cut = false;
+  while (lines.Next(&text, &cut)) {
     ++line;
-    std::size_t stop = bytes.find('\n', start);
-    if (stop == std::string_view::npos) {
-      throw ReportError(path, line, "the last record is cut short (the file is truncated)");
-    }
-    std::string_view text = bytes.substr(start, stop - start);
-    start = stop + 1;
+    if (cut) throw ReportError(path, line, "the last record is cut short (the file is truncated)");
     if (results.end) throw ReportError(path, line, "a record after the end record");
     Json object = Json::parse(text, nullptr, false);
     if (object.is_discarded()) {
@@ -461,25 +561,47 @@ Results ParseResults(std::string_view bytes, const std::string& path,
       }
       results.run = ReadRun(Record(object, path, line, "run record"));
       haveRun = true;
+      order.emplace(results.run.firstVariable ? RoundedAnswer(*results.run.firstVariable) : 1,
+                    static_cast<int>(results.run.variables.size()));
+      if (handlers.run) handlers.run(results);
     } else if (what == "pair") {
-      results.pairs.push_back(ReadPair(Record(object, path, line, "pair record"), results.run));
+      Record in(object, path, line, "pair record");
+      PairRecord pair = ReadPair(in, results.run);
+      CheckPairPlace(in, pair, *order);
+      order->Advance();
+      if (handlers.pair) handlers.pair(results, pair);
+      results.AddPair(std::move(pair), false);
     } else if (what == "end") {
-      results.end = ReadEnd(Record(object, path, line, "end record"));
+      Record in(object, path, line, "end record");
+      EndRecord end = ReadEnd(in);
+      CheckEnd(in, end, results, *order);
+      results.end = std::move(end);
     } else if (what == "run") {
       throw ReportError(path, line, "a second run record");
     } else {
       throw ReportError(path, line, "an unknown record \"" + what + "\"");
     }
   }
+  if (line == 0) throw ReportError(path, 0, "is empty, not a merovant results file");
   if (!results.end && notes != nullptr) {
     notes->push_back(path + ": no end record: the run was cut off; the " +
-                     std::to_string(results.pairs.size()) + " pairs it finished are reported");
+                     std::to_string(results.outcomes.size()) + " pairs it finished are reported");
   }
   return results;
 }
 
-Results ReadResults(const std::string& path, std::vector<std::string>* notes) {
-  return ParseResults(ReadInputFile(path), path, notes);
+Results ParseResults(std::string_view bytes, const std::string& path,
+                     std::vector<std::string>* notes) {
+  TextLines lines(bytes);
+  return ReadResultsLines(lines, path, notes);
+}
+
+Results ReadResults(const std::string& path, std::vector<std::string>* notes,
+                    const ResultsHandlers& handlers) {
+  FileLines lines(path, kLongestRecord,
+                  "a record longer than " + std::to_string(kLongestRecord >> 20) +
+                      " MiB: not a merovant results file");
+  return ReadResultsLines(lines, path, notes, handlers);
 }
 
 }  // namespace report
