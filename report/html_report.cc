@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <map>
 
 #include "report/html_page_assets.h"
 #include "report/html_report_parts.h"
@@ -125,13 +127,20 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
     input.axis_labels.push_back(VariableLabel(model, variable.name));
   }
   int m = static_cast<int>(input.axis_names.size());
+  // Many pairs share a summary: each is put in words once.
+  std::map<std::array<std::uint32_t, 6>, std::string> summaries;
   for (const PairOutcome& pair : results.outcomes) {
     if (pair.i < 1 || pair.j < 1 || pair.i > m || pair.j > m) continue;
     PairCell cell;
     cell.row = pair.j - 1;
     cell.column = pair.i - 1;
     cell.stage = StageOf(pair);
-    cell.summary = DecisionSummary(results, pair);
+    const std::array<std::uint32_t, 6> words = {
+        pair.retained ? 1u : 0u,          pair.reason,         static_cast<std::uint32_t>(pair.deepestPass),
+        pair.passReason, pair.passReasonText, pair.rejection};
+    auto [summary, added] = summaries.try_emplace(words);
+    if (added) summary->second = DecisionSummary(results, pair);
+    cell.summary = summary->second;
     // A large map shows the hover texts of its retained pairs only.
     if (m <= kDetailedMapLimit || pair.retained) {
       cell.description = PairTitle(results, pair) + ": " + cell.summary;

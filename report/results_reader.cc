@@ -39,11 +39,20 @@ int RoundedAnswer(float answer) { return static_cast<int>(std::nearbyint(answer)
 
 class Record {
  public:
-  Record(const Json& object, const std::string& path, std::int64_t line, std::string what)
-      : object_(object), path_(path), line_(line), what_(std::move(what)) {}
+  // `what` names the record in messages ("pair record").
+  Record(const Json& object, const std::string& path, std::int64_t line, const char* what)
+      : object_(object), path_(path), line_(line), what_(what) {}
 
   [[noreturn]] void Fail(const std::string& reason) const {
-    throw ReportError(path_, line_, what_ + ": " + reason);
+    throw ReportError(path_, line_, What() + ": " + reason);
+  }
+
+  // "pair record, pass 2, CASE line": built only for a message, since
+  // records hold many parts.
+  std::string What() const {
+    std::string what = parent_ != nullptr ? parent_->What() + ", " + what_ : std::string(what_);
+    if (number_ > 0) what += " " + std::to_string(number_);
+    return what;
   }
 
   const Json* Find(const char* key) const {
@@ -178,16 +187,26 @@ class Record {
     return codes;
   }
 
-  Record Sub(const Json& object, const std::string& what) const {
-    if (!object.is_object()) Fail(what + " is not an object");
-    return Record(object, path_, line_, what_ + ", " + what);
+  // A part of this record; `number` > 0 counts it ("pass 2"). The part
+  // points to this record, which must outlive it.
+  Record Sub(const Json& object, const char* what, std::size_t number = 0) const {
+    Record part(object, path_, line_, what);
+    part.parent_ = this;
+    part.number_ = number;
+    if (!object.is_object()) {
+      part.parent_ = nullptr;
+      Fail(part.What() + " is not an object");
+    }
+    return part;
   }
 
  private:
   const Json& object_;
   const std::string& path_;
   std::int64_t line_;
-  std::string what_;
+  const char* what_;
+  const Record* parent_ = nullptr;
+  std::size_t number_ = 0;
 };
 
 RunRecord ReadRun(const Record& in) {
@@ -218,7 +237,7 @@ RunRecord ReadRun(const Record& in) {
     run.variablesRead = true;
     const Json& list = in.Array("variables");
     for (std::size_t k = 0; k < list.size(); ++k) {
-      Record entry = in.Sub(list[k], "variable " + std::to_string(k + 1));
+      Record entry = in.Sub(list[k], "variable", k + 1);
       VariableRecord variable;
       variable.index = entry.SmallInt("index", 1, 32767);
       if (variable.index != static_cast<int>(k + 1)) entry.Fail("\"index\" is out of order");
@@ -384,7 +403,7 @@ PairRecord ReadPair(const Record& in, const RunRecord& run) {
   const Json& passes = in.Array("passes");
   if (passes.empty() || passes.size() > 6) in.Fail("\"passes\" holds no passes or more than six");
   for (std::size_t k = 0; k < passes.size(); ++k) {
-    Record passIn = in.Sub(passes[k], "pass " + std::to_string(k + 1));
+    Record passIn = in.Sub(passes[k], "pass", k + 1);
     PassRecord pass = ReadPass(passIn, pair);
     if (pass.pass != static_cast<int>(k + 1)) passIn.Fail("passes out of order");
     if (k + 1 < passes.size() && !pass.passed) passIn.Fail("a failed pass is followed by another");
