@@ -11,12 +11,13 @@
 
 #include "report/results_model.h"
 #include "report/results_reader.h"
+#include "text/platform.h"
 
 namespace report {
 
 // Throws ReportError naming the file and line.
 Codebook ParseCodebook(std::string_view bytes, const std::string& path);
-Codebook ReadCodebook(const std::string& path);
+Codebook ReadCodebook(const std::string& path, text::Platform& platform = text::RealPlatform());
 
 // Throws ReportError unless every variable of the run is an imported
 // variable of `codebook` (after the run record) whose codes cover those the
@@ -30,7 +31,8 @@ ResultsHandlers CodebookChecks(const Codebook& codebook);
 // A quillon label text: one "V <name> <label>" per line (from the first
 // capital V). Throws ReportError naming the file and line.
 LabelTexts ParseLabelTexts(std::string_view bytes, const std::string& path);
-LabelTexts ReadLabelTexts(const std::string& path);
+LabelTexts ReadLabelTexts(const std::string& path,
+                          text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

@@ -47,6 +47,28 @@ std::string PairTitle(const Results& results, const PairOutcome& pair) {
          " (" + pair.listing + ")";
 }
 
+std::string PairName(const ReportModel& model, const PairRecord& pair) {
+  return OriginalName(model, pair.nameJ) + " \xC3\x97 " + OriginalName(model, pair.nameI);
+}
+
+std::string PairName(const ReportModel& model, const PairOutcome& pair) {
+  // The reader checked the pair's names against the run's list.
+  const RunRecord& run = model.results.run;
+  return OriginalName(model, run.Variable(pair.j)->name) + " \xC3\x97 " +
+         OriginalName(model, run.Variable(pair.i)->name);
+}
+
+void WriteVariableCell(const ReportModel& model, const std::string& name, Markup* markup) {
+  std::string shown = OriginalName(model, name);
+  markup->Open("td");
+  markup->Text(shown);
+  if (shown != name) {
+    markup->Text(" ");
+    markup->Element("span", name, {{"class", "run-name"}});
+  }
+  markup->Close();
+}
+
 std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code) {
   std::string text = IntText(code);
   if (!model.codebook) return text;

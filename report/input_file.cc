@@ -1,7 +1,5 @@
 #include "report/input_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -12,38 +10,37 @@ namespace report {
 
 namespace {
 
-std::string Reason(int error) {
-  return error == ENOENT ? "no such file" : error == EISDIR ? "is a directory, not a file"
-                                                             : std::strerror(error);
+[[noreturn]] void FailReading(const std::string& path, int error) {
+  std::string reason = error == ENOENT   ? "no such file"
+                       : error == EISDIR ? "is a directory, not a file"
+                       : error == ENODEV ? "it is a device, not a file"
+                                         : std::strerror(error);
+  throw ReportError(path, 0, "cannot be read: " + reason);
 }
 
 }  // namespace
 
-void CheckReadableFile(const std::string& path, bool pipeTaken) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    throw ReportError(path, 0, "cannot be read: " + Reason(errno));
-  }
-  if (S_ISDIR(status.st_mode)) throw ReportError(path, 0, "cannot be read: " + Reason(EISDIR));
-  // A device such as /dev/zero never ends.
-  if (!S_ISREG(status.st_mode) && !(pipeTaken && S_ISFIFO(status.st_mode))) {
-    throw ReportError(path, 0, S_ISFIFO(status.st_mode)
-                                   ? std::string("cannot be read: it is a pipe, not a file")
-                                   : "cannot be read: it is a device or special file, not a file");
-  }
-}
-
 std::string ReadInputFile(const std::string& path, text::Platform& platform) {
-  CheckReadableFile(path, false);
   std::string bytes;
   text::IoStatus status = platform.ReadWholeFile(path, &bytes);
-  if (!status.ok) throw ReportError(path, 0, "cannot be read: " + Reason(status.error));
-  if (bytes.size() > kLargestWholeInput) {
-    throw ReportError(path, 0, "is larger than " + std::to_string(kLargestWholeInput >> 20) +
-                                   " MiB, far more than any file of its kind");
-  }
+  if (!status.ok) FailReading(path, status.error);
   return bytes;
 }
+
+OpenedInputFile::OpenedInputFile(const std::string& path, text::Platform& platform)
+    : path_(path), platform_(platform) {
+  text::IoStatus opened = platform_.OpenForReading(path, &file_);
+  if (!opened.ok) FailReading(path, opened.error);
+}
+
+std::string OpenedInputFile::ReadNext(std::size_t max_bytes) {
+  std::string bytes;
+  text::IoStatus read = platform_.ReadNext(file_.fd, max_bytes, &bytes);
+  if (!read.ok) FailRead(read.error);
+  return bytes;
+}
+
+void OpenedInputFile::FailRead(int error) const { FailReading(path_, error); }
 
 bool TextLines::Next(std::string* line, bool* cut) {
   if (text_.empty()) return false;
@@ -54,31 +51,20 @@ bool TextLines::Next(std::string* line, bool* cut) {
   return true;
 }
 
-FileLines::FileLines(const std::string& path, std::size_t longest, std::string tooLong)
-    : path_(path), longest_(longest), tooLong_(std::move(tooLong)) {
-  CheckReadableFile(path, true);
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) throw ReportError(path, 0, "cannot be read: " + Reason(errno));
-}
-
-FileLines::~FileLines() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+FileLines::FileLines(const std::string& path, text::Platform& platform, std::size_t longest,
+                     std::string tooLong)
+    : file_(path, platform), path_(path), longest_(longest), tooLong_(std::move(tooLong)) {}
 
 bool FileLines::Fill() {
   if (ended_) return false;
   buffer_.erase(0, at_);
   at_ = 0;
-  const std::size_t had = buffer_.size();
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
-  buffer_.resize(had + kChunk);
-  const std::size_t got = std::fread(buffer_.data() + had, 1, kChunk, file_);
-  buffer_.resize(had + got);
-  if (got == 0) {
-    if (std::ferror(file_)) throw ReportError(path_, line_ + 1, "cannot be read: " + Reason(errno));
+  const std::string chunk = file_.ReadNext(std::size_t{1} << 20);
+  if (chunk.empty()) {
     ended_ = true;
     return false;
   }
+  buffer_ += chunk;
   return true;
 }
 
@@ -95,8 +81,8 @@ bool FileLines::Next(std::string* line, bool* cut) {
       return true;
     }
     if (buffer_.size() - at_ > longest_) throw ReportError(path_, line_ + 1, tooLong_);
-    searched = buffer_.size();
     const std::size_t before = at_;
+    searched = buffer_.size();
     if (!Fill()) break;
     searched -= before;
   }

@@ -1,13 +1,10 @@
-// Reading the report's input files: whole (codebooks, label texts) or line
-// by line (results files), through the platform seam where it can make a
-// read fail. Only files that end are read: a regular file or a pipe, never
-// a directory or a device, and never more than a bound.
+// Reading an input file, whole or piece by piece, through the platform seam
+// so that tests can make a read fail.
 #ifndef REPORT_INPUT_FILE_H_
 #define REPORT_INPUT_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,18 +12,33 @@
 
 namespace report {
 
-// The largest input read whole.
-inline constexpr std::size_t kLargestWholeInput = std::size_t{1} << 30;
-
-// Throws ReportError naming `path` when it is missing, a directory, a
-// device or anything else but a regular file (or a pipe, where
-// `pipeTaken`: a reader that bounds what it takes).
-void CheckReadableFile(const std::string& path, bool pipeTaken);
-
-// The bytes of the regular file at `path`; throws ReportError naming it
-// when it is missing, not a regular file, unreadable or larger than
-// kLargestWholeInput.
+// The bytes of the file at `path`; throws ReportError naming it when it is
+// missing, a directory, a device or unreadable (a pipe is read no further
+// than text::kMaxWholeRead).
 std::string ReadInputFile(const std::string& path, text::Platform& platform = text::RealPlatform());
+
+// A file opened for reading for as long as this lives; every failure throws
+// ReportError naming it.
+class OpenedInputFile {
+ public:
+  OpenedInputFile(const std::string& path, text::Platform& platform);
+  ~OpenedInputFile() { (void)platform_.Close(file_.fd); }
+  OpenedInputFile(const OpenedInputFile&) = delete;
+  OpenedInputFile& operator=(const OpenedInputFile&) = delete;
+
+  // The next bytes, at most `max_bytes`; none at the end.
+  std::string ReadNext(std::size_t max_bytes);
+  // Throws the ReportError of a read that failed with `error`.
+  [[noreturn]] void FailRead(int error) const;
+
+  text::Platform& platform() const { return platform_; }
+  const text::InputFile& file() const { return file_; }
+
+ private:
+  std::string path_;
+  text::Platform& platform_;
+  text::InputFile file_;
+};
 
 // The lines of an input, one at a time.
 class InputLines {
@@ -48,25 +60,22 @@ class TextLines : public InputLines {
   std::string_view text_;
 };
 
-// The lines of a file, read in chunks; a line longer than `longest` bytes
-// is refused as `tooLong` (a message naming what the file is not).
+// The lines of a file, read in chunks. A line longer than `longest` bytes
+// is refused with `tooLong` (what the file then is not), so that a file
+// without end (a device, a pipe) is read no further than that.
 class FileLines : public InputLines {
  public:
-  // Throws ReportError as CheckReadableFile does (a pipe is taken), or
-  // when it cannot be opened.
-  FileLines(const std::string& path, std::size_t longest, std::string tooLong);
-  ~FileLines() override;
-  FileLines(const FileLines&) = delete;
-  FileLines& operator=(const FileLines&) = delete;
+  FileLines(const std::string& path, text::Platform& platform, std::size_t longest,
+            std::string tooLong);
   bool Next(std::string* line, bool* cut) override;
 
  private:
   bool Fill();
 
+  OpenedInputFile file_;
   std::string path_;
   std::size_t longest_;
   std::string tooLong_;
-  std::FILE* file_ = nullptr;
   std::string buffer_;
   std::size_t at_ = 0;  // the next unread byte of buffer_
   bool ended_ = false;

@@ -15,10 +15,11 @@
 namespace report {
 
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      text::Platform& platform,
                       const std::function<void(const ReportModel&, const PairRecord&)>& pair) {
   ReportModel model;
-  if (!options.codebookPath.empty()) model.codebook = ReadCodebook(options.codebookPath);
-  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath);
+  if (!options.codebookPath.empty()) model.codebook = ReadCodebook(options.codebookPath, platform);
+  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath, platform);
   ResultsHandlers handlers;
   handlers.run = [&](const Results& results) {
     if (!results.run.variablesRead) {
@@ -34,7 +35,7 @@ ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* no
     if (model.codebook) CheckCodebookFitsPair(*model.codebook, results, record);
     if (pair) pair(model, record);
   };
-  model.results = ReadResults(options.resultsPath, notes, handlers);
+  model.results = ReadResults(options.resultsPath, notes, handlers, platform);
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
@@ -53,17 +54,17 @@ void WriteOutputs(const ReportModel& model, const ReportOptions& options,
   for (const OutputWriter& writer : writers) writer.write(model, options, out);
 }
 
-int RunReport(const ReportOptions& options, std::ostream& err) {
+int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& platform) {
   try {
-    CheckOutputDir(options.outDir);
+    CheckOutputDir(options.outDir, platform);
     std::vector<std::string> notes;
-    StagingDir stage(options.outDir);
+    StagingDir stage(options.outDir, platform);
     // pairs.csv is written as the results file is read, the other files
     // once it has been read whole.
     std::unique_ptr<OutputStream> pairsFile = stage.OpenStream("pairs.csv");
     std::optional<PairsTable> pairs;
     ReportModel model =
-        LoadModel(options, &notes, [&](const ReportModel& sofar, const PairRecord& pair) {
+        LoadModel(options, &notes, platform, [&](const ReportModel& sofar, const PairRecord& pair) {
           if (!pairs) pairs.emplace(sofar, options.excel);
           pairs->Add(sofar, pair);
           pairsFile->Append(pairs->Take());
@@ -75,7 +76,7 @@ int RunReport(const ReportOptions& options, std::ostream& err) {
     const std::optional<std::string> skipped =
         options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
     WriteOutputs(model, options, OutputWriters(), stage);
-    if (!skipped) WriteScaledData(model, options, stage);
+    if (!skipped) WriteScaledData(model, options, stage, platform);
     stage.Commit();
     if (skipped) {
       err << "merovant-report: " << options.dataPath << ": no scaled copy written: " << *skipped

@@ -11,14 +11,16 @@
 #include "report/options.h"
 #include "report/output_writers.h"
 #include "report/results_model.h"
+#include "text/platform.h"
 
 namespace report {
 
-// Reads the optional codebook and label text, then the results file
-// record by record, checking that the codebook knows every variable of the
-// run and every code its passes met; `pair` (if set) is given every pair
-// record as it is read. Throws ReportError.
+// Reads the optional codebook, label text and stability file, then the
+// results file record by record, checking that the codebook knows every
+// variable of the run and every code its passes met; `pair` (if set) is
+// given every pair record as it is read. Throws ReportError.
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      text::Platform& platform = text::RealPlatform(),
                       const std::function<void(const ReportModel&, const PairRecord&)>& pair = {});
 
 // The file names of the report, pairs.csv first, then OutputWriters().
@@ -32,10 +34,11 @@ void WriteOutputs(const ReportModel& model, const ReportOptions& options,
 // --data asked for in a format it cannot be written in.
 inline constexpr int kExitWithoutScaledCopy = 3;
 
-// The whole run; messages go to `err`. Returns the exit code: 0, or 1 for
-// bad input or a failed write (OUTDIR then stays as it was), or
-// kExitWithoutScaledCopy.
-int RunReport(const ReportOptions& options, std::ostream& err);
+// The whole run, every file read and written through `platform`; messages
+// go to `err`. Returns the exit code: 0, or 1 for bad input or a failed
+// write (OUTDIR then stays as it was), or kExitWithoutScaledCopy.
+int RunReport(const ReportOptions& options, std::ostream& err,
+              text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

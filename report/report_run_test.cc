@@ -78,10 +78,13 @@ TEST(ReportRun, BadInputWritesNothing) {
       {TestData("two_pairs.jsonl") + " --labels " + (dir / "labels.txt"), "labels.txt:2: not a label line"},
       {TestData("two_pairs.jsonl") + " --codebook " + TestData("two_pairs.jsonl"),
        "two_pairs.jsonl:1: not a merovant-import codebook"},
-      // Devices never end: refused before they are read.
-      {"/dev/zero", "/dev/zero: cannot be read: it is a device or special file, not a file"},
-      {TestData("two_pairs.jsonl") + " --codebook /dev/zero", "/dev/zero: cannot be read: it is a device"},
-      {TestData("two_pairs.jsonl") + " --labels /dev/zero", "/dev/zero: cannot be read: it is a device"},
+      // Devices never end: the results file is read no further than its
+      // longest record; files read whole are refused before they are read.
+      {"/dev/zero", "/dev/zero:1: a record longer than 64 MiB: not a merovant results file"},
+      {TestData("two_pairs.jsonl") + " --codebook /dev/zero",
+       "/dev/zero: cannot be read: it is a device, not a file"},
+      {TestData("two_pairs.jsonl") + " --labels /dev/zero",
+       "/dev/zero: cannot be read: it is a device, not a file"},
       {TestData("two_pairs.jsonl") + " --codebook " + dir.path(), "cannot be read: is a directory"},
   };
   for (const Case& c : cases) {
@@ -100,7 +103,7 @@ TEST(ReportRun, BadInputWritesNothing) {
 TEST(InputLines, ALineLongerThanTheBoundIsRefused) {
   ScratchDir dir;
   WriteText(dir / "long.jsonl", "{}\n0123456789abc\n");
-  FileLines lines(dir / "long.jsonl", 10, "too long");
+  FileLines lines(dir / "long.jsonl", text::RealPlatform(), 10, "too long");
   std::string line;
   bool cut = true;
   ASSERT_TRUE(lines.Next(&line, &cut));
@@ -178,7 +181,7 @@ TEST(ReportRun, UsageErrorsExitTwo) {
 TEST(ReportOptions, ReadsOperandsAndOptionsInAnyOrder) {
   CommandLine a = ParseCommandLine(
       {"--codebook=c.csv", "r.jsonl", "--excel", "out", "--labels", "l.txt", "--data", "s.sav"});
-  ASSERT_EQ(a.action, CommandAction::kRun) << a.error;
+  ASSERT_EQ(a.action, CommandAction::kRun) << a.problem;
   EXPECT_EQ(a.options.resultsPath, "r.jsonl");
   EXPECT_EQ(a.options.outDir, "out");
   EXPECT_EQ(a.options.codebookPath, "c.csv");

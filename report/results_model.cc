@@ -48,6 +48,7 @@ void Results::AddPair(PairRecord pair, bool whole) {
   outcome.i = pair.i;
   outcome.j = pair.j;
   outcome.listing = pair.listing;
+  outcome.listingKept = pair.listingKept;
   outcome.deepestPass = pair.deepestPass;
   outcome.retained = pair.retained;
   outcome.checked = pair.check.has_value();

@@ -160,6 +160,7 @@ struct PairOutcome {
   int i = 0;  // list indices, i < j
   int j = 0;
   std::string listing;   // e.g. "12-3.LST"
+  bool listingKept = false;
   int deepestPass = 0;   // the pass it ended in
   bool retained = false;
   bool checked = false;  // it went through the correlation check

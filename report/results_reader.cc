@@ -616,8 +616,8 @@ Results ParseResults(std::string_view bytes, const std::string& path,
 }
 
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    const ResultsHandlers& handlers) {
-  FileLines lines(path, kLongestRecord,
+                    const ResultsHandlers& handlers, text::Platform& platform) {
+  FileLines lines(path, platform, kLongestRecord,
                   "a record longer than " + std::to_string(kLongestRecord >> 20) +
                       " MiB: not a merovant results file");
   return ReadResultsLines(lines, path, notes, handlers);

@@ -12,6 +12,7 @@
 
 #include "report/input_file.h"
 #include "report/results_model.h"
+#include "text/platform.h"
 
 namespace report {
 
@@ -43,10 +44,12 @@ Results ReadResultsLines(InputLines& lines, const std::string& path,
 Results ParseResults(std::string_view bytes, const std::string& path,
                      std::vector<std::string>* notes);
 
-// The file at `path`, read record by record. A path that is not a regular
-// file or a pipe (a device such as /dev/zero) is refused.
+// The file at `path`, read record by record through `platform`; a file
+// that never ends (a device such as /dev/zero) is refused at its first
+// record longer than kLongestRecord.
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    const ResultsHandlers& handlers = {});
+                    const ResultsHandlers& handlers = {},
+                    text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

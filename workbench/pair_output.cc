@@ -141,7 +141,7 @@ text::TextWriter& SummaryOut(RunState& run) {
 
 void OpenHeldFile(RunState& run, int number, const std::string& name) {
   if (run.recorder != nullptr) return run.recorder->NoteOpen(PairRecorder::Op::kOpenHeld, number, name);
-  run.files->OpenHeld(number, name);
+  run.files->OpenHeldBeside(number, name);
 }
 
 void OpenAppendFile(RunState& run, int number, const std::string& name) {

@@ -25,7 +25,8 @@ namespace workbench {
 // ConsoleOut, ListingOut and SummaryOut (run_state.h) write through the
 // recorder too.
 
-// As the FileTable calls of the same names (text/file_table.h).
+// As the FileTable calls of the same names (text/file_table.h); a held file
+// is finished in two steps (FileTable::OpenHeldBeside).
 void OpenHeldFile(RunState& run, int number, const std::string& name);
 void OpenAppendFile(RunState& run, int number, const std::string& name);
 void CloseOutputFile(RunState& run, int number);

@@ -190,6 +190,13 @@ bool HoldOutputDirectory(text::FileTable& files) {
 }  // namespace
 
 int RunMerovant(text::Platform& platform, const RunOptions& options) {
+  text::Console console(&platform);
+  text::FileTable files(&platform, text::DriveMap(options.dataDir, options.outDir));
+  // A run refused because another holds the directory touches nothing, the
+  // other run's results file least of all: the lock comes first.
+  if (!HoldOutputDirectory(files)) return text::kExitError;
+  // What a run killed outright while it replaced a file left there goes.
+  files.RemoveStaleReplacementsIn(text::DirectoryOf(files.HostPath(kSummaryName)));
   // The results file is tried before the first question, so a bad name
   // costs the user no typing.
   std::optional<ResultsWriter> results;
@@ -202,13 +209,10 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   }
   ResultsWriter* resultsOut = results ? &*results : nullptr;
 
-  text::Console console(&platform);
-  text::FileTable files(&platform, text::DriveMap(options.dataDir, options.outDir));
   RunState run;
   run.console = &console;
   run.files = &files;
   run.results = resultsOut;
-  if (!HoldOutputDirectory(files)) return text::kExitError;
   if (resultsOut != nullptr) {
     run.recordPasses = true;
     resultsOut->Start(run, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
@@ -216,7 +220,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   }
   SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
   std::optional<EndFacts> abnormalEnd;
-  return text::RunProgramBody(
+  const int exitCode = text::RunProgramBody(
       console, files,
       [&] {
         try {
@@ -255,6 +259,13 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
         run.summaryLine.CompleteOnAbnormalEnd(files);
         if (resultsOut != nullptr && abnormalEnd) resultsOut->WriteEndQuietly(*abnormalEnd);
       });
+  // The error report names the file that failed; a listing the way out
+  // wrote as far as its pair had gone is not one a complete run leaves.
+  for (const std::string& file : files.LeftIncomplete()) {
+    platform.ErrorWrite("merovant: " + file +
+                        " is incomplete: the run ended before its pair was done\n");
+  }
+  return exitCode;
 }
 
 }  // namespace workbench

@@ -3,11 +3,15 @@
 # the report goes to stderr and the exit code is not 0; the summary file
 # keeps whole lines whenever the console fails.
 #
-#   failing_stdout.sh MEROVANT QUILLON REPOSITORY
+#   failing_stdout.sh MEROVANT QUILLON REPOSITORY [PROGRAM ...]
+#
+# The further programs are tried with --help and --version only.
 set -euo pipefail
 merovant=$(realpath "$1")
 quillon=$(realpath "$2")
 repo=$(realpath "$3")
+others=()
+for program in "${@:4}"; do others+=("$(realpath "$program")"); done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -46,7 +50,7 @@ code=$?
 set -e
 check "quillon > /dev/full" "$code" 255 stderr "$report"
 
-for program in "$merovant" "$quillon"; do
+for program in "$merovant" "$quillon" "${others[@]}"; do
   for option in --help --version; do
     set +e
     "$program" "$option" > /dev/full 2> stderr
@@ -81,8 +85,16 @@ for pipe_signal in ignored default; do
   fi
   set -e
   if [ "$pipe_signal" = ignored ]; then
+    # The report, then the note on the listing of the pair it ended in,
+    # written as far as the pair had gone.
+    listing=$(sed -n 's/^merovant: e:\([0-9]*-[0-9]*\.LST\) .*/\1/p' stderr)
     check "merovant | head, SIGPIPE ignored" "$code" 255 stderr \
-      "Error 57 occurred while writing standard output (stdout): device I/O error"
+      "Error 57 occurred while writing standard output (stdout): device I/O error
+merovant: e:$listing (out/$listing) is incomplete: the run ended before its pair was done"
+    if [ -z "$listing" ] || [ ! -s "out/$listing" ]; then
+      echo "merovant | head, SIGPIPE ignored: no incomplete listing named, or it is not there" >&2
+      status=1
+    fi
   elif [ "$code" != $((128 + 13)) ]; then
     echo "merovant | head: exit $code, not ended by SIGPIPE" >&2
     status=1
