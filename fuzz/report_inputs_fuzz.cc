@@ -5,7 +5,7 @@
 // (in memory; pairs.csv as the pairs are read), so the writers meet every
 // shape the reader lets through, and the records must keep the reader's
 // promises: pairs inside the variable list with i < j, in the pair loop's
-// order, each once, as many as the end record counts, passes 1, 2, ... in
+// order (unless the run was reordered), each once, as many as the end record counts, passes 1, 2, ... in
 // order, every pass but the last one passed, a retained pair with six
 // passes, its fragments and a retained check.
 //
@@ -37,7 +37,8 @@ void CheckResults(const report::Results& results) {
   for (std::size_t k = 0; k < results.outcomes.size(); ++k) {
     const report::PairOutcome& pair = results.outcomes[k];
     Check(pair.i >= 1 && pair.i < pair.j && pair.j <= count);
-    if (k > 0) {
+    // A reordered run's pairs come in the order drawn from its seed.
+    if (k > 0 && !results.run.permuteOrderSeed) {
       const report::PairOutcome& before = results.outcomes[k - 1];
       Check(before.i < pair.i || (before.i == pair.i && before.j < pair.j));
     }

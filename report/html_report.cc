@@ -8,6 +8,7 @@
 
 #include "report/html_page_assets.h"
 #include "report/html_report_parts.h"
+#include "report/html_stability.h"
 #include "report/html_syntax.h"
 #include "report/markup.h"
 #include "report/pair_map.h"
@@ -208,19 +209,21 @@ void WriteVariables(const ReportModel& model, Markup* markup) {
   markup->Close();
 }
 
-void WriteContents(bool any_retained, Markup* markup) {
+void WriteContents(bool any_retained, bool stability, Markup* markup) {
   markup->Open("nav");
   markup->Open("ol");
-  std::array<std::pair<std::string_view, std::string_view>, 6> entries = {{
+  std::array<std::pair<std::string_view, std::string_view>, 7> entries = {{
       {"#findings", "Findings"},
       {"#settings", "Run settings"},
       {"#pair-map", "Pair map"},
       {"#pairs", "Sections of the retained pairs"},
+      {"#stability", "Stability"},
       {"#variables", "Variables"},
       {"#glossary", "Glossary"},
   }};
   for (const auto& [href, text] : entries) {
     if (href == "#pairs" && !any_retained) continue;
+    if (href == "#stability" && !stability) continue;
     markup->Open("li");
     markup->Element("a", text, {{"href", href}});
     markup->Close();
@@ -279,7 +282,7 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
   markup.Element("h1", survey);
   markup.Element("p", "merovant report of the run started " + model.results.run.started,
                  {{"class", "subtitle"}});
-  WriteContents(!retained.empty(), &markup);
+  WriteContents(!retained.empty(), model.stability.has_value(), &markup);
   markup.Close();
   WriteFindings(model, retained, &markup);
   WriteRunSettings(model, &markup);
@@ -295,6 +298,7 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
     }
     markup.Close();
   }
+  WriteStabilitySection(model, &markup);
   WriteVariables(model, &markup);
   WriteGlossary(&markup);
   markup.Open("script");

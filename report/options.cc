@@ -16,7 +16,7 @@ text::OptionRule FileOption(const char* name, std::string* target) {
 
 const char kSynopsis[] =
     "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv [--data ORIGINAL]]\n"
-    "                       [--labels LABELS.TXT] [--excel]\n";
+    "                       [--labels LABELS.TXT] [--stability stability.csv] [--excel]\n";
 
 }  // namespace
 
@@ -28,6 +28,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       FileOption("--codebook", &o.codebookPath),
       FileOption("--labels", &o.labelsPath),
       FileOption("--data", &o.dataPath),
+      FileOption("--stability", &o.stabilityPath),
       {"--excel", false,
        [&o](const std::string&) {
          o.excel = true;
@@ -74,6 +75,8 @@ std::string UsageText() {
          "                           original file (.sav, .zsav, .dta, .sas7bdat, .csv, .tsv)\n"
          "                           with the scales of every retained pair added\n"
          "  --labels LABELS.TXT      variable labels from a label text (V NAME LABEL)\n"
+         "  --stability FILE         the stability.csv of merovant-stability over this\n"
+         "                           run: report.html gets a Stability section\n"
          "  --excel                  tables for spreadsheets in comma-decimal locales\n"
          "                           (byte order mark, ';' between fields, decimal comma)\n"
          "  --help, --version\n"

@@ -14,6 +14,7 @@ struct ReportOptions {
   std::string outDir;
   std::string codebookPath;  // empty: no codebook
   std::string labelsPath;    // empty: no label text
+  std::string stabilityPath;  // stability.csv of merovant-stability; empty: none
   // The original survey file: scaled.<ext> is written from it (needs the
   // codebook of its import). Empty: none.
   std::string dataPath;

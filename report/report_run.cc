@@ -11,6 +11,7 @@
 #include "report/report_error.h"
 #include "report/results_reader.h"
 #include "report/scaled_data.h"
+#include "report/stability_file.h"
 
 namespace report {
 
@@ -39,6 +40,10 @@ ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* no
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
+  }
+  if (!options.stabilityPath.empty()) {
+    model.stability = ReadStabilityFile(options.stabilityPath);
+    CheckStabilityFits(*model.stability, model.results);
   }
   return model;
 }

@@ -209,6 +209,19 @@ class Record {
   std::size_t number_ = 0;
 };
 
+// The seed of a resampled or reordered run, a decimal text; none in a run
+// of the cases as they are, in list order.
+std::optional<std::uint64_t> SeedOf(const Record& in, const char* key) {
+  if (in.IsNull(key)) return std::nullopt;
+  const std::string text = in.Word(key);
+  std::uint64_t seed = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    in.Fail(std::string("\"") + key + "\" is not a seed");
+  }
+  return seed;
+}
+
 RunRecord ReadRun(const Record& in) {
   RunRecord run;
   if (in.IsNull("format") || in.Word("format") != "merovant-results") {
@@ -224,6 +237,8 @@ RunRecord ReadRun(const Record& in) {
   run.started = in.Word("started");
   run.dataDir = in.Text("data_dir");
   run.outDir = in.Text("out_dir");
+  run.resampleSeed = SeedOf(in, "resample_seed");
+  run.permuteOrderSeed = SeedOf(in, "permute_order_seed");
   // No answers when the run ended at its first question.
   if (!in.IsNull("answers")) {
     Record answers = in.Sub(in.Need("answers"), "answers");
@@ -486,37 +501,63 @@ EndRecord ReadEnd(const Record& in) {
 }
 
 // Where the run's pair loop is: i from the first variable, j from i + 1,
-// both up to the last variable of the list.
+// both up to the last variable of the list. A reordered run examines the
+// same pairs in an order drawn from its seed: there each must come once.
 class PairOrder {
  public:
-  PairOrder(int first, int last) : last_(last), next_{first, first + 1, 0} {}
+  PairOrder(int first, int last, bool drawn)
+      : first_(first), last_(last), drawn_(drawn), next_{first, first + 1, 0} {
+    if (drawn_ && first_ < last_) {
+      const auto count = static_cast<std::size_t>(last_ - first_ + 1);
+      seen_.assign(count * count, false);
+    }
+  }
+  bool drawn() const { return drawn_; }
+  // In the loop's order: no pair is left.
   bool Done() const { return next_.i >= last_; }
   const PairPlace& next() const { return next_; }
-  void Advance() {
+  std::string NextText() const { return std::to_string(next_.i) + ", " + std::to_string(next_.j); }
+  std::int64_t Total() const {
+    const std::int64_t n = last_ - first_ + 1;
+    return n < 2 ? 0 : n * (n - 1) / 2;
+  }
+
+  // Throws (through `in`) unless `pair` is the pair the run examines next.
+  void Take(const Record& in, const PairRecord& pair) {
+    const std::string place = "pair " + std::to_string(pair.i) + ", " + std::to_string(pair.j);
+    if (drawn_) {
+      if (pair.i < first_ || pair.j > last_) {
+        in.Fail(place + " is not a pair of the run (its first variable is " +
+                std::to_string(first_) + ")");
+      }
+      const auto at = static_cast<std::size_t>(pair.i - first_) *
+                          static_cast<std::size_t>(last_ - first_ + 1) +
+                      static_cast<std::size_t>(pair.j - first_);
+      if (seen_[at]) in.Fail(place + " again");
+      seen_[at] = true;
+      return;
+    }
+    if (Done()) in.Fail(place + " comes after the run's last pair");
+    if (pair.i != next_.i || pair.j != next_.j) {
+      if (std::pair(pair.i, pair.j) < std::pair(next_.i, next_.j)) {
+        in.Fail(place + " again or out of order: the run examines pair " + NextText() + " next");
+      }
+      in.Fail(place + ": pairs are missing before it, the run examines pair " + NextText() +
+              " next");
+    }
     if (++next_.j > last_) {
       ++next_.i;
       next_.j = next_.i + 1;
     }
   }
-  std::string NextText() const { return std::to_string(next_.i) + ", " + std::to_string(next_.j); }
 
  private:
+  int first_;
   int last_;
+  bool drawn_;
   PairPlace next_;
+  std::vector<bool> seen_;  // drawn order: by (i, j) from the first variable
 };
-
-void CheckPairPlace(const Record& in, const PairRecord& pair, const PairOrder& order) {
-  const PairPlace& next = order.next();
-  if (pair.i == next.i && pair.j == next.j && !order.Done()) return;
-  const std::string place = "pair " + std::to_string(pair.i) + ", " + std::to_string(pair.j);
-  if (order.Done()) in.Fail(place + " comes after the run's last pair");
-  if (std::pair(pair.i, pair.j) < std::pair(next.i, next.j)) {
-    in.Fail(place + " again or out of order: the run examines pair " + order.NextText() +
-            " next");
-  }
-  in.Fail(place + ": pairs are missing before it, the run examines pair " + order.NextText() +
-          " next");
-}
 
 void CheckEnd(const Record& in, const EndRecord& end, const Results& results,
               const PairOrder& order) {
@@ -529,10 +570,17 @@ void CheckEnd(const Record& in, const EndRecord& end, const Results& results,
     in.Fail("\"pairs_retained\" is " + std::to_string(end.pairsRetained) + ", but the file holds " +
             std::to_string(results.retainedCount) + " retained pairs");
   }
-  if (end.kind == EndKind::kCompleted && !order.Done() && results.run.variablesRead) {
-    in.Fail("the run completed, but its pair records end before pair " + order.NextText());
+  if (end.kind == EndKind::kCompleted && results.run.variablesRead) {
+    if (order.drawn() && count != order.Total()) {
+      in.Fail("the run completed, but the file holds " + std::to_string(count) + " of its " +
+              std::to_string(order.Total()) + " pairs");
+    }
+    if (!order.drawn() && !order.Done()) {
+      in.Fail("the run completed, but its pair records end before pair " + order.NextText());
+    }
   }
   // The pair a run stopped before or in has no record: it is the next one.
+  if (order.drawn()) return;
   for (const auto& [key, place] : {std::pair("before_pair", &end.beforePair),
                                    std::pair("during_pair", &end.duringPair)}) {
     if (!*place) continue;
@@ -581,13 +629,13 @@ Results ReadResultsLines(InputLines& lines, const std::string& path,
       results.run = ReadRun(Record(object, path, line, "run record"));
       haveRun = true;
       order.emplace(results.run.firstVariable ? RoundedAnswer(*results.run.firstVariable) : 1,
-                    static_cast<int>(results.run.variables.size()));
+                    static_cast<int>(results.run.variables.size()),
+                    results.run.permuteOrderSeed.has_value());
       if (handlers.run) handlers.run(results);
     } else if (what == "pair") {
       Record in(object, path, line, "pair record");
       PairRecord pair = ReadPair(in, results.run);
-      CheckPairPlace(in, pair, *order);
-      order->Advance();
+      order->Take(in, pair);
       if (handlers.pair) handlers.pair(results, pair);
       results.AddPair(std::move(pair), false);
     } else if (what == "end") {

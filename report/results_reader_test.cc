@@ -219,6 +219,35 @@ TEST(ResultsReader, RefusesRecordsThatDoNotFitTogether) {
   }
 }
 
+// A reordered run examines its pairs in an order drawn from its seed: any
+// order reads, but each pair must still come once and all of them in a
+// completed run.
+TEST(ResultsReader, AReorderedRunTakesItsPairsInAnyOrderOnce) {
+  const std::vector<std::string> lines = testing::Lines(Sample(), "\n");
+  const std::string run =
+      Replaced(lines[0], "\"data_dir\"", "\"permute_order_seed\": \"7\", \"data_dir\"");
+  const std::string& end = lines[4];
+  Results results = ParseResults(Joined({run, lines[3], lines[1], lines[2], end}), "r.jsonl", nullptr);
+  ASSERT_EQ(results.outcomes.size(), 3u);
+  EXPECT_EQ(results.outcomes[0].i, 2);
+  std::vector<BadFile> cases = {
+      {"a pair twice", Joined({run, lines[3], lines[1], lines[3], lines[2], end}),
+       "r.jsonl:4: pair record: pair 2, 3 again"},
+      {"a pair left out", Joined({run, lines[3], lines[1],
+                                  Replaced(end, "\"pairs_examined\": 3", "\"pairs_examined\": 2")}),
+       "r.jsonl:4: end record: the run completed, but the file holds 2 of its 3 pairs"},
+  };
+  for (const BadFile& bad : cases) {
+    try {
+      ParseResults(bad.text, "r.jsonl", nullptr);
+      ADD_FAILURE() << bad.what << ": accepted";
+    } catch (const ReportError& error) {
+      EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
+          << bad.what << ": " << error.what();
+    }
+  }
+}
+
 TEST(ResultsReader, NamesAMissingFile) {
   try {
     ReadResults(TestData("no-such.jsonl"), nullptr);

@@ -16,6 +16,7 @@
 #include "text/run_time_error.h"
 #include "workbench/command_line.h"
 #include "workbench/dialogue.h"
+#include "workbench/draws.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_jobs.h"
 #include "workbench/results_writer.h"
@@ -85,13 +86,31 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
-void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
-  const int first = RoundToInt(run.firstVariable);
-  const int last = run.variableCountM;
-  std::vector<PairRef> pairs;
-  for (int i = first; i <= last; ++i) {
-    for (int j = i + 1; j <= last; ++j) pairs.push_back({i, j});
+// The pairs of variables first..last in the order the loop takes them: row
+// by row in list order, or with --permute-order row by row in a drawn order
+// of the variables. A pair keeps its numbers either way (i < j, i the
+// reference of its first pass), so only what earlier pairs leave in the
+// carried tables differs.
+std::vector<PairRef> PairsInOrder(int first, int last, const std::optional<std::uint64_t>& seed) {
+  std::vector<int> order;
+  if (seed) {
+    order = PermutedOrder(*seed, first, last);
+  } else {
+    for (int v = first; v <= last; ++v) order.push_back(v);
   }
+  std::vector<PairRef> pairs;
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    for (std::size_t b = a + 1; b < order.size(); ++b) {
+      pairs.push_back({std::min(order[a], order[b]), std::max(order[a], order[b])});
+    }
+  }
+  return pairs;
+}
+
+void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, int jobs) {
+  const std::vector<PairRef> pairs =
+      PairsInOrder(RoundToInt(run.firstVariable), run.variableCountM, options.permuteOrderSeed);
+  const bool report = options.jobsReport;
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {
@@ -216,7 +235,8 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   if (resultsOut != nullptr) {
     run.recordPasses = true;
     resultsOut->Start(run, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
-                                    options.outDir, false, false});
+                                    options.outDir, false, false, options.resampleSeed,
+                                    options.permuteOrderSeed});
   }
   SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
   std::optional<EndFacts> abnormalEnd;
@@ -229,6 +249,10 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
           dialogue.AskQuestions();
           if (resultsOut != nullptr) resultsOut->AnswersGiven();
           dialogue.LoadList();
+          if (options.resampleSeed) {
+            run.cases.UseResampledLines(
+                ResampledLines(*options.resampleSeed, RoundToInt(run.sampleSize)));
+          }
           if (resultsOut != nullptr) resultsOut->WriteRun();
           {
             KeyModeGuard keys(platform);
@@ -237,7 +261,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             // keys.
             if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
             console.Flush();
-            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport);
+            PairLoop(run, resultsOut, options, JobsFor(platform, options));
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {

@@ -3,6 +3,8 @@
 #ifndef WORKBENCH_RUN_DRIVER_H_
 #define WORKBENCH_RUN_DRIVER_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "workbench/questions.h"
@@ -22,6 +24,12 @@ struct RunOptions {
   // takes as many as the platform has processors for the run.
   int jobs = 1;
   bool jobsReport = false;  // --jobs-report: a note of how the pairs were done
+  // --resample SEED: the cases drawn with replacement (draws.h); none for
+  // the cases as they are.
+  std::optional<std::uint64_t> resampleSeed{};
+  // --permute-order SEED: the pairs taken with the variables in a drawn
+  // order; none for list order.
+  std::optional<std::uint64_t> permuteOrderSeed{};
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error

@@ -12,6 +12,7 @@ set(WORKBENCH_SOURCES
     correlation_check.cc
     cross_tabulation.cc
     dialogue.cc
+    draws.cc
     pair_analysis.cc
     pair_jobs.cc
     pair_output.cc
