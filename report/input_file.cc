@@ -1,5 +1,6 @@
 #include "report/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -65,7 +66,16 @@ bool FileLines::Fill() {
     return false;
   }
   buffer_ += chunk;
+  filled_ += static_cast<std::int64_t>(chunk.size());
   return true;
+}
+
+double FileLines::Fraction() const {
+  const std::int64_t length = file_.file().length;
+  if (length < 0) return -1.0;
+  if (length == 0) return 1.0;
+  const auto taken = filled_ - static_cast<std::int64_t>(buffer_.size() - at_);
+  return std::min(1.0, static_cast<double>(taken) / static_cast<double>(length));
 }
 
 bool FileLines::Next(std::string* line, bool* cut) {

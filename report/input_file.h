@@ -48,16 +48,24 @@ class InputLines {
   // line without "\n" comes with `*cut` set. Throws ReportError for a read
   // that fails or a line longer than the bound.
   virtual bool Next(std::string* line, bool* cut) = 0;
+  // The share of the input taken so far, 0 to 1; negative where its length
+  // is not known (a pipe).
+  virtual double Fraction() const = 0;
 };
 
 // The lines of a text in memory.
 class TextLines : public InputLines {
  public:
-  explicit TextLines(std::string_view text) : text_(text) {}
+  explicit TextLines(std::string_view text) : text_(text), size_(text.size()) {}
   bool Next(std::string* line, bool* cut) override;
+  double Fraction() const override {
+    return size_ == 0 ? 1.0
+                      : static_cast<double>(size_ - text_.size()) / static_cast<double>(size_);
+  }
 
  private:
   std::string_view text_;
+  std::size_t size_;
 };
 
 // The lines of a file, read in chunks. A line longer than `longest` bytes
@@ -68,6 +76,7 @@ class FileLines : public InputLines {
   FileLines(const std::string& path, text::Platform& platform, std::size_t longest,
             std::string tooLong);
   bool Next(std::string* line, bool* cut) override;
+  double Fraction() const override;
 
  private:
   bool Fill();
@@ -80,6 +89,7 @@ class FileLines : public InputLines {
   std::size_t at_ = 0;  // the next unread byte of buffer_
   bool ended_ = false;
   std::int64_t line_ = 0;
+  std::int64_t filled_ = 0;  // bytes read from the file
 };
 
 }  // namespace report

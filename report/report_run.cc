@@ -1,5 +1,6 @@
 #include "report/report_run.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,7 +17,7 @@
 namespace report {
 
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
-                      text::Platform& platform,
+                      text::Platform& platform, text::ProgressLine* progress,
                       const std::function<void(const ReportModel&, const PairRecord&)>& pair) {
   ReportModel model;
   if (!options.codebookPath.empty()) model.codebook = ReadCodebook(options.codebookPath, platform);
@@ -36,7 +37,7 @@ ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* no
     if (model.codebook) CheckCodebookFitsPair(*model.codebook, results, record);
     if (pair) pair(model, record);
   };
-  model.results = ReadResults(options.resultsPath, notes, handlers, platform);
+  model.results = ReadResults(options.resultsPath, notes, handlers, platform, progress);
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
@@ -55,11 +56,23 @@ std::vector<std::string> ReportFileNames() {
 }
 
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
-                  const std::vector<OutputWriter>& writers, OutputStage& out) {
-  for (const OutputWriter& writer : writers) writer.write(model, options, out);
+                  const std::vector<OutputWriter>& writers, OutputStage& out,
+                  text::ProgressLine* progress) {
+  for (std::size_t k = 0; k < writers.size(); ++k) {
+    if (progress != nullptr) {
+      progress->ShowStep("writing " + writers[k].name + ", " +
+                         text::ShareText(static_cast<std::int64_t>(k + 1),
+                                         static_cast<std::int64_t>(writers.size()), "files"));
+    }
+    writers[k].write(model, options, out);
+  }
 }
 
 int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& platform) {
+  // Only a report that takes a while shows it (the line's first showing
+  // waits a quarter second).
+  text::ProgressLine progress(
+      &platform, text::ChooseProgressMode(platform, options.progress, true), "merovant-report: ");
   try {
     CheckOutputDir(options.outDir, platform);
     std::vector<std::string> notes;
@@ -68,21 +81,26 @@ int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& p
     // once it has been read whole.
     std::unique_ptr<OutputStream> pairsFile = stage.OpenStream("pairs.csv");
     std::optional<PairsTable> pairs;
-    ReportModel model =
-        LoadModel(options, &notes, platform, [&](const ReportModel& sofar, const PairRecord& pair) {
-          if (!pairs) pairs.emplace(sofar, options.excel);
-          pairs->Add(sofar, pair);
-          pairsFile->Append(pairs->Take());
-        });
+    ReportModel model = LoadModel(options, &notes, platform, &progress,
+                                  [&](const ReportModel& sofar, const PairRecord& pair) {
+                                    if (!pairs) pairs.emplace(sofar, options.excel);
+                                    pairs->Add(sofar, pair);
+                                    pairsFile->Append(pairs->Take());
+                                  });
     if (!pairs) pairs.emplace(model, options.excel);
     pairsFile->Append(pairs->Take());
     pairsFile->Close();
+    progress.Clear();
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
     const std::optional<std::string> skipped =
         options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
-    WriteOutputs(model, options, OutputWriters(), stage);
-    if (!skipped) WriteScaledData(model, options, stage, platform);
+    WriteOutputs(model, options, OutputWriters(), stage, &progress);
+    if (!skipped) {
+      if (!options.dataPath.empty()) progress.ShowStep("writing the scaled copy of the data");
+      WriteScaledData(model, options, stage, platform);
+    }
     stage.Commit();
+    progress.Finish("done, " + text::ElapsedText(progress.Elapsed()) + " elapsed");
     if (skipped) {
       err << "merovant-report: " << options.dataPath << ": no scaled copy written: " << *skipped
           << "; the other files are written\n";
@@ -90,9 +108,11 @@ int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& p
     }
     return 0;
   } catch (const ReportError& error) {
+    progress.Clear();
     err << "merovant-report: " << error.what() << "\n";
     return 1;
   } catch (const std::bad_alloc&) {
+    progress.Clear();
     err << "merovant-report: out of memory; nothing was written\n";
     return 1;
   }

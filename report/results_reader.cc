@@ -597,7 +597,8 @@ void CheckEnd(const Record& in, const EndRecord& end, const Results& results,
 }  // namespace
 
 Results ReadResultsLines(InputLines& lines, const std::string& path,
-                         std::vector<std::string>* notes, const ResultsHandlers& handlers) {
+                         std::vector<std::string>* notes, const ResultsHandlers& handlers,
+                         text::ProgressLine* progress) {
   Results results;
   results.path = path;
   bool haveRun = false;
@@ -605,7 +606,12 @@ Results ReadResultsLines(InputLines& lines, const std::string& path,
   std::int64_t line = 0;
   std::string text;
   bool cut = false;
-  while (lines.Next(&text, &cut)) {
+  for (;;) {
+    if (progress != nullptr) {
+      const double fraction = lines.Fraction();
+      if (fraction >= 0.0) progress->ShowFraction("reading", fraction);
+    }
+    if (!lines.Next(&text, &cut)) break;
     ++line;
     if (cut) throw ReportError(path, line, "the last record is cut short (the file is truncated)");
     if (results.end) throw ReportError(path, line, "a record after the end record");
@@ -637,7 +643,7 @@ Results ReadResultsLines(InputLines& lines, const std::string& path,
       PairRecord pair = ReadPair(in, results.run);
       order->Take(in, pair);
       if (handlers.pair) handlers.pair(results, pair);
-      results.AddPair(std::move(pair), false);
+      results.AddPair(std::move(pair), handlers.keepAllPairs);
     } else if (what == "end") {
       Record in(object, path, line, "end record");
       EndRecord end = ReadEnd(in);
@@ -658,17 +664,18 @@ Results ReadResultsLines(InputLines& lines, const std::string& path,
 }
 
 Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes) {
+                     std::vector<std::string>* notes, text::ProgressLine* progress) {
   TextLines lines(bytes);
-  return ReadResultsLines(lines, path, notes);
+  return ReadResultsLines(lines, path, notes, {}, progress);
 }
 
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    const ResultsHandlers& handlers, text::Platform& platform) {
+                    const ResultsHandlers& handlers, text::Platform& platform,
+                    text::ProgressLine* progress) {
   FileLines lines(path, platform, kLongestRecord,
                   "a record longer than " + std::to_string(kLongestRecord >> 20) +
                       " MiB: not a merovant results file");
-  return ReadResultsLines(lines, path, notes, handlers);
+  return ReadResultsLines(lines, path, notes, handlers, progress);
 }
 
 }  // namespace report

@@ -13,6 +13,7 @@
 #include "report/input_file.h"
 #include "report/results_model.h"
 #include "text/platform.h"
+#include "text/progress.h"
 
 namespace report {
 
@@ -29,6 +30,9 @@ struct ResultsHandlers {
   std::function<void(const Results&)> run;
   // Each pair record, checked, before the next record is read.
   std::function<void(const Results&, const PairRecord&)> pair;
+  // Every pair kept whole, not the retained ones only (for readers that
+  // need every pass of every pair).
+  bool keepAllPairs = false;
 };
 
 // Reads and checks every record of `lines` (the file `path`, named in
@@ -36,20 +40,23 @@ struct ResultsHandlers {
 // the run examines them, none twice or left out, the end record agreeing
 // with them, and every value the outputs use within the range a run gives
 // it. Throws ReportError naming the file, the line and the field. Notes (a
-// file without its end record) are appended to `notes`.
+// file without its end record) are appended to `notes`. With `progress`,
+// the share of the input read is shown on it.
 Results ReadResultsLines(InputLines& lines, const std::string& path,
-                         std::vector<std::string>* notes, const ResultsHandlers& handlers = {});
+                         std::vector<std::string>* notes, const ResultsHandlers& handlers = {},
+                         text::ProgressLine* progress = nullptr);
 
 // The whole text of a results file.
 Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes);
+                     std::vector<std::string>* notes, text::ProgressLine* progress = nullptr);
 
 // The file at `path`, read record by record through `platform`; a file
 // that never ends (a device such as /dev/zero) is refused at its first
 // record longer than kLongestRecord.
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
                     const ResultsHandlers& handlers = {},
-                    text::Platform& platform = text::RealPlatform());
+                    text::Platform& platform = text::RealPlatform(),
+                    text::ProgressLine* progress = nullptr);
 
 }  // namespace report
 
