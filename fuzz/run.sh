@@ -14,7 +14,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(answers text_file variable_list merovant_run quillon report_inputs command_line html_report import scaled_data)
+  targets=(answers text_file variable_list merovant_run quillon report_inputs command_line html_report import scaled_data stability_inputs)
 fi
 mkdir -p "$build/findings" "$build/logs"
 # Runs long enough to matter: a single input taking 10 s counts as a hang.

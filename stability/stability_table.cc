@@ -46,14 +46,18 @@ class Row {
   int fields_ = 0;
 };
 
-// r12, r34 and r56 of a pair whose check computed them.
+// r12, r34 and r56 of a pair whose check computed them; none as well when
+// one of them could not be a correlation (a results file edited by hand).
 std::optional<std::array<float, 3>> Coefficients(const report::PairRecord& pair) {
-  if (!pair.check || !pair.check->defined || !pair.check->r12.value || !pair.check->r34.value ||
-      !pair.check->r56.value) {
-    return std::nullopt;
+  if (!pair.check || !pair.check->defined) return std::nullopt;
+  std::array<float, 3> r{};
+  const report::CoefficientRecord* records[] = {&pair.check->r12, &pair.check->r34,
+                                                &pair.check->r56};
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    if (!records[k]->value || !(std::fabs(*records[k]->value) <= 1.0f)) return std::nullopt;
+    r[k] = *records[k]->value;
   }
-  return std::array<float, 3>{*pair.check->r12.value, *pair.check->r34.value,
-                              *pair.check->r56.value};
+  return r;
 }
 
 }  // namespace
