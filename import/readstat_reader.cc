@@ -1,9 +1,6 @@
 #include "import/readstat_reader.h"
 
-#include <fcntl.h>
 #include <readstat.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +14,7 @@
 
 #include "import/code_mapping.h"
 #include "import/errors.h"
+#include "import/readstat_io.h"
 #include "import/readstat_text.h"
 #include "import/text_encoding.h"
 
@@ -395,24 +393,16 @@ Dataset Collect(ReadContext& context, readstat_error_t error) {
   return dataset;
 }
 
-std::string ReadAll(int fd) {
+// The whole of a file that can be read in order only.
+std::string ReadAll(const OpenedInput& input) {
   std::string bytes;
-  char buffer[1 << 16];
+  std::string block;
   while (true) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw ImportError(std::string("read error: ") + std::strerror(errno));
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    CheckRead(input.platform().ReadNext(input.file().fd, 1 << 16, &block));
+    if (block.empty()) return bytes;
+    bytes += block;
   }
 }
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 }  // namespace
 
@@ -509,41 +499,41 @@ Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOp
   return Collect(context, error);
 }
 
-// The input is read here and by ReadStat, which opens a regular file by its
-// path itself; it stays outside the platform, which carries the output.
-Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
-                     Progress* progress) {
-  FdCloser file{open(path.c_str(), O_RDONLY)};
-  if (file.fd < 0) throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
-  struct stat info {};
-  if (fstat(file.fd, &info) != 0) {
-    throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
-  }
+Dataset ReadStatInput(const OpenedInput& input, InputFormat format, const ImportOptions& options,
+                      Progress* progress) {
+  const text::InputFile& file = input.file();
   // ReadStat seeks about in the file: a pipe is read into memory first.
-  if (!S_ISREG(info.st_mode)) {
-    std::string bytes = ReadAll(file.fd);
+  if (file.length < 0) {
+    std::string bytes = ReadAll(input);
     if (bytes.empty()) throw ImportError("is empty");
     return ReadStatBytes(bytes, format, options, progress);
   }
+  PlatformReading reading{&input.platform(), file, 0, 0};
   if (format == InputFormat::kDta) {
-    const int fd = file.fd;
     CheckStataEnd(
-        [fd](std::int64_t offset, std::size_t length) {
-          std::string bytes(length, '\0');
-          ssize_t got = pread(fd, bytes.data(), length, static_cast<off_t>(offset));
-          bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        [&reading](std::int64_t offset, std::size_t length) {
+          std::string bytes;
+          CheckRead(ReadFileAt(*reading.platform, reading.file, offset, length, &bytes));
           return bytes;
         },
-        static_cast<std::int64_t>(info.st_size));
+        file.length);
   }
   ReadContext context;
   context.options = &options;
   context.progress = progress;
   context.format = format;
-  context.fileBytes = static_cast<std::int64_t>(info.st_size);
+  context.fileBytes = file.length;
   Parser parser = MakeParser(options);
-  readstat_error_t error = Parse(parser.get(), format, path.c_str(), &context);
+  ReadThroughPlatform(parser.get(), &reading);
+  readstat_error_t error = Parse(parser.get(), format, "", &context);
+  if (reading.error != 0) CheckRead({false, reading.error});
   return Collect(context, error);
+}
+
+Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
+                     Progress* progress, text::Platform& platform) {
+  OpenedInput input(platform, path);
+  return ReadStatInput(input, format, options, progress);
 }
 
 }  // namespace survey_import

@@ -9,6 +9,7 @@ set(IMPORT_SOURCES
     options.cc
     output_files.cc
     progress.cc
+    readstat_io.cc
     readstat_reader.cc
     readstat_text.cc
     short_names.cc

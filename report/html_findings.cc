@@ -98,6 +98,7 @@ void WriteRetainedTable(const ReportModel& model, const std::vector<const PairRe
     markup->Element("td", IntText(rank), {{"class", "num"}, {"data-key", IntText(rank)}});
     markup->Open("td");
     markup->Element("a", PairName(model, *pair), {{"href", "#" + PairAnchor(*pair)}});
+    markup->Text(" ");
     markup->Element("span", pair->listing, {{"class", "run-name"}});
     markup->Close();
     WriteVariableCell(model, pair->nameJ, markup);
@@ -272,7 +273,9 @@ void WriteFindings(const ReportModel& model, const std::vector<const PairRecord*
   markup->Element("h2", "Findings");
   std::string lead = PairsText(account.examined) + " of " +
                      VariablesText(static_cast<std::int64_t>(results.run.variables.size())) +
-                     " examined, " + IntText(retained_count) + " retained.";
+                     " examined, " +
+                     (retained.empty() ? std::string("none retained.")
+                                       : IntText(retained_count) + " retained.");
   if (!results.end || results.end->kind != EndKind::kCompleted) {
     lead += " The run did not complete: " + RunEndText(results) + ".";
   }
@@ -290,11 +293,9 @@ void WriteFindings(const ReportModel& model, const std::vector<const PairRecord*
   if (dropped > 0) {
     markup->Element("h3", retained.empty() ? "Why no pair was retained"
                                            : "Why the other " + PairsText(dropped) + " ended");
-    markup->Open("div", {{"class", "figures"}});
     WriteAccountTable(account, markup);
-    WriteFunnel(results, retained_count, markup);
-    markup->Close();
     if (retained.empty()) WriteAdvice(account, markup);
+    WriteFunnel(results, retained_count, markup);
   }
   markup->Close();
 }

@@ -17,8 +17,8 @@ h4{margin:1em 0 .3em}
 nav ol{display:flex;flex-wrap:wrap;gap:.2em 1.6em;margin:.3em 0;padding-left:1.4em}
 .lead{font-size:1.1em;margin:.4em 0}
 .lead.none{font-weight:600}
-dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.15em 1.2em;margin:.5em 0}
-dl.facts dt{font-weight:600}
+dl.facts{display:grid;grid-template-columns:fit-content(40%) 1fr;gap:.15em 1.2em;margin:.5em 0}
+dl.facts dt{font-weight:600;overflow-wrap:anywhere}
 dl.facts dd{margin:0;overflow-wrap:anywhere}
 details#settings{margin:1em 0}
 details>summary{cursor:pointer;font-weight:600}
@@ -28,7 +28,8 @@ th,td{border:1px solid #bbb;padding:.15em .45em;vertical-align:top}
 th{background:#eee;text-align:left}
 th.num,td.num{text-align:right;font-variant-numeric:tabular-nums}
 td.total{font-weight:600}
-td a{white-space:nowrap}
+table.retained-pairs td,table.variables td{overflow-wrap:anywhere}
+table.retained-pairs td.num,table.variables td.num{overflow-wrap:normal;white-space:nowrap}
 .run-name{color:#555;font-size:.85em;margin-left:.4em;white-space:nowrap}
 .table-wrap{overflow-x:auto;max-width:100%}
 th button{font:inherit;font-weight:600;color:inherit;background:none;border:0;padding:0;
@@ -50,6 +51,10 @@ svg text.light{fill:#fff}
 .legend svg{display:inline-block}
 .funnel-bar{fill:#277f8e}
 .heat{stroke:#fff;stroke-width:1}
+svg text.count{text-anchor:middle}
+ul.heat-key{list-style:none;padding:0;margin:.3em 0;display:flex;flex-wrap:wrap;gap:.3em .8em;
+ font-size:.9em}
+ul.heat-key li{border:1px solid #999;border-left-width:1.4em;padding:0 .35em}
 .step-separator{stroke:#1a1a1a;stroke-width:2}
 .scale-box{stroke:#333;stroke-width:1}
 .scale-axis{stroke:#333;stroke-width:2}
@@ -75,6 +80,11 @@ figcaption{font-size:.9em;color:#444;max-width:40em}
  padding:.2em .5em;font-size:13px;max-width:28em;display:none;z-index:2}
 .note{color:#444;font-size:.92em}
 ul.advice li{margin:.3em 0}
+@media (max-width:600px){
+ body{padding:10px 12px}
+ dl.facts{display:block}
+ dl.facts dd{margin:0 0 .4em 1em}
+}
 @page{size:A4;margin:14mm 12mm}
 @media print{
  body{max-width:none;padding:0;font-size:10.5pt}
@@ -85,6 +95,10 @@ ul.advice li{margin:.3em 0}
  section.pair,#variables{content-visibility:visible}
  figure,pre,svg,.map-block,tr{break-inside:avoid}
  figure,.table-wrap,.pair-map{overflow:visible}
+ /* Paper does not scroll: tables fit the page, breaking long words. */
+ table{width:100%}
+ td{overflow-wrap:anywhere}
+ td.num{overflow-wrap:normal;white-space:nowrap}
  svg{max-width:100%}
  details#settings::details-content{content-visibility:visible;display:block}
  a{color:inherit;text-decoration:none}

@@ -43,18 +43,21 @@ void WriteLegend(Markup* markup) {
   markup->Close();
 }
 
-std::string AxisName(const ReportModel& model, const VariableRecord& variable) {
-  std::string original = OriginalName(model, variable.name);
-  if (original.empty() || original == variable.name) return variable.name;
-  return variable.name + " (" + original + ")";
+// The name on the map's axes; the hover text adds the run's name when it
+// differs, and the label.
+std::string AxisHover(const ReportModel& model, const VariableRecord& variable) {
+  std::string shown = OriginalName(model, variable.name);
+  if (shown != variable.name) shown += " (" + variable.name + ")";
+  std::string label = VariableLabel(model, variable.name);
+  return label.empty() ? shown : shown + ": " + label;
 }
 
 void WritePairMap(const ReportModel& model, Markup* markup) {
   const Results& results = model.results;
   PairMapInput input;
   for (const VariableRecord& variable : results.run.variables) {
-    input.axis_names.push_back(AxisName(model, variable));
-    input.axis_labels.push_back(VariableLabel(model, variable.name));
+    input.axis_names.push_back(OriginalName(model, variable.name));
+    input.axis_labels.push_back(AxisHover(model, variable));
   }
   int m = static_cast<int>(input.axis_names.size());
   for (const PairRecord& pair : results.pairs) {
@@ -64,7 +67,10 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
     cell.column = pair.i - 1;
     cell.stage = StageOf(pair);
     cell.summary = DecisionSummary(pair);
-    cell.description = PairTitle(pair) + ": " + cell.summary;
+    // Only a retained pair keeps its listing.
+    cell.description = PairName(model, pair) +
+                       (pair.listingKept ? " (" + pair.listing + ")" : std::string()) + ": " +
+                       cell.summary;
     if (pair.retained) cell.link = "#" + PairAnchor(pair);
     input.cells.push_back(std::move(cell));
   }
@@ -290,7 +296,12 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
   if (!retained.empty()) {
     markup.Open("section", {{"id", "pairs"}});
     markup.Element("h2", "Sections of the retained pairs");
-    for (const PairRecord* pair : retained) WritePairSection(model, *pair, syntax, &markup);
+    std::vector<PairScales> scales = ComposeScales(model);
+    for (const PairRecord* pair : retained) {
+      auto found = std::find_if(scales.begin(), scales.end(),
+                                [pair](const PairScales& s) { return s.pair == pair; });
+      WritePairSection(model, *pair, syntax, found == scales.end() ? nullptr : &*found, &markup);
+    }
     markup.Close();
   }
   WriteStabilitySection(model, &markup);

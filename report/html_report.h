@@ -22,6 +22,7 @@ using PairSyntax = std::function<std::string(const ReportModel&, const PairRecor
 struct SyntaxSources {
   PairSyntax spss;
   PairSyntax r;
+  PairSyntax stata;
 };
 
 // `data_file`: the original survey file, which names the page; empty: the

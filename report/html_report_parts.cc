@@ -34,7 +34,10 @@ void WriteVariableCell(const ReportModel& model, const std::string& name, Markup
   std::string shown = OriginalName(model, name);
   markup->Open("td");
   markup->Text(shown);
-  if (shown != name) markup->Element("span", name, {{"class", "run-name"}});
+  if (shown != name) {
+    markup->Text(" ");
+    markup->Element("span", name, {{"class", "run-name"}});
+  }
   markup->Close();
 }
 

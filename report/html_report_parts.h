@@ -12,6 +12,7 @@
 #include "report/markup.h"
 #include "report/palette.h"
 #include "report/results_model.h"
+#include "report/scales.h"
 #include "report/variable_names.h"
 
 namespace report {
@@ -66,8 +67,9 @@ std::vector<const PairRecord*> RetainedInResultOrder(const Results& results);
 // Reals of the run for people: "12.75" (two decimals, exact rounding).
 std::string RealText(float value);
 
+// `scales`: the pair's scales and new variable names, when known.
 void WritePairSection(const ReportModel& model, const PairRecord& pair, const SyntaxSources& syntax,
-                      Markup* markup);
+                      const PairScales* scales, Markup* markup);
 void WriteGlossary(Markup* markup);
 void WriteFindings(const ReportModel& model, const std::vector<const PairRecord*>& retained,
                    Markup* markup);

@@ -67,10 +67,9 @@ void DrawAxes(const PairMapInput& input, const MapLayout& layout, Markup* markup
     int middle = k * layout.cell + layout.cell / 2;
     std::string label = AxisLabel(input, layout, k);
     std::size_t at = static_cast<std::size_t>(k);
-    std::string hover = input.axis_names[at];
-    if (at < input.axis_labels.size() && !input.axis_labels[at].empty()) {
-      hover += ": " + input.axis_labels[at];
-    }
+    std::string hover = at < input.axis_labels.size() && !input.axis_labels[at].empty()
+                            ? input.axis_labels[at]
+                            : input.axis_names[at];
     markup->Open("g");
     markup->Element("title", hover);
     SvgText(markup, layout.left - 4, layout.top + middle + layout.font / 3, label, Anchor::kEnd,

@@ -52,6 +52,9 @@ std::string FillRules() {
     add("h" + std::to_string(bin), kHeat[bin]);
   }
   add("hatch-ground", "#f7f7f7");
+  for (std::size_t bin = 0; bin < kHeat.size(); ++bin) {
+    rules += "ul.heat-key li.key" + std::to_string(bin) + "{border-left-color:" + std::string(kHeat[bin]) + "}\n";
+  }
   return rules;
 }
 

@@ -13,20 +13,21 @@
 
 namespace report {
 
-ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes) {
+ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      text::Platform& platform) {
   ReportModel model;
-  model.results = ReadResults(options.resultsPath, notes);
+  model.results = ReadResults(options.resultsPath, notes, platform);
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
   }
   if (!options.codebookPath.empty()) {
-    model.codebook = ReadCodebook(options.codebookPath);
+    model.codebook = ReadCodebook(options.codebookPath, platform);
     CheckCodebookFits(*model.codebook, model.results);
   }
-  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath);
+  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath, platform);
   if (!options.stabilityPath.empty()) {
-    model.stability = ReadStabilityFile(options.stabilityPath);
+    model.stability = ReadStabilityFile(options.stabilityPath, platform);
     CheckStabilityFits(*model.stability, model.results);
   }
   return model;
@@ -37,17 +38,17 @@ void WriteOutputs(const ReportModel& model, const ReportOptions& options,
   for (const OutputWriter& writer : writers) writer.write(model, options, out);
 }
 
-int RunReport(const ReportOptions& options, std::ostream& err) {
+int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& platform) {
   try {
-    CheckOutputDir(options.outDir);
+    CheckOutputDir(options.outDir, platform);
     std::vector<std::string> notes;
-    ReportModel model = LoadModel(options, &notes);
+    ReportModel model = LoadModel(options, &notes, platform);
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
     const std::optional<std::string> skipped =
         options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
-    StagingDir stage(options.outDir);
+    StagingDir stage(options.outDir, platform);
     WriteOutputs(model, options, OutputWriters(), stage);
-    if (!skipped) WriteScaledData(model, options, stage);
+    if (!skipped) WriteScaledData(model, options, stage, platform);
     stage.Commit();
     if (skipped) {
       err << "merovant-report: " << options.dataPath << ": no scaled copy written: " << *skipped

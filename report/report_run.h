@@ -9,13 +9,15 @@
 #include "report/options.h"
 #include "report/output_writers.h"
 #include "report/results_model.h"
+#include "text/platform.h"
 
 namespace report {
 
 // Reads the results file and the optional codebook and label text, and
 // checks that the codebook knows every variable of the run. Throws
 // ReportError.
-ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes);
+ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      text::Platform& platform = text::RealPlatform());
 
 // Runs `writers` over `model` into `out`.
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
@@ -25,10 +27,11 @@ void WriteOutputs(const ReportModel& model, const ReportOptions& options,
 // --data asked for in a format it cannot be written in.
 inline constexpr int kExitWithoutScaledCopy = 3;
 
-// The whole run; messages go to `err`. Returns the exit code: 0, or 1 for
-// bad input or a failed write (OUTDIR then stays as it was), or
-// kExitWithoutScaledCopy.
-int RunReport(const ReportOptions& options, std::ostream& err);
+// The whole run, every file read and written through `platform`; messages
+// go to `err`. Returns the exit code: 0, or 1 for bad input or a failed
+// write (OUTDIR then stays as it was), or kExitWithoutScaledCopy.
+int RunReport(const ReportOptions& options, std::ostream& err,
+              text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

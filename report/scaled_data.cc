@@ -194,21 +194,23 @@ std::string ScaledFileName(ScaledFormat format) {
   return "scaled.sav";
 }
 
-void WriteScaledFile(const ReportModel& model, const std::string& dataPath, OutputStage& out) {
+void WriteScaledFile(const ReportModel& model, const std::string& dataPath, OutputStage& out,
+                     text::Platform& platform) {
   const ScaledFormat format = ScaledFormatOf(dataPath);
   const std::vector<ScaledColumn> columns = PlanScaledColumns(model);
   std::unique_ptr<OutputStream> stream = out.OpenStream(ScaledFileName(format));
   if (format == ScaledFormat::kCsv || format == ScaledFormat::kTsv) {
-    WriteScaledCsv(model, columns, dataPath, format == ScaledFormat::kTsv, *stream);
+    WriteScaledCsv(model, columns, dataPath, format == ScaledFormat::kTsv, *stream, platform);
   } else {
-    WriteScaledReadStat(model, columns, dataPath, format, *stream);
+    WriteScaledReadStat(model, columns, dataPath, format, *stream, platform);
   }
   stream->Close();
 }
 
-void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out) {
+void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out,
+                     text::Platform& platform) {
   if (options.dataPath.empty()) return;
-  WriteScaledFile(model, options.dataPath, out);
+  WriteScaledFile(model, options.dataPath, out, platform);
 }
 
 }  // namespace report

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/platform.h"
+
 #include "report/options.h"
 #include "report/output_stage.h"
 #include "report/results_model.h"
@@ -79,7 +81,8 @@ std::optional<std::string> ScaledCopySkipped(const std::string& dataPath);
 
 // Writes scaled.<ext> when --data names a file, else nothing. Not one of
 // OutputWriters(): its file's name follows the input's format.
-void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out);
+void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out,
+                     text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

@@ -17,6 +17,7 @@
 
 #include "import/csv_reader.h"
 #include "report/csv_table.h"
+#include "report/input_file.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
 
@@ -241,35 +242,23 @@ struct CsvHandle {
   ~CsvHandle() { csv_free(&parser); }
 };
 
-struct FileHandle {
-  std::FILE* file = nullptr;
-  ~FileHandle() {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-
 }  // namespace
 
 void WriteScaledCsv(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                    const std::string& dataPath, bool tabs, OutputStream& out) {
-  FileHandle input;
-  input.file = std::fopen(dataPath.c_str(), "rb");
-  if (input.file == nullptr) throw ReportError(dataPath, 0, std::strerror(errno));
+                    const std::string& dataPath, bool tabs, OutputStream& out,
+                    text::Platform& platform) {
+  OpenedInputFile input(dataPath, platform);
   CsvRewriter rewriter(model, columns, dataPath, tabs, out);
   CsvHandle csv;
-  std::string chunk(1 << 16, '\0');
   bool first = true;
   auto malformed = [&] {
     return ReportError(dataPath, 0,
                        std::string("malformed CSV: ") + csv_strerror(csv_error(&csv.parser)));
   };
   for (;;) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), input.file);
-    if (got == 0) {
-      if (std::ferror(input.file)) throw ReportError(dataPath, 0, "cannot be read");
-      break;
-    }
-    std::string_view bytes(chunk.data(), got);
+    const std::string chunk = input.ReadNext(1 << 16);
+    if (chunk.empty()) break;
+    std::string_view bytes(chunk);
     if (first) {
       first = false;
       rewriter.Start(bytes);

@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "import/readstat_io.h"
 #include "import/readstat_text.h"
+#include "report/input_file.h"
 #include "report/data_values.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
@@ -148,16 +150,23 @@ int OnValueCounting(int obs, readstat_variable_t*, readstat_value_t, void* conte
   return READSTAT_HANDLER_OK;
 }
 
+// The file is read through the platform; a read that fails is reported
+// with its reason, which ReadStat's own error would not give.
 readstat_error_t Parse(readstat_parser_t* parser, const std::string& path, ScaledFormat format,
-                       void* context) {
+                       void* context, text::Platform& platform) {
+  OpenedInputFile input(path, platform);
+  survey_import::PlatformReading reading{&platform, input.file(), 0, 0};
+  survey_import::ReadThroughPlatform(parser, &reading);
+  readstat_error_t error = READSTAT_ERROR_PARSE;
   switch (format) {
-    case ScaledFormat::kSav: return readstat_parse_sav(parser, path.c_str(), context);
-    case ScaledFormat::kDta: return readstat_parse_dta(parser, path.c_str(), context);
-    case ScaledFormat::kSas7bdat: return readstat_parse_sas7bdat(parser, path.c_str(), context);
+    case ScaledFormat::kSav: error = readstat_parse_sav(parser, "", context); break;
+    case ScaledFormat::kDta: error = readstat_parse_dta(parser, "", context); break;
+    case ScaledFormat::kSas7bdat: error = readstat_parse_sas7bdat(parser, "", context); break;
     case ScaledFormat::kCsv:
     case ScaledFormat::kTsv: break;
   }
-  return READSTAT_ERROR_PARSE;
+  if (reading.error != 0) input.FailRead(reading.error);
+  return error;
 }
 
 struct ParserHandle {
@@ -198,7 +207,8 @@ void RequireUtf8Texts(const SourceFile& file, const std::string& path) {
   }
 }
 
-SourceFile ReadDeclarations(const std::string& path, ScaledFormat format) {
+SourceFile ReadDeclarations(const std::string& path, ScaledFormat format,
+                            text::Platform& platform) {
   SourceFile file;
   file.format = format;
   ParserHandle handle;
@@ -207,14 +217,14 @@ SourceFile ReadDeclarations(const std::string& path, ScaledFormat format) {
   readstat_set_value_label_handler(handle.parser, OnValueLabel);
   readstat_set_note_handler(handle.parser, OnNote);
   readstat_set_fweight_handler(handle.parser, OnWeight);
-  readstat_error_t error = Parse(handle.parser, path, format, &file);
+  readstat_error_t error = Parse(handle.parser, path, format, &file, platform);
   if (error == READSTAT_OK && file.rows < 0) {
     // The header leaves the count open: count the cases first, since the
     // writer needs it before the first case.
     ParserHandle counter;
     readstat_set_variable_handler(counter.parser, OnAnyVariable);
     readstat_set_value_handler(counter.parser, OnValueCounting);
-    error = Parse(counter.parser, path, format, &file);
+    error = Parse(counter.parser, path, format, &file, platform);
     file.rows = file.rowsCounted;
   }
   if (error != READSTAT_OK) throw ReportError(path, 0, readstat_error_message(error));
@@ -317,8 +327,9 @@ bool WritesStata(ScaledFormat format) { return format == ScaledFormat::kDta; }
 class ScaledFileWriter {
  public:
   ScaledFileWriter(const std::vector<ScaledColumn>& columns, SourceFile& file, ScaledFormat format,
-                   const std::string& path, OutputStream& out)
-      : columns_(columns), file_(file), format_(format), path_(path), out_(out) {
+                   const std::string& path, OutputStream& out, text::Platform& platform)
+      : columns_(columns), file_(file), format_(format), path_(path), out_(out),
+        platform_(platform) {
     writer_ = readstat_writer_init();
   }
   ~ScaledFileWriter() { readstat_writer_free(writer_); }
@@ -337,7 +348,7 @@ class ScaledFileWriter {
     ParserHandle handle;
     readstat_set_variable_handler(handle.parser, OnAnyVariable);
     readstat_set_value_handler(handle.parser, OnValue);
-    const readstat_error_t parsed = Parse(handle.parser, path_, format_, this);
+    const readstat_error_t parsed = Parse(handle.parser, path_, format_, this, platform_);
     Rethrow();
     if (parsed != READSTAT_OK) throw ReportError(path_, 0, readstat_error_message(parsed));
     Check(readstat_end_writing(writer_), "cannot be written");
@@ -598,6 +609,7 @@ class ScaledFileWriter {
   ScaledFormat format_;
   const std::string& path_;
   OutputStream& out_;
+  text::Platform& platform_;
   readstat_writer_t* writer_ = nullptr;
   std::vector<readstat_variable_t*> sourceVariables_;
   std::vector<readstat_variable_t*> newVariables_;
@@ -609,13 +621,14 @@ class ScaledFileWriter {
 }  // namespace
 
 void WriteScaledReadStat(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                         const std::string& dataPath, ScaledFormat format, OutputStream& out) {
-  SourceFile file = ReadDeclarations(dataPath, format);
+                         const std::string& dataPath, ScaledFormat format, OutputStream& out,
+                         text::Platform& platform) {
+  SourceFile file = ReadDeclarations(dataPath, format, platform);
   std::vector<std::string> names;
   for (const SourceVariable& variable : file.variables) names.push_back(variable.name);
   CheckDataFitsCodebook(*model.codebook, names, dataPath);
   CheckCaseCount(*model.codebook, file.rows, dataPath);
-  ScaledFileWriter writer(columns, file, format, dataPath, out);
+  ScaledFileWriter writer(columns, file, format, dataPath, out, platform);
   writer.Write();
 }
 

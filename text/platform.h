@@ -11,6 +11,7 @@
 #ifndef TEXT_PLATFORM_H_
 #define TEXT_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,17 @@ struct ClockReading {
 
 enum class OpenKind { kTruncate, kAppend, kReadWrite };
 
+// A file opened for reading. A regular file can be read in order (ReadNext)
+// and at any offset (ReadAt) and has a length; anything else (a pipe, a
+// device) is read in order only, and its length is -1.
+struct InputFile {
+  int fd = -1;
+  std::int64_t length = -1;
+};
+
+// The most a pipe read whole may give; a regular file's size is its own.
+inline constexpr std::size_t kMaxWholeRead = std::size_t{1} << 30;
+
 // A file being written under a temporary name beside the file it will
 // replace. `temp_path` is empty when the target cannot be replaced by a
 // rename (a device, a pipe) and `fd` writes to the target itself.
@@ -46,12 +58,20 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- Files ---
-  // The whole file; EISDIR for a directory.
+  // The whole file; EISDIR for a directory, ENODEV for a device (which may
+  // never end: /dev/zero), EFBIG past kMaxWholeRead bytes from a pipe.
   virtual IoStatus ReadWholeFile(const std::string& path, std::string* bytes) = 0;
   // At most the last `max_bytes` bytes of a file; a missing file reads as
   // empty.
   virtual IoStatus ReadTail(const std::string& path, std::size_t max_bytes,
                             std::string* bytes) = 0;
+  // Opens a file to be read piece by piece, for inputs too large to hold in
+  // memory or that can be read once only (a pipe); EISDIR for a directory.
+  // Closed by Close.
+  virtual IoStatus OpenForReading(const std::string& path, InputFile* file) = 0;
+  // The next bytes of a file opened for reading, at most `max_bytes`; none
+  // at its end.
+  virtual IoStatus ReadNext(int fd, std::size_t max_bytes, std::string* bytes) = 0;
   // Creates a missing file (kReadWrite included); EISDIR for a directory.
   virtual IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) = 0;
   // Whether OpenForWriting(path, kTruncate) would succeed, found without

@@ -123,10 +123,16 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {false, errno};
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     close(fd);
     return {false, EISDIR};
   }
+  if (known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    close(fd);
+    return {false, ENODEV};
+  }
+  const bool bounded = known && !S_ISREG(st.st_mode);
   bytes->clear();
   char buf[1 << 16];
   for (;;) {
@@ -138,10 +144,47 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
       return {false, e};
     }
     if (n == 0) break;
+    if (bounded && bytes->size() + static_cast<std::size_t>(n) > kMaxWholeRead) {
+      close(fd);
+      bytes->clear();
+      return {false, EFBIG};
+    }
     bytes->append(buf, static_cast<std::size_t>(n));
   }
   close(fd);
   return {};
+}
+
+IoStatus PosixPlatform::OpenForReading(const std::string& path, InputFile* file) {
+  if (HasNul(path)) return {false, ENOENT};
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {false, errno};
+  struct stat st;
+  const int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (e != 0) {
+    close(fd);
+    return {false, e};
+  }
+  file->fd = fd;
+  file->length = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+  return {};
+}
+
+IoStatus PosixPlatform::ReadNext(int fd, std::size_t max_bytes, std::string* bytes) {
+  bytes->resize(max_bytes);
+  for (;;) {
+    ssize_t n = read(fd, bytes->data(), max_bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes->clear();
+      return {false, errno};
+    }
+    bytes->resize(static_cast<std::size_t>(n));
+    return {};
+  }
 }
 
 IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, int* fd) {
@@ -345,15 +388,23 @@ IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
       return {};
     }
   }
-  int r;
-  do {
-    r = flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    int e = errno;
+  // A holder that ends between the refused lock and the look at the lock
+  // table leaves a refusal that names no one: the lock is tried again, and
+  // either taken now or refused with its holder named.
+  constexpr int kLooks = 20;
+  for (int look = 1;; ++look) {
+    int r;
+    do {
+      r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) break;
+    const int e = errno;
     if (e == EWOULDBLOCK) *holder_pid = LockHolder(st);
-    close(fd);
-    return {false, e};
+    if (e != EWOULDBLOCK || *holder_pid > 0 || look == kLooks) {
+      close(fd);
+      return {false, e};
+    }
+    usleep(5000);
   }
   // Kept open: the lock lasts until the process ends.
   held_locks_.push_back({st.st_dev, st.st_ino, fd});

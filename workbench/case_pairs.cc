@@ -20,7 +20,8 @@ void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t 
   if (run.recorder != nullptr) return;
   if (!run.cases.TakeNegativeWarning(index)) return;
   const std::string& name = run.variables[static_cast<std::size_t>(index)].name;
-  std::string message = "merovant: variable " + name + ": negative code" +
+  // The code is negative: its number text has no blank of its own.
+  std::string message = "merovant: variable " + name + ": negative code " +
                         text::NumberText(code) + " in case" +
                         text::NumberText(static_cast<std::int32_t>(caseNumber)) +
                         " left out\n";

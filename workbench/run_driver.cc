@@ -240,7 +240,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   }
   SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
   std::optional<EndFacts> abnormalEnd;
-  return text::RunProgramBody(
+  const int exitCode = text::RunProgramBody(
       console, files,
       [&] {
         try {
@@ -283,6 +283,13 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
         run.summaryLine.CompleteOnAbnormalEnd(files);
         if (resultsOut != nullptr && abnormalEnd) resultsOut->WriteEndQuietly(*abnormalEnd);
       });
+  // The error report names the file that failed; a listing the way out
+  // wrote as far as its pair had gone is not one a complete run leaves.
+  for (const std::string& file : files.LeftIncomplete()) {
+    platform.ErrorWrite("merovant: " + file +
+                        " is incomplete: the run ended before its pair was done\n");
+  }
+  return exitCode;
 }
 
 }  // namespace workbench

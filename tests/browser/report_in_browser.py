@@ -33,7 +33,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium_driver import Chromium  # noqa: E402
-from hostile_survey import write_survey  # noqa: E402
+from hostile_survey import write_codebook, write_survey  # noqa: E402
+import page_checks  # noqa: E402
 
 # What the page tells the browser, gathered in one evaluation.
 DOM_QUERY = r"""
@@ -151,6 +152,33 @@ def velk3_order(pairs, end):
     return order
 
 
+def read_names(codebook):
+    """Run name -> (name in the data, label) from a codebook."""
+    import csv
+    names = {}
+    if codebook:
+        with open(codebook, encoding="utf-8", newline="") as f:
+            for row in csv.DictReader(f):
+                if row["status"] == "imported":
+                    names[row["name"]] = (row["original_name"], row["label"])
+    return names
+
+
+def retained_rows(run, pairs, end, names):
+    """What each retained pair's row must show, in the sorted result's order."""
+    remarks = {v["name"]: v["remark"] for v in run["variables"]}
+    by_anchor = {"#pair-%d-%d" % (p["i"], p["j"]): p for p in pairs}
+    rows = []
+    for anchor in velk3_order(pairs, end):
+        p = by_anchor[anchor]
+        texts = []
+        for name in (p["name_j"], p["name_i"]):
+            shown, label = names.get(name, (name, remarks[name]))
+            texts += [shown, label.strip()]
+        rows.append([t for t in texts if t] + [p["check"]["r34_text"]])
+    return rows
+
+
 def check_sorting(browser, pairs, end, failures):
     """r34 sorts by size, largest first, as the sorted result ranks the
     pairs (equal sizes keep its order); number columns sort as numbers."""
@@ -264,6 +292,8 @@ def main():
     source = parser.add_mutually_exclusive_group(required=True)
     source.add_argument("--survey")
     source.add_argument("--generate", type=int, metavar="M")
+    parser.add_argument("--codebook", action="store_true",
+                        help="with --generate: a codebook of long and hostile names and labels")
     parser.add_argument("--screenshot", help="keep the 1280 px screenshot here")
     parser.add_argument("--height", type=int, default=900, help="of the window, in px")
     parser.add_argument("--keep", help="leave the run's files in this directory")
@@ -282,19 +312,25 @@ def main():
         run_merovant(args.merovant, survey, out, results)
         report_dir = os.path.join(work, "report")
         shutil.rmtree(report_dir, ignore_errors=True)
-        subprocess.run([args.report, results, report_dir], check=True)
+        codebook = write_codebook(survey) if args.codebook else None
+        subprocess.run([args.report, results, report_dir] +
+                       (["--codebook", codebook] if codebook else []), check=True)
+        names = read_names(codebook)
         page = os.path.join(report_dir, "report.html")
         run, pairs, end = read_results(results)
 
         failures = []
         with Chromium(height=args.height) as browser:
             seconds = browser.open(page)
+            page_checks.check_first_screen(browser.evaluate(page_checks.FIRST_SCREEN),
+                                           retained_rows(run, pairs, end, names), failures)
             dom = browser.evaluate(DOM_QUERY)
             check_page(dom, run, pairs, failures)
             if dom["compact"]:
                 for pair in (pairs[0], pairs[len(pairs) // 2], pairs[-1]):
                     shown, text = browser.evaluate(HOVER % (pair["i"], pair["j"]))
-                    expected = "%s \u00d7 %s: " % (pair["name_j"], pair["name_i"])
+                    expected = "%s \u00d7 %s: " % (names.get(pair["name_j"], [pair["name_j"]])[0],
+                                                    names.get(pair["name_i"], [pair["name_i"]])[0])
                     if shown != "block" or not text.startswith(expected):
                         failures.append("hover over pair %d, %d shows %r" %
                                         (pair["i"], pair["j"], text))
@@ -303,10 +339,24 @@ def main():
                         failures.append("hover over pair %d, %d does not name pass %d: %r" %
                                         (pair["i"], pair["j"], pair["deepest_pass"], text))
             check_sorting(browser, pairs, end, failures)
-            check_print(browser.print_pdf(), pairs, failures)
+            browser.evaluate(page_checks.LAY_OUT_ALL)
+            page_checks.check_text_boxes(browser.evaluate(page_checks.TEXT_BOXES), failures)
+            colour_pairs = page_checks.check_contrast(browser.evaluate(page_checks.COLOURS),
+                                                      failures)
+            headings = browser.evaluate(page_checks.HEADINGS)
+            pdf = browser.print_pdf()
+            check_print(pdf, pairs, failures)
+            pdf_path = os.path.join(work, "report.pdf")
+            with open(pdf_path, "wb") as f:
+                f.write(pdf)
+            page_checks.check_printed_headings(pdf_path, headings, failures)
             png = browser.screenshot()
             stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
             failures.extend(browser.errors())
+        with Chromium(width=390, height=844) as browser:
+            browser.open(page)
+            browser.evaluate(page_checks.LAY_OUT_ALL)
+            page_checks.check_phone(browser.evaluate(page_checks.PHONE), failures)
         # With scripts off the page must hold the same: nothing it shows
         # depends on its script.
         with Chromium(height=args.height) as browser:
@@ -322,10 +372,11 @@ def main():
         if args.screenshot:
             with open(args.screenshot, "wb") as f:
                 f.write(png)
-        print("M = %d, %d pairs, %d retained, %.2f s to load and paint, %d bytes"
+        print("M = %d, %d pairs, %d retained, %.2f s to load and paint, %d bytes, "
+              "%d colour pairs, %d headings"
               % (len(run["variables"]), len(pairs),
                  sum(p["decision"] == "retained" for p in pairs), seconds,
-                 os.path.getsize(page)))
+                 os.path.getsize(page), colour_pairs, len(headings)))
         for failure in failures:
             print("FAIL: " + failure, file=sys.stderr)
         return 1 if failures else 0
