@@ -137,7 +137,7 @@ constexpr const char kSynopsis[] =
     "                          [--seed S] [--kind resample|order|both] [--jobs N]\n"
     "                          [--codebook FILE] [--merovant PATH]\n"
     "       merovant-stability --plan DATA_DIR OUTDIR --replicates B ... (as above)\n"
-    "       merovant-stability --collect OUTDIR [--codebook FILE]\n"
+    "       merovant-stability --collect OUTDIR [--codebook FILE] [--jobs N]\n"
     "       merovant-stability --help | --version\n";
 
 }  // namespace
@@ -159,8 +159,9 @@ std::string StabilityHelp() {
          "  --kind K        resample (default): cases drawn with replacement;\n"
          "                  order: the pairs in a drawn order of the variables;\n"
          "                  both: each replicate does both\n"
-         "  --jobs N        replicates run at once (default: one per processor);\n"
-         "                  each merovant run uses one thread\n"
+         "  --jobs N        replicates run at once, and results files read at once\n"
+         "                  by --collect (default: one per processor); each merovant\n"
+         "                  run uses one thread\n"
          "  --list FILE, --variables M|all, --sample-size N|auto, --first K\n"
          "                  the four answers, given to every run (--first default 1)\n"
          "  --codebook FILE the CODEBOOK.csv of merovant-import: stability.csv then\n"

@@ -71,42 +71,64 @@ std::optional<std::pair<StepMap, StepMap>> SecondScales(const report::PairRecord
   return std::make_pair(StepsOf(*third), StepsOf(*fourth));
 }
 
-PairTally& StabilityTally::Entry(const report::Results& results, const report::PairRecord& pair) {
+std::vector<PairOutcome> OutcomesOf(const report::Results& results) {
+  std::vector<PairOutcome> outcomes;
+  outcomes.reserve(results.pairs.size());
+  for (const report::PairRecord& pair : results.pairs) {
+    PairOutcome outcome;
+    outcome.i = pair.i;
+    outcome.j = pair.j;
+    outcome.nameI = pair.nameI;
+    outcome.nameJ = pair.nameJ;
+    if (const report::VariableRecord* v = results.run.Variable(pair.i)) outcome.remarkI = v->remark;
+    if (const report::VariableRecord* v = results.run.Variable(pair.j)) outcome.remarkJ = v->remark;
+    outcome.retained = pair.retained;
+    for (const report::PassRecord& pass : pair.passes) {
+      if (pass.pass >= 1 && pass.pass <= kPassCount) outcome.reachedPass[pass.pass - 1] = true;
+    }
+    outcome.coefficients = Coefficients(pair);
+    outcome.second = SecondScales(pair);
+    outcomes.push_back(std::move(outcome));
+  }
+  return outcomes;
+}
+
+PairTally& StabilityTally::Entry(const PairOutcome& pair) {
   PairTally& entry = pairs_[{pair.i, pair.j}];
   if (entry.i == 0) {
     entry.i = pair.i;
     entry.j = pair.j;
     entry.nameI = pair.nameI;
     entry.nameJ = pair.nameJ;
-    if (const report::VariableRecord* v = results.run.Variable(pair.i)) entry.remarkI = v->remark;
-    if (const report::VariableRecord* v = results.run.Variable(pair.j)) entry.remarkJ = v->remark;
+    entry.remarkI = pair.remarkI;
+    entry.remarkJ = pair.remarkJ;
   }
   return entry;
 }
 
-void StabilityTally::AddBase(const report::Results& results) {
-  for (const report::PairRecord& pair : results.pairs) {
-    PairTally& entry = Entry(results, pair);
+void StabilityTally::AddBase(const std::vector<PairOutcome>& outcomes) {
+  for (const PairOutcome& pair : outcomes) {
+    PairTally& entry = Entry(pair);
     entry.inBase = true;
     entry.baseRetained = pair.retained;
-    entry.baseSecond = SecondScales(pair);
-    if (std::optional<std::array<float, 3>> r = Coefficients(pair)) entry.baseCoefficients = r;
+    entry.baseSecond = pair.second;
+    entry.baseCoefficients = pair.coefficients;
   }
 }
 
-void StabilityTally::AddReplicate(const report::Results& results) {
+void StabilityTally::AddReplicate(const std::vector<PairOutcome>& outcomes) {
   ++replicates_;
-  for (const report::PairRecord& pair : results.pairs) {
-    PairTally& entry = Entry(results, pair);
+  for (const PairOutcome& pair : outcomes) {
+    PairTally& entry = Entry(pair);
     if (pair.retained) ++entry.retained;
-    for (const report::PassRecord& pass : pair.passes) {
-      if (pass.pass >= 1 && pass.pass <= kPassCount) ++entry.reachedPass[pass.pass - 1];
-    }
-    if (std::optional<std::array<float, 3>> r = Coefficients(pair)) {
+    for (int p = 0; p < kPassCount; ++p) entry.reachedPass[p] += pair.reachedPass[p] ? 1 : 0;
+    if (pair.coefficients) {
       ++entry.reachedCheck;
-      for (std::size_t k = 0; k < r->size(); ++k) entry.coefficients[k].push_back(std::fabs((*r)[k]));
+      for (std::size_t k = 0; k < pair.coefficients->size(); ++k) {
+        entry.coefficients[k].push_back(std::fabs((*pair.coefficients)[k]));
+      }
     }
-    if (entry.baseSecond && SecondScales(pair) == entry.baseSecond) ++entry.secondSame;
+    if (entry.baseSecond && pair.second == entry.baseSecond) ++entry.secondSame;
   }
 }
 

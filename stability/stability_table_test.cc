@@ -166,6 +166,17 @@ TEST(StabilityCollectTest, NamesEveryReplicateItCannotCount) {
             0u)
       << study.leftOut[3];
 
+  // Read by four threads, folded in the same order.
+  for (int threads : {2, 4, 16}) {
+    CollectedStudy again = CollectStudy(runs, [&](const std::string& path) {
+      auto it = files.find(path);
+      if (it == files.end()) throw std::runtime_error(path + ": file not found");
+      return it->second;
+    }, threads);
+    EXPECT_EQ(again.leftOut, study.leftOut) << threads;
+    EXPECT_EQ(StabilityCsv(again.tally, nullptr), StabilityCsv(study.tally, nullptr)) << threads;
+  }
+
   files.erase(runs[0].dir + "/results.jsonl");
   EXPECT_TRUE(CollectStudy(runs, [&](const std::string& path) {
                 if (!files.count(path)) throw std::runtime_error("missing");

@@ -92,20 +92,20 @@ std::optional<std::vector<PlannedRun>> WritePlan(text::Platform& platform,
 }
 
 int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
-            const std::string& outDir, const std::string& codebookPath) {
+            const std::string& outDir, const std::string& codebookPath, int jobs) {
   std::optional<report::Codebook> codebook;
   if (!codebookPath.empty()) {
     try {
-      codebook = report::ReadCodebook(codebookPath);
+      codebook = report::ReadCodebook(codebookPath, platform);
     } catch (const std::exception& failure) {
       Say(platform, failure.what());
       return 1;
     }
   }
-  CollectedStudy study = CollectStudy(runs, [](const std::string& path) {
+  CollectedStudy study = CollectStudy(runs, [&platform](const std::string& path) {
     std::vector<std::string> notes;
-    return report::ReadResults(path, &notes);
-  });
+    return report::ReadResults(path, &notes, platform);
+  }, jobs);
   if (study.baseProblem) {
     Say(platform, "the base run (" + runs[0].dir + ") cannot be used: " + *study.baseProblem);
     return 1;
@@ -151,7 +151,7 @@ int RunStudy(text::Platform& platform, const StabilityOptions& options, const st
   const int jobs = options.jobs > 0 ? options.jobs : platform.AvailableProcessors();
   RunLines(lines, jobs, TerminalProgress(static_cast<int>(lines.size())));
   const StudyFacts facts = FactsOf(options, cwd);
-  return Collect(platform, *runs, AbsolutePath(options.outDir, cwd), facts.codebookPath);
+  return Collect(platform, *runs, AbsolutePath(options.outDir, cwd), facts.codebookPath, jobs);
 }
 
 int PlanOnly(text::Platform& platform, const StabilityOptions& options, const std::string& cwd,
@@ -186,7 +186,8 @@ int CollectOnly(text::Platform& platform, const StabilityOptions& options,
   }
   const std::string codebook =
       options.codebookPath.empty() ? facts.codebookPath : AbsolutePath(options.codebookPath, cwd);
-  return Collect(platform, StudyRuns(facts, outDir), outDir, codebook);
+  const int jobs = options.jobs > 0 ? options.jobs : platform.AvailableProcessors();
+  return Collect(platform, StudyRuns(facts, outDir), outDir, codebook, jobs);
 }
 
 }  // namespace stability

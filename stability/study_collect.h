@@ -29,7 +29,11 @@ struct CollectedStudy {
 // naming the file when it cannot.
 using ResultsSource = std::function<report::Results(const std::string& path)>;
 
-CollectedStudy CollectStudy(const std::vector<PlannedRun>& runs, const ResultsSource& read);
+// Reads up to `threads` results files at a time (each whole file in memory
+// while it is read) and folds them into the tally in the plan's order, so
+// that the tally is the same for any number of threads.
+CollectedStudy CollectStudy(const std::vector<PlannedRun>& runs, const ResultsSource& read,
+                            int threads = 1);
 
 }  // namespace stability
 
