@@ -37,7 +37,7 @@ case $mode in
   slurm)
     . "$source/tests/stability/local_slurm.sh"
     slurm_start "$work/cluster"
-    (cd / && sbatch --wait --quiet "$work/plan/stability.sbatch") ||
+    (cd / && slurm_run_array "$work/plan/stability.sbatch") ||
       { tail -20 "$work/cluster/slurmctld.log" "$work/cluster/slurmd.log" >&2; fail "the job array failed"; }
     slurm_stop
     ;;
