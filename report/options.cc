@@ -16,7 +16,8 @@ text::OptionRule FileOption(const char* name, std::string* target) {
 
 const char kSynopsis[] =
     "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv [--data ORIGINAL]]\n"
-    "                       [--labels LABELS.TXT] [--stability stability.csv] [--excel]\n";
+    "                       [--labels LABELS.TXT] [--stability stability.csv] [--excel]\n"
+    "                       [--progress|--no-progress]\n";
 
 }  // namespace
 
@@ -32,6 +33,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       {"--excel", false,
        [&o](const std::string&) {
          o.excel = true;
+         return std::string();
+       }},
+      {"--progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOn;
+         return std::string();
+       }},
+      {"--no-progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOff;
          return std::string();
        }},
   };
@@ -79,6 +90,10 @@ std::string UsageText() {
          "                           run: report.html gets a Stability section\n"
          "  --excel                  tables for spreadsheets in comma-decimal locales\n"
          "                           (byte order mark, ';' between fields, decimal comma)\n"
+         "  --progress               say how far the report is on standard error even\n"
+         "                           when it is not a terminal (plain lines); on a\n"
+         "                           terminal the line is shown by default\n"
+         "  --no-progress            never\n"
          "  --help, --version\n"
          "\n"
          "Exit status: 0 done, 1 bad input or a write failure (nothing written), 2 bad usage,\n"

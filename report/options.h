@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/option_reader.h"
+#include "text/progress.h"
 
 namespace report {
 
@@ -21,6 +22,8 @@ struct ReportOptions {
   // Tables for spreadsheets in comma-decimal locales: a byte order mark,
   // ";" between fields and "," in decimal numbers.
   bool excel = false;
+  // --progress, --no-progress: the line saying how far the report is.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
 };
 
 using text::CommandAction;

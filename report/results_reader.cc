@@ -442,7 +442,7 @@ EndRecord ReadEnd(const Record& in) {
 }  // namespace
 
 Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes) {
+                     std::vector<std::string>* notes, text::ProgressLine* progress) {
   Results results;
   results.path = path;
   if (bytes.empty()) throw ReportError(path, 0, "is empty, not a merovant results file");
@@ -450,6 +450,10 @@ Results ParseResults(std::string_view bytes, const std::string& path,
   std::int64_t line = 0;
   std::size_t start = 0;
   while (start < bytes.size()) {
+    if (progress != nullptr) {
+      progress->ShowFraction("reading", static_cast<double>(start) /
+                                            static_cast<double>(bytes.size()));
+    }
     ++line;
     std::size_t stop = bytes.find('\n', start);
     if (stop == std::string_view::npos) {
@@ -495,8 +499,8 @@ Results ParseResults(std::string_view bytes, const std::string& path,
 }
 
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    text::Platform& platform) {
-  return ParseResults(ReadInputFile(path, platform), path, notes);
+                    text::Platform& platform, text::ProgressLine* progress) {
+  return ParseResults(ReadInputFile(path, platform), path, notes, progress);
 }
 
 }  // namespace report

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 
 #include "report/codebook.h"
 #include "report/results_reader.h"
@@ -13,6 +12,7 @@
 #include "stability/stability_table.h"
 #include "stability/study_collect.h"
 #include "text/platform.h"
+#include "text/progress.h"
 
 namespace stability {
 
@@ -129,17 +129,6 @@ int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
   return 0;
 }
 
-// "N of T runs done" on a terminal, rewritten in place.
-ProgressHook TerminalProgress(int total) {
-  if (!isatty(STDERR_FILENO)) return nullptr;
-  return [total](int ended, int) {
-    std::string line = "\r" + std::string(kProgram) + std::to_string(ended) + " of " +
-                       std::to_string(total) + " runs done";
-    if (ended == total) line += "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
-  };
-}
-
 }  // namespace
 
 int RunStudy(text::Platform& platform, const StabilityOptions& options, const std::string& cwd,
@@ -149,7 +138,16 @@ int RunStudy(text::Platform& platform, const StabilityOptions& options, const st
   std::vector<std::string> lines;
   for (const PlannedRun& run : *runs) lines.push_back(run.command);
   const int jobs = options.jobs > 0 ? options.jobs : platform.AvailableProcessors();
-  RunLines(lines, jobs, TerminalProgress(static_cast<int>(lines.size())));
+  {
+    text::ProgressLine progress(&platform,
+                                text::ChooseProgressMode(platform, options.progress, true),
+                                kProgram);
+    const auto total = static_cast<std::int64_t>(lines.size());
+    RunLines(lines, jobs, [&progress, total](int ended, int) {
+      if (progress.Due()) progress.ShowDone(ended, total, "runs");
+    });
+    progress.Finish(text::ShareText(total, total, "runs"));
+  }
   const StudyFacts facts = FactsOf(options, cwd);
   return Collect(platform, *runs, AbsolutePath(options.outDir, cwd), facts.codebookPath, jobs);
 }

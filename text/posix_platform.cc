@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -511,13 +512,29 @@ ClockReading PosixPlatform::Now() {
   return r;
 }
 
+std::int64_t PosixPlatform::SteadyNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 IoStatus PosixPlatform::ConsoleWrite(std::string_view bytes) {
   return WriteFully(STDOUT_FILENO, bytes);
 }
 
-void PosixPlatform::ErrorWrite(std::string_view bytes) { (void)WriteFully(STDERR_FILENO, bytes); }
+void PosixPlatform::WriteErrorBytes(std::string_view bytes) {
+  (void)WriteFully(STDERR_FILENO, bytes);
+}
 
 bool PosixPlatform::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool PosixPlatform::ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+int PosixPlatform::ErrorTerminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 bool PosixPlatform::ErrorIsConsole() {
   struct stat out, err;

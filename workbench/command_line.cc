@@ -64,6 +64,16 @@ std::vector<text::OptionRule> Rules(RunOptions& options) {
        }},
       {"--resample", true, SeedRule("--resample", &options.resampleSeed), "a seed"},
       {"--permute-order", true, SeedRule("--permute-order", &options.permuteOrderSeed), "a seed"},
+      {"--progress", false,
+       [&options](const std::string&) {
+         options.progress = text::ProgressChoice::kOn;
+         return std::string();
+       }},
+      {"--no-progress", false,
+       [&options](const std::string&) {
+         options.progress = text::ProgressChoice::kOff;
+         return std::string();
+       }},
   };
   for (std::size_t q = 0; q < kQuestionCount; ++q) {
     const Question& question = QuestionFor(static_cast<QuestionId>(q));
@@ -93,7 +103,7 @@ std::string UsageLines() {
   return "Usage: merovant [--data-dir DIR] [--out-dir DIR] [--list FILE] [--variables M|all]\n"
          "                [--sample-size N|auto] [--first K] [--results FILE]\n"
          "                [--jobs N] [--jobs-report] [--resample SEED]\n"
-         "                [--permute-order SEED]\n"
+         "                [--permute-order SEED] [--progress|--no-progress]\n"
          "       merovant --help | --version\n";
 }
 
@@ -137,6 +147,12 @@ std::string HelpText(bool utf8) {
       "  --permute-order SEED\n"
       "                  the pairs taken with the variables in an order drawn\n"
       "                  from SEED; each pair keeps its numbers and roles\n"
+      "  --progress      a line on standard error saying how far the pairs are, and\n"
+      "                  about how long they still take: plain lines when standard\n"
+      "                  error is not a terminal (by default the line is shown\n"
+      "                  only when standard error is a terminal and standard\n"
+      "                  output is not)\n"
+      "  --no-progress   no such line\n"
       "\n"
       "The whole run in one line, on the example survey (examples/survey in the\n"
       "source tree, share/merovant/survey under the installation prefix):\n"

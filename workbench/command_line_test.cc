@@ -54,6 +54,24 @@ TEST(AnswerOptionsTest, EachOptionAnswersItsQuestionWithTheLineAsGiven) {
   EXPECT_FALSE(Given(ParseCommandLine({"--list", "v"}).options.given, QuestionId::kFirst));
 }
 
+TEST(ProgressOptionTest, LeftToTheRunUnlessGivenAndTheLaterOneWins) {
+  struct Case {
+    std::vector<std::string> args;
+    text::ProgressChoice expected;
+  } cases[] = {
+      {{}, text::ProgressChoice::kAuto},
+      {{"--progress"}, text::ProgressChoice::kOn},
+      {{"--no-progress"}, text::ProgressChoice::kOff},
+      {{"--progress", "--no-progress"}, text::ProgressChoice::kOff},
+      {{"--no-progress", "--jobs", "2", "--progress"}, text::ProgressChoice::kOn},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = ParseCommandLine(c.args);
+    ASSERT_EQ(line.action, CommandAction::kRun) << line.problem;
+    EXPECT_EQ(line.options.progress, c.expected) << c.args.size();
+  }
+}
+
 TEST(CommandLineOptionsTest, TakesTheRunsOptions) {
   CommandLine line = ParseCommandLine({"--jobs", "8", "--jobs-report", "--results=r.jsonl"});
   ASSERT_EQ(line.action, CommandAction::kRun) << line.problem;

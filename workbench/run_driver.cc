@@ -19,6 +19,7 @@
 #include "workbench/draws.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_jobs.h"
+#include "workbench/pair_progress.h"
 #include "workbench/results_writer.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
@@ -94,6 +95,12 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
+// The line is for a run whose console goes to a file: on a terminal the
+// console itself shows how far the pairs are.
+text::ProgressMode ProgressModeFor(text::Platform& platform, const RunOptions& options) {
+  return text::ChooseProgressMode(platform, options.progress, !platform.ConsoleIsTerminal());
+}
+
 // The pairs of variables first..last in the order the loop takes them: row
 // by row in list order, or with --permute-order row by row in a drawn order
 // of the variables. A pair keeps its numbers either way (i < j, i the
@@ -119,6 +126,9 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
   const std::vector<PairRef> pairs =
       PairsInOrder(RoundToInt(run.firstVariable), run.variableCountM, options.permuteOrderSeed);
   const bool report = options.jobsReport;
+  text::Platform& platform = run.console->platform();
+  PairProgress progress(&platform, ProgressModeFor(platform, options),
+                        RoundToInt(run.firstVariable), run.variableCountM);
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {
@@ -146,7 +156,10 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
       RunPair(run);
     }
     if (results != nullptr) results->WritePair(run.pair);
+    const PairEnding& ending = run.pair.ending;
+    progress.Take(i, j, ending.pass, ending.checked, ending.retained);
   }
+  progress.Finish();
   run.summaryLine.Close(*run.files);
   if (report) ReportJobs(run, ahead ? ahead->counts() : PairJobCounts{0, 0, pairs.size()}, jobs);
 }

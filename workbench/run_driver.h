@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "text/progress.h"
 #include "workbench/questions.h"
 
 namespace text {
@@ -24,6 +25,8 @@ struct RunOptions {
   // takes as many as the platform has processors for the run.
   int jobs = 1;
   bool jobsReport = false;  // --jobs-report: a note of how the pairs were done
+  // --progress, --no-progress: the progress line of the pair loop.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
   // --resample SEED: the cases drawn with replacement (draws.h); none for
   // the cases as they are.
   std::optional<std::uint64_t> resampleSeed{};

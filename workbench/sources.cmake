@@ -16,6 +16,7 @@ set(WORKBENCH_SOURCES
     pair_analysis.cc
     pair_jobs.cc
     pair_output.cc
+    pair_progress.cc
     pass_record.cc
     pass_result.cc
     questions.cc
