@@ -20,8 +20,11 @@ answers=(--list d:VARS.TXT --variables 10 --sample-size 600 --first 1)
 study=(--replicates 8 --kind both --seed 2027 "${answers[@]}")
 fail() { echo "plan_runs.sh $mode: $*" >&2; exit 1; }
 
-"$program" "$survey" "$work/direct" "${study[@]}" --jobs 4 2> "$work/direct.err" ||
+"$program" "$survey" "$work/direct" "${study[@]}" --jobs 4 --progress 2> "$work/direct.err" ||
   { cat "$work/direct.err" >&2; fail "the direct run failed"; }
+# Into a file, the progress line ends with the whole count.
+grep -qx "merovant-stability: 9 of 9 runs (100%)" "$work/direct.err" ||
+  { cat "$work/direct.err" >&2; fail "no last progress line"; }
 [ "$(wc -l < "$work/direct/stability.csv")" -gt 1 ] || fail "the direct run retained no pair"
 
 "$program" --plan "$survey" "$work/plan" "${study[@]}" 2> "$work/plan.err" ||
