@@ -28,18 +28,6 @@ std::optional<ReplicateKind> KindFromWord(const std::string& word) {
 
 namespace {
 
-// A whole number from 1 to `most`, in plain decimal digits.
-std::optional<int> CountValue(const std::string& text, int most) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > most) return std::nullopt;
-  return value;
-}
-
 text::OptionRule TextOption(const char* name, std::string* target) {
   return {name, true, [target](const std::string& value) {
             *target = value;
@@ -49,7 +37,7 @@ text::OptionRule TextOption(const char* name, std::string* target) {
 
 text::OptionRule CountOption(const char* name, int most, int* target) {
   return {name, true, [name, most, target](const std::string& value) {
-            std::optional<int> count = CountValue(value, most);
+            std::optional<int> count = text::CountValue(value, most);
             if (!count) {
               return std::string(name) + " takes a whole number from 1 to " +
                      std::to_string(most) + ", not '" + value + "'";
@@ -67,7 +55,7 @@ text::OptionRule ModeOption(const char* name, StudyMode mode, StudyMode* target)
 }
 
 std::vector<text::OptionRule> Rules(StabilityOptions& o) {
-  return {
+  std::vector<text::OptionRule> rules = {
       ModeOption("--plan", StudyMode::kPlan, &o.mode),
       ModeOption("--collect", StudyMode::kCollect, &o.mode),
       CountOption("--replicates", kMaxReplicates, &o.replicates),
@@ -95,17 +83,9 @@ std::vector<text::OptionRule> Rules(StabilityOptions& o) {
       TextOption("--first", &o.first),
       TextOption("--codebook", &o.codebookPath),
       TextOption("--merovant", &o.merovantPath),
-      {"--progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOn;
-         return std::string();
-       }},
-      {"--no-progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOff;
-         return std::string();
-       }},
   };
+  for (text::OptionRule& rule : text::ProgressOptions(&o.progress)) rules.push_back(rule);
+  return rules;
 }
 
 }  // namespace
