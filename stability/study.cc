@@ -106,11 +106,21 @@ int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
     std::vector<std::string> notes;
     return report::ReadResults(path, &notes, platform);
   }, jobs);
+  // Where a run's own messages are, when it left any.
+  auto messages = [&platform](const PlannedRun& run) {
+    const std::string errors = Join(run.dir, kRunErrorsName);
+    std::string bytes;
+    if (!platform.ReadTail(errors, 1, &bytes).ok || bytes.empty()) return std::string();
+    return " (its messages: " + errors + ")";
+  };
   if (study.baseProblem) {
-    Say(platform, "the base run (" + runs[0].dir + ") cannot be used: " + *study.baseProblem);
+    Say(platform, "the base run (" + runs[0].dir + ") cannot be used: " + *study.baseProblem +
+                      messages(runs[0]));
     return 1;
   }
-  for (const std::string& why : study.leftOut) Say(platform, "replicate " + why + "; left out");
+  for (const LeftOut& out : study.leftOut) {
+    Say(platform, "replicate " + out.run->name + ": " + out.why + messages(*out.run) + "; left out");
+  }
   const int planned = static_cast<int>(runs.size()) - 1;
   if (study.tally.replicates() == 0) {
     Say(platform, "none of the " + std::to_string(planned) + " replicates can be used");

@@ -67,7 +67,7 @@ void Fold(const PlannedRun& run, bool base, ReadOutcome& outcome, CollectedStudy
       study->tally.AddBase(outcome.outcomes);
     }
   } else if (outcome.problem) {
-    study->leftOut.push_back(run.name + ": " + *outcome.problem);
+    study->leftOut.push_back({&run, *outcome.problem});
   } else {
     study->tally.AddReplicate(outcome.outcomes);
   }

@@ -19,10 +19,17 @@ namespace stability {
 // Why a run's results cannot be counted; none when they can.
 std::optional<std::string> RunProblem(const report::Results& results, const PlannedRun& run);
 
+// A replicate left out, and why.
+struct LeftOut {
+  const PlannedRun* run = nullptr;
+  std::string why;
+  bool operator==(const LeftOut&) const = default;
+};
+
 struct CollectedStudy {
   StabilityTally tally;
   std::optional<std::string> baseProblem;  // the base run cannot be used
-  std::vector<std::string> leftOut;        // "0007: why", one per replicate left out
+  std::vector<LeftOut> leftOut;            // in the plan's order
 };
 
 // Reads the results file of a run: throws std::exception with a message

@@ -64,6 +64,9 @@ case $mode in
         { cat "$work/collect.err" >&2; fail "replicate $r is not named as left out"; }
     done
     [ "$(grep -c "left out$" "$work/collect.err")" = 3 ] || fail "other replicates named"
+    # The failed run's own messages are pointed to.
+    grep -q "^merovant-stability: replicate 0006: the run ended with \"error\": Error 53 .*(its messages: $work/plan/replicates/0006/errors.txt); left out$" "$work/collect.err" ||
+      { cat "$work/collect.err" >&2; fail "replicate 6's messages are not pointed to"; }
     # Every row counts the five replicates left.
     cut -d, -f10 "$work/plan/stability.csv" | tail -n +2 | sort -u | grep -qx 5 ||
       fail "rows do not count the 5 replicates left"
