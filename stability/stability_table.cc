@@ -71,25 +71,27 @@ std::optional<std::pair<StepMap, StepMap>> SecondScales(const report::PairRecord
   return std::make_pair(StepsOf(*third), StepsOf(*fourth));
 }
 
+PairOutcome OutcomeOf(const report::RunRecord& run, const report::PairRecord& pair) {
+  PairOutcome outcome;
+  outcome.i = pair.i;
+  outcome.j = pair.j;
+  outcome.nameI = pair.nameI;
+  outcome.nameJ = pair.nameJ;
+  if (const report::VariableRecord* v = run.Variable(pair.i)) outcome.remarkI = v->remark;
+  if (const report::VariableRecord* v = run.Variable(pair.j)) outcome.remarkJ = v->remark;
+  outcome.retained = pair.retained;
+  for (const report::PassRecord& pass : pair.passes) {
+    if (pass.pass >= 1 && pass.pass <= kPassCount) outcome.reachedPass[pass.pass - 1] = true;
+  }
+  outcome.coefficients = Coefficients(pair);
+  outcome.second = SecondScales(pair);
+  return outcome;
+}
+
 std::vector<PairOutcome> OutcomesOf(const report::Results& results) {
   std::vector<PairOutcome> outcomes;
   outcomes.reserve(results.pairs.size());
-  for (const report::PairRecord& pair : results.pairs) {
-    PairOutcome outcome;
-    outcome.i = pair.i;
-    outcome.j = pair.j;
-    outcome.nameI = pair.nameI;
-    outcome.nameJ = pair.nameJ;
-    if (const report::VariableRecord* v = results.run.Variable(pair.i)) outcome.remarkI = v->remark;
-    if (const report::VariableRecord* v = results.run.Variable(pair.j)) outcome.remarkJ = v->remark;
-    outcome.retained = pair.retained;
-    for (const report::PassRecord& pass : pair.passes) {
-      if (pass.pass >= 1 && pass.pass <= kPassCount) outcome.reachedPass[pass.pass - 1] = true;
-    }
-    outcome.coefficients = Coefficients(pair);
-    outcome.second = SecondScales(pair);
-    outcomes.push_back(std::move(outcome));
-  }
+  for (const report::PairRecord& pair : results.pairs) outcomes.push_back(OutcomeOf(results.run, pair));
   return outcomes;
 }
 

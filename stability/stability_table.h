@@ -54,6 +54,7 @@ struct PairOutcome {
   std::optional<std::pair<StepMap, StepMap>> second;  // when passes 3 and 4 passed
 };
 
+PairOutcome OutcomeOf(const report::RunRecord& run, const report::PairRecord& pair);
 std::vector<PairOutcome> OutcomesOf(const report::Results& results);
 
 class StabilityTally {

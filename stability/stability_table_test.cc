@@ -149,11 +149,14 @@ TEST(StabilityCollectTest, NamesEveryReplicateItCannotCount) {
   put(5, other);
   files[runs[5].dir + "/results.jsonl"].run.resampleSeed = 12345;
   // Replicate 0004 has no results file at all.
-  CollectedStudy study = CollectStudy(runs, [&](const std::string& path) {
+  // As the reader does: each pair handed over as it is read.
+  auto read = [&](const std::string& path, const report::ResultsHandlers& handlers) {
     auto it = files.find(path);
     if (it == files.end()) throw std::runtime_error(path + ": file not found");
+    for (const report::PairRecord& pair : it->second.pairs) handlers.pair(it->second, pair);
     return it->second;
-  });
+  };
+  CollectedStudy study = CollectStudy(runs, read);
   EXPECT_FALSE(study.baseProblem);
   EXPECT_EQ(study.tally.replicates(), 1);
   ASSERT_EQ(study.leftOut.size(), 4u);
@@ -169,20 +172,13 @@ TEST(StabilityCollectTest, NamesEveryReplicateItCannotCount) {
 
   // Read by four threads, folded in the same order.
   for (int threads : {2, 4, 16}) {
-    CollectedStudy again = CollectStudy(runs, [&](const std::string& path) {
-      auto it = files.find(path);
-      if (it == files.end()) throw std::runtime_error(path + ": file not found");
-      return it->second;
-    }, threads);
+    CollectedStudy again = CollectStudy(runs, read, threads);
     EXPECT_EQ(again.leftOut, study.leftOut) << threads;
     EXPECT_EQ(StabilityCsv(again.tally, nullptr), StabilityCsv(study.tally, nullptr)) << threads;
   }
 
   files.erase(runs[0].dir + "/results.jsonl");
-  EXPECT_TRUE(CollectStudy(runs, [&](const std::string& path) {
-                if (!files.count(path)) throw std::runtime_error("missing");
-                return files[path];
-              }).baseProblem);
+  EXPECT_TRUE(CollectStudy(runs, read).baseProblem);
 }
 
 }  // namespace

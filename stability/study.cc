@@ -102,9 +102,10 @@ int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
       return 1;
     }
   }
-  CollectedStudy study = CollectStudy(runs, [&platform](const std::string& path) {
+  CollectedStudy study = CollectStudy(runs, [&platform](const std::string& path,
+                                                       const report::ResultsHandlers& handlers) {
     std::vector<std::string> notes;
-    return report::ReadResults(path, &notes, platform);
+    return report::ReadResults(path, &notes, handlers, platform);
   }, jobs);
   // Where a run's own messages are, when it left any.
   auto messages = [&platform](const PlannedRun& run) {

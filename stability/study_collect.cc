@@ -50,10 +50,16 @@ struct ReadOutcome {
 ReadOutcome ReadRun(const PlannedRun& run, const ResultsSource& read) {
   ReadOutcome outcome;
   try {
-    report::Results results = read(run.dir + "/" + kRunResultsName);
+    // Each pair as it is read: the reader need not keep them all.
+    report::ResultsHandlers handlers;
+    handlers.pair = [&outcome](const report::Results& results, const report::PairRecord& pair) {
+      outcome.outcomes.push_back(OutcomeOf(results.run, pair));
+    };
+    report::Results results = read(run.dir + "/" + kRunResultsName, handlers);
     outcome.problem = RunProblem(results, run);
-    if (!outcome.problem) outcome.outcomes = OutcomesOf(results);
+    if (outcome.problem) outcome.outcomes.clear();
   } catch (const std::exception& failure) {
+    outcome.outcomes.clear();
     outcome.problem = failure.what();
   }
   return outcome;

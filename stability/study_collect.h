@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/results_model.h"
+#include "report/results_reader.h"
 #include "stability/replicate_plan.h"
 #include "stability/stability_table.h"
 
@@ -32,9 +33,11 @@ struct CollectedStudy {
   std::vector<LeftOut> leftOut;            // in the plan's order
 };
 
-// Reads the results file of a run: throws std::exception with a message
-// naming the file when it cannot.
-using ResultsSource = std::function<report::Results(const std::string& path)>;
+// Reads the results file of a run, handing each pair record to `handlers`
+// as it is read: throws std::exception with a message naming the file when
+// it cannot.
+using ResultsSource = std::function<report::Results(const std::string& path,
+                                                    const report::ResultsHandlers& handlers)>;
 
 // Reads up to `threads` results files at a time (each whole file in memory
 // while it is read) and folds them into the tally in the plan's order, so
