@@ -39,9 +39,9 @@ struct CollectedStudy {
 using ResultsSource = std::function<report::Results(const std::string& path,
                                                     const report::ResultsHandlers& handlers)>;
 
-// Reads up to `threads` results files at a time (each whole file in memory
-// while it is read) and folds them into the tally in the plan's order, so
-// that the tally is the same for any number of threads.
+// Reads up to `threads` results files at a time and folds them into the
+// tally in the plan's order, so that the tally is the same for any number
+// of threads.
 CollectedStudy CollectStudy(const std::vector<PlannedRun>& runs, const ResultsSource& read,
                             int threads = 1);
 
