@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "text/text_writer.h"
+#include "workbench/file_numbers.h"
+#include "workbench/pair_effects.h"
 #include "workbench/category_ordering_carry.h"
 #include "workbench/category_ordering_internal.h"
 #include "workbench/stages.h"
@@ -757,7 +759,7 @@ bool OrderCategories(RunState& run, PassState& pass) {
       pass.ProfileCorrelation(1, b) = RowCorrelation(sums[1], sums[At(b)], products, rc);
     }
     carry = OrderingCarry{};
-    text::TextWriter& listing = ListingOut(run);
+    text::TextWriter& listing = run.effects->Listing();
     listing.WriteLiteral("EINE KATEGORIE IST KONSTANTE, ABBRUCH!");
     listing.EndLine();
     return false;

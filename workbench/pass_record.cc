@@ -63,7 +63,7 @@ std::vector<ElseCode> CodesSentToCaseElse(const RunState& run, const PassRecord&
   for (std::int32_t code : record.codesBefore) {
     if (std::binary_search(listed.begin(), listed.end(), code)) continue;
     const float mapped = code >= 0 && code <= kMaxCode
-                             ? run.carried.Read(run.RecodeMap[At(record.pass)][At(code)])
+                             ? run.carried.Read(CarriedTable::kRecodeMap, record.pass, code)
                              : 0.0f;
     codes.push_back(ElseCode{code, mapped});
   }

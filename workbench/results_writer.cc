@@ -102,12 +102,12 @@ ResultsJson Codes(const std::vector<std::int32_t>& codes) {
   return list;
 }
 
-const Variable* VariableAt(const RunState& run, int index) {
+const Variable* VariableAt(const RunAnswers& run, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= run.variables.size()) return nullptr;
   return &run.variables[static_cast<std::size_t>(index)];
 }
 
-void PutName(ResultsJson& object, const std::string& key, const RunState& run, int index) {
+void PutName(ResultsJson& object, const std::string& key, const RunAnswers& run, int index) {
   const Variable* variable = VariableAt(run, index);
   PutDataText(object, key, variable != nullptr ? variable->name : std::string());
 }
@@ -124,7 +124,7 @@ ResultsJson VariableJson(int index, const Variable& variable) {
   return v;
 }
 
-ResultsJson PassJson(const PassRecord& pass, const RunState& run) {
+ResultsJson PassJson(const PassRecord& pass, const RunAnswers& run) {
   ResultsJson p;
   p["pass"] = pass.pass;
   p["scaled"] = pass.scaled;
@@ -283,7 +283,7 @@ void PutDataText(ResultsJson& object, const std::string& key, std::string_view b
   }
 }
 
-ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run) {
+ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run) {
   ResultsJson r;
   r["record"] = "run";
   r["format"] = kResultsFormat;
@@ -315,7 +315,7 @@ ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run) {
   return r;
 }
 
-ResultsJson PairRecordJson(const PairRecord& pair, const RunState& run) {
+ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run) {
   ResultsJson r;
   r["record"] = "pair";
   r["i"] = pair.i;
@@ -429,7 +429,7 @@ std::optional<std::string> ResultsWriter::Open() {
   return std::nullopt;
 }
 
-void ResultsWriter::Start(const RunState& run, RunFacts facts) {
+void ResultsWriter::Start(const RunAnswers& run, RunFacts facts) {
   run_ = &run;
   facts_ = std::move(facts);
   PrepareSignalEnds();

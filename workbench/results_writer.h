@@ -21,7 +21,7 @@
 
 namespace workbench {
 
-struct RunState;
+struct RunAnswers;
 
 // Reals go out as 32-bit floats (the shortest decimal that reads back to the
 // stored value); keys keep the order in which they are set.
@@ -68,8 +68,8 @@ struct EndFacts {
   std::optional<std::vector<std::string>> collated;
 };
 
-ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run);
-ResultsJson PairRecordJson(const PairRecord& pair, const RunState& run);
+ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run);
+ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run);
 ResultsJson EndRecordJson(const EndFacts& facts);
 
 // A record as one line of the file.
@@ -86,7 +86,7 @@ class ResultsWriter {
   std::optional<std::string> Open();
 
   // The run state the records describe; set before anything is written.
-  void Start(const RunState& run, RunFacts facts);
+  void Start(const RunAnswers& run, RunFacts facts);
   void AnswersGiven();
   // Writes the run record (the variable list has been read).
   void WriteRun();
@@ -117,7 +117,7 @@ class ResultsWriter {
   text::Platform& platform_;
   std::string path_;
   int fd_ = -1;
-  const RunState* run_ = nullptr;
+  const RunAnswers* run_ = nullptr;
   RunFacts facts_;
   bool runWritten_ = false;
   bool ended_ = false;

@@ -93,8 +93,8 @@ TEST(ResultsJsonTest, RealsAreTheShortestTextOfTheStoredFloat) {
   EXPECT_EQ(record.dump(), "{\"r\":null}");
 }
 
-RunState TwoVariables() {
-  RunState run;
+RunAnswers TwoVariables() {
+  RunAnswers run;
   run.variables.assign(3, Variable{});
   run.variables[1].name = "A1";
   run.variables[2].name = "B\x84";  // code page 437
@@ -122,7 +122,7 @@ PairRecord CheckedPair(bool defined, bool retained, float r12, float r34, float 
 }
 
 TEST(ResultsJsonTest, RetainedPairCarriesTheCorrelationLineAsPrinted) {
-  const RunState run = TwoVariables();
+  const RunAnswers run = TwoVariables();
   const ResultsJson r = PairRecordJson(CheckedPair(true, true, 1.0f, -1.0f, 1.0f), run);
   EXPECT_EQ(r["decision"], "retained");
   EXPECT_EQ(r["reason"], "retained");
@@ -140,7 +140,7 @@ TEST(ResultsJsonTest, RetainedPairCarriesTheCorrelationLineAsPrinted) {
 }
 
 TEST(ResultsJsonTest, DroppedPairsSayWhy) {
-  const RunState run = TwoVariables();
+  const RunAnswers run = TwoVariables();
   struct Case {
     PairRecord pair;
     const char* reason;
@@ -181,7 +181,7 @@ class ResultsWriterTest : public ::testing::Test {
   std::string dir = testing_support::MakeTempDir();
   std::string path = dir + "/run.jsonl";
   FakePlatform platform;
-  RunState run = TwoVariables();
+  RunAnswers run = TwoVariables();
 
   ~ResultsWriterTest() override {
     std::error_code ec;

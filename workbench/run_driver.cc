@@ -18,6 +18,7 @@
 #include "workbench/dialogue.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_jobs.h"
+#include "workbench/pair_output.h"
 #include "workbench/results_writer.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
@@ -50,7 +51,7 @@ std::string PairText(int i, int j) { return "(" + std::to_string(i) + ", " + std
 // A run ended by a key leaves no collation behind; say where it stopped and
 // how to go on, since the first-variable answer cannot start inside a row.
 void ReportKeyEnd(RunState& run, int i, int j) {
-  const VariableList& variables = run.variables;
+  const VariableList& variables = run.answers.variables;
   // With piped input the "key" is whatever follows the answers, which the
   // user may not have meant as one (answers piped in as well as given).
   std::string cause = run.console->platform().InputIsTerminal()
@@ -85,9 +86,9 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
-void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
-  const int first = RoundToInt(run.firstVariable);
-  const int last = run.variableCountM;
+void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report, bool lockstep) {
+  const int first = RoundToInt(run.answers.firstVariable);
+  const int last = run.answers.variableCountM;
   std::vector<PairRef> pairs;
   for (int i = first; i <= last; ++i) {
     for (int j = i + 1; j <= last; ++j) pairs.push_back({i, j});
@@ -96,7 +97,7 @@ void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report) {
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {
     try {
-      ahead.emplace(run, pairs, jobs);
+      ahead.emplace(run, pairs, jobs, lockstep);
     } catch (const std::system_error&) {
       // No thread to be had: the pairs one after the other, as with one job.
       ahead.reset();
@@ -208,10 +209,12 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   run.console = &console;
   run.files = &files;
   run.results = resultsOut;
+  DirectEffects effects(run);
+  run.effects = &effects;
   if (!HoldOutputDirectory(files)) return text::kExitError;
   if (resultsOut != nullptr) {
-    run.recordPasses = true;
-    resultsOut->Start(run, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
+    run.answers.recordPasses = true;
+    resultsOut->Start(run.answers, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
                                     options.outDir, false, false});
   }
   SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
@@ -233,7 +236,8 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             // keys.
             if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
             console.Flush();
-            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport);
+            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport,
+                     options.aheadInLockstep);
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {

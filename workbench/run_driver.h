@@ -22,6 +22,9 @@ struct RunOptions {
   // takes as many as the platform has processors for the run.
   int jobs = 1;
   bool jobsReport = false;  // --jobs-report: a note of how the pairs were done
+  // For tests, no option: the threads run ahead in lockstep, so that what is
+  // taken and what run again does not depend on their scheduling.
+  bool aheadInLockstep = false;
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error

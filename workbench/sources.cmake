@@ -1,9 +1,9 @@
 # The sources of the workbench library (everything of merovant but main.cc),
 # listed once for the build and the fuzz targets.
 set(WORKBENCH_SOURCES
+    ahead_board.cc
     carried_state.cc
     case_file.cc
-    case_pairs.cc
     category_combination.cc
     category_ordering.cc
     combination_rules.cc
@@ -27,5 +27,6 @@ set(WORKBENCH_SOURCES
     summary_line.cc
     table_preparation.cc
     variable_list.cc
+    verdict_channel.cc
 )
 list(TRANSFORM WORKBENCH_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
