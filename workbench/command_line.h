@@ -12,9 +12,6 @@
 
 namespace workbench {
 
-// The most threads --jobs takes.
-inline constexpr int kMaxJobs = 256;
-
 enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
 
 struct CommandLine {

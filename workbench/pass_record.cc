@@ -7,7 +7,7 @@
 #include "workbench/pass_state.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
-#include "workbench/stages.h"
+#include "workbench/stage_exits.h"
 #include "workbench/table_index.h"
 
 namespace workbench {

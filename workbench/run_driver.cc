@@ -14,7 +14,6 @@
 #include "text/number_text.h"
 #include "text/program_body.h"
 #include "text/run_time_error.h"
-#include "workbench/command_line.h"
 #include "workbench/dialogue.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_jobs.h"

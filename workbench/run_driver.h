@@ -13,6 +13,9 @@ class Platform;
 
 namespace workbench {
 
+// The most threads --jobs takes.
+inline constexpr int kMaxJobs = 256;
+
 struct RunOptions {
   std::string dataDir = ".";
   std::string outDir = ".";

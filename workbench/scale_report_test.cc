@@ -207,17 +207,22 @@ TEST(ScaleReportTest, ChangeCountIsNeverResetWithinARun) {
   EXPECT_EQ(f.ChangeCount(1), 7.0f);
 }
 
-struct UndefinedCase {
+// Scales rejected at once, before their table: by the neighbour
+// correlations of three categories. Without a scale factor (a logarithm
+// undefined, or a total of 0) nothing is written, not the values nor the
+// maxima; a correlation above 1 gives a positive logarithm and a value past
+// the scale, found by the forward values, after the maximum was fixed.
+struct AtOnceCase {
   const char* what;
   std::vector<float> neighbours;
+  ScaleRejection rejection;
 };
-void PrintTo(const UndefinedCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const AtOnceCase& c, std::ostream* os) { *os << c.what; }
 
-class UndefinedLogarithmTest : public ::testing::TestWithParam<UndefinedCase> {};
+class RejectedAtOnceTest : public ::testing::TestWithParam<AtOnceCase> {};
 
-// Rejected before the scale factor is formed: no values, no maxima, no table.
-TEST_P(UndefinedLogarithmTest, RejectsBeforeAnyValue) {
-  const UndefinedCase& c = GetParam();
+TEST_P(RejectedAtOnceTest, RejectsBeforeTheTable) {
+  const AtOnceCase& c = GetParam();
   StageFixture f;
   PassState pass;
   Scale s = ThreeCodes();
@@ -226,50 +231,32 @@ TEST_P(UndefinedLogarithmTest, RejectsBeforeAnyValue) {
   f.run.carried.Write(CarriedTable::kScaleValue, 1, 2, 7.0f);
   f.run.carried.Write(CarriedTable::kScaleValue, 1, 3, 7.0f);
 
-  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
-  EXPECT_EQ(pass.record.rejection, ScaleRejection::kNoScaleFactor) << c.what;
-  EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
-  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 2), 7.0f) << c.what;
-  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 3), 7.0f) << c.what;
-  EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), 0.0f) << c.what;
-  EXPECT_EQ(f.ChangeCount(1), 0.0f) << c.what;
+  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce);
+  EXPECT_EQ(pass.record.rejection, c.rejection);
+  EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos);
+  EXPECT_EQ(f.ChangeCount(1), 0.0f);
+  if (c.rejection == ScaleRejection::kNoScaleFactor) {
+    EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 2), 7.0f);
+    EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 3), 7.0f);
+    EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), 0.0f);
+  } else {
+    EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), 2.0f);
+  }
 }
+
+constexpr ScaleRejection kNoFactor = ScaleRejection::kNoScaleFactor;
+constexpr ScaleRejection kOutOfRange = ScaleRejection::kValueOutOfRange;
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UndefinedLogarithmTest,
+    Cases, RejectedAtOnceTest,
     ::testing::Values(
-        UndefinedCase{"-1 between the first neighbours", {-1.0f, 0.2f}},
-        UndefinedCase{"-1 between the last neighbours", {0.6f, -1.0f}},
-        UndefinedCase{"just below -1", {0.6f, -1.0000001f}},
-        UndefinedCase{"NaN correlation", {std::numeric_limits<float>::quiet_NaN(), 0.2f}},
-        UndefinedCase{"every neighbour correlates 1: logTotal 0", {1.0f, 1.0f}}));
-
-struct OutOfRangeCase {
-  const char* what;
-  std::vector<float> neighbours;
-};
-void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << c.what; }
-
-class OutOfRangeTest : public ::testing::TestWithParam<OutOfRangeCase> {};
-
-// A correlation above 1 gives a positive logarithm and a value past the
-// scale: rejected after the forward pass, before the table.
-TEST_P(OutOfRangeTest, RejectsBeforeTheTable) {
-  const OutOfRangeCase& c = GetParam();
-  StageFixture f;
-  PassState pass;
-  Scale s = ThreeCodes();
-  s.neighbours = c.neighbours;
-  Prepare(f, pass, s);
-  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
-  EXPECT_EQ(pass.record.rejection, ScaleRejection::kValueOutOfRange) << c.what;
-  EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
-  EXPECT_EQ(f.ChangeCount(1), 0.0f) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OutOfRangeTest,
-                         ::testing::Values(OutOfRangeCase{"value -1", {1.5f, 0.0f}},
-                                           OutOfRangeCase{"value 3", {0.0f, 1.5f}}));
+        AtOnceCase{"-1 between the first neighbours", {-1.0f, 0.2f}, kNoFactor},
+        AtOnceCase{"-1 between the last neighbours", {0.6f, -1.0f}, kNoFactor},
+        AtOnceCase{"just below -1", {0.6f, -1.0000001f}, kNoFactor},
+        AtOnceCase{"NaN correlation", {std::numeric_limits<float>::quiet_NaN(), 0.2f}, kNoFactor},
+        AtOnceCase{"every neighbour correlates 1: logTotal 0", {1.0f, 1.0f}, kNoFactor},
+        AtOnceCase{"value -1", {1.5f, 0.0f}, kOutOfRange},
+        AtOnceCase{"value 3", {0.0f, 1.5f}, kOutOfRange}));
 
 struct EarlyCase {
   const char* what;

@@ -6,6 +6,7 @@ set(WORKBENCH_SOURCES
     case_file.cc
     category_combination.cc
     category_ordering.cc
+    category_ranking.cc
     combination_rules.cc
     command_interpreter.cc
     command_line.cc
@@ -17,7 +18,9 @@ set(WORKBENCH_SOURCES
     pair_output.cc
     pass_record.cc
     pass_result.cc
+    profile_correlations.cc
     questions.cc
+    ranked_chains.cc
     recode_generator.cc
     results_writer.cc
     run_driver.cc

@@ -9,8 +9,6 @@
 
 namespace workbench {
 
-namespace {
-
 // The working tables of a pass are sized once, by the first cycle's counts:
 // later cycles only ever lose scaled categories, never gain any.
 void CreateWorkingTables(PassState& pass, int cc, int rc) {
@@ -29,6 +27,8 @@ void CreateWorkingTables(PassState& pass, int cc, int rc) {
   pass.StartRotation.assign(cells, 0.0f);
   pass.tablesCreated = true;
 }
+
+namespace {
 
 // The codes 0..codeMax whose flag is not 0, ascending. Most flags of a
 // width-3 variable's thousand are 0, so runs of eight whose bits are all
