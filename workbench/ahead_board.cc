@@ -28,7 +28,8 @@ void AheadBoard::KeepWorkers(std::size_t workers) {
   applied_.resize(workers);
 }
 
-void AheadBoard::Queue(std::vector<std::shared_ptr<AheadTask>> fresh) {
+void AheadBoard::Queue(std::vector<std::shared_ptr<AheadTask>> fresh, std::size_t turn) {
+  const std::size_t count = fresh.size();
   {
     MutexLock lock(mutex_);
     for (std::shared_ptr<AheadTask>& task : fresh) {
@@ -36,7 +37,11 @@ void AheadBoard::Queue(std::vector<std::shared_ptr<AheadTask>> fresh) {
       slots_[task->k].task = std::move(task);
     }
   }
-  workCv_.NotifyAll();
+  if (lockstep_) {
+    workCv_.NotifyAll();
+    return;
+  }
+  for (std::size_t n = 0; n < count; n += turn) workCv_.NotifyOne();
 }
 
 bool AheadBoard::AllDone() const {

@@ -70,7 +70,8 @@ class AheadBoard {
   void KeepWorkers(std::size_t workers) EXCLUDES(mutex_);
 
   // The checker's side.
-  void Queue(std::vector<std::shared_ptr<AheadTask>> fresh) EXCLUDES(mutex_);
+  // Wakes a worker per `turn` tasks queued (as many as Claim takes).
+  void Queue(std::vector<std::shared_ptr<AheadTask>> fresh, std::size_t turn) EXCLUDES(mutex_);
   // In lockstep: waits until every queued task is done.
   void AwaitQueuedDone() EXCLUDES(mutex_);
   // The task of pair k once no thread works on it any more: null when the

@@ -101,16 +101,24 @@ void CarriedState::NoteWrite(const float& entry) {
   if (seen_[id] == kWritten) return;
   seen_[id] = kWritten;
   use_.written.push_back(id);
+  use_.before.push_back({id, std::bit_cast<std::uint32_t>(entry)});
+}
+
+void CarriedState::UndoTrackedWrites() {
+  assert(!tracking_);
+  for (auto e = use_.before.rbegin(); e != use_.before.rend(); ++e) SetEntryBits(e->id, e->bits);
 }
 
 bool CarriedState::AddValueChanges(int row, int changes) {
   float& counter = Counter(row);
+  const float old = counter;
   counter = Added(counter, changes);
   const bool enough = counter >= 2.0f;
   if (tracking_) {
     const std::uint32_t id = IdOf(counter);
     // A counter is only ever added to: its verdicts, not its value, are
     // what the pair depends on.
+    if (seen_[id] != kWritten) use_.before.push_back({id, std::bit_cast<std::uint32_t>(old)});
     seen_[id] = kWritten;
     use_.counts.push_back({id, changes, enough});
   }

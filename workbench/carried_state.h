@@ -65,10 +65,14 @@ struct CarriedUse {
   std::vector<CarriedEntry> reads;     // read before the pair wrote them, with the value seen
   std::vector<std::uint32_t> written;  // written by the pair (not the counters)
   std::vector<ChangeCount> counts;     // the counters' additions
+  // Each entry written, counters included, with its value before the pair
+  // first wrote it: what undoes the pair on its own tables.
+  std::vector<CarriedEntry> before;
   void Clear() {
     reads.clear();
     written.clear();
     counts.clear();
+    before.clear();
   }
 };
 
@@ -119,6 +123,10 @@ class CarriedState {
   void StopTracking() { tracking_ = false; }
   bool tracking() const { return tracking_; }
   const CarriedUse& use() const { return use_; }
+  // Once tracking has stopped: sets every entry the tracked pair wrote back
+  // to what it held before, so that a copy of the tables serves the next
+  // pair without being copied afresh.
+  void UndoTrackedWrites();
 
   // Whole entries by number, for the machinery that moves what one copy of
   // the tables did into another (pair_jobs); never tracked.

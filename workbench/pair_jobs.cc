@@ -94,11 +94,13 @@ bool RunLogged(RunState& run, PairRef pair, PairRecorder& recorder) {
 
 std::string PairListingName(int i, int j) { return Digits(j) + "-" + Digits(i) + ".LST"; }
 
-// A thread that runs pairs ahead, and its copies of the tables.
+// A thread that runs pairs ahead on its own copy of the tables. Between
+// pairs the copy holds the committed tables as far as the board has handed
+// them on; a pair runs on it with what the pairs before it left, and both
+// are undone after it, entry by entry (the tables are 84 KiB).
 struct PairJobs::Worker {
   std::size_t number = 0;
-  CarriedState done;        // the committed tables as far as the board has handed them on
-  RunState run;             // a pair run ahead: its tables start from `done`
+  RunState run;
   std::thread thread;
 };
 
@@ -190,7 +192,7 @@ class PairJobs::Checker {
       fresh.push_back(std::move(task));
     }
     if (fresh.empty()) return;
-    board_.Queue(std::move(fresh));
+    board_.Queue(std::move(fresh), kPairsInTurn);
     board_.AwaitQueuedDone();
   }
 
@@ -201,7 +203,6 @@ class PairJobs::Checker {
     const CaseColumn* ci = nullptr;
     const CaseColumn* cj = nullptr;
     if (!ReadyOffTheLoop(loopRun_.cases, pair, &ci, &cj)) return false;
-    const CarriedState before = check_.carried;
     auto recorder = std::make_unique<PairRecorder>(utf8Console_);
     recorder->Begin(pair.i, ci, pair.j, cj);
     bool ran = false;
@@ -211,7 +212,7 @@ class PairJobs::Checker {
       if (ran) ChangedEntries(check_.carried.use(), check_.carried, changes);
     }
     if (!ran) {
-      check_.carried = before;
+      check_.carried.UndoTrackedWrites();
       return false;
     }
     verdict->inOrder = false;
@@ -244,7 +245,7 @@ PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool loc
     workers_[n] = std::make_unique<Worker>();
     workers_[n]->number = n;
     TakeAnswers(run_, workers_[n]->run);
-    workers_[n]->done = run_.carried;
+    workers_[n]->run.carried = run_.carried;
   }
   const sigset_t outside = OutsideSignals();
   sigset_t before;
@@ -299,21 +300,34 @@ void PairJobs::Work(Worker& w) {
 
 namespace {
 
-// The worker's tables brought up to the view: the committed changes it
-// lacked into `done`, then `run` from `done` with what the pairs before
-// left.
-void Apply(CarriedState& done, RunState& run, const AheadBoard::View& view) {
-  for (const CarriedChanges& changes : view.missing) {
-    for (const CarriedEntry& e : *changes) done.SetEntryBits(e.id, e.bits);
-  }
-  run.carried = done;
-  for (const CarriedChanges& left : view.before) {
-    for (const CarriedEntry& e : *left) run.carried.SetEntryBits(e.id, e.bits);
+// The committed changes a worker's tables lacked.
+void CatchUp(CarriedState& tables, const std::vector<CarriedChanges>& missing) {
+  for (const CarriedChanges& changes : missing) {
+    for (const CarriedEntry& e : *changes) tables.SetEntryBits(e.id, e.bits);
   }
 }
 
-// Runs the task on `run`, keeping what it did in the task.
-void RunAhead(RunState& run, AheadTask& task, bool utf8Console) {
+// What the pairs before a pair left, over the committed tables; `undo` gets
+// what it replaced, to be put back by Withdraw.
+void Lay(CarriedState& tables, const std::vector<CarriedChanges>& left,
+         std::vector<CarriedEntry>* undo) {
+  undo->clear();
+  for (const CarriedChanges& changes : left) {
+    for (const CarriedEntry& e : *changes) {
+      undo->push_back({e.id, tables.EntryBits(e.id)});
+      tables.SetEntryBits(e.id, e.bits);
+    }
+  }
+}
+
+void Withdraw(CarriedState& tables, std::vector<CarriedEntry>* undo) {
+  for (auto e = undo->rbegin(); e != undo->rend(); ++e) tables.SetEntryBits(e->id, e->bits);
+  undo->clear();
+}
+
+// Runs the task on `run`, keeping in the task what it did and in `left`
+// what it left in the entries it changed; the tables are as before after.
+void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* left) {
   auto recorder = std::make_unique<PairRecorder>(utf8Console);
   recorder->Begin(task.pair.i, task.columnI, task.pair.j, task.columnJ);
   {
@@ -323,6 +337,13 @@ void RunAhead(RunState& run, AheadTask& task, bool utf8Console) {
   }
   task.writes.clear();
   for (std::uint32_t id : task.use.written) task.writes.push_back({id, run.carried.EntryBits(id)});
+  left->reset();
+  if (task.ran) {
+    std::vector<CarriedEntry> changed;
+    ChangedEntries(task.use, run.carried, &changed);
+    *left = std::make_shared<const std::vector<CarriedEntry>>(std::move(changed));
+  }
+  run.carried.UndoTrackedWrites();
   task.record = std::move(run.pair);
   task.recorder = std::move(recorder);
 }
@@ -332,8 +353,12 @@ void RunAhead(RunState& run, AheadTask& task, bool utf8Console) {
 void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
   AheadBoard::View view;
   if (!board_.Start(w.number, task, &view)) return;  // taken back by the checker
-  Apply(w.done, w.run, view);
-  RunAhead(w.run, task, utf8Console_);
+  CarriedState& tables = w.run.carried;
+  std::vector<CarriedEntry> undo;
+  CatchUp(tables, view.missing);
+  Lay(tables, view.before, &undo);
+  CarriedChanges left;
+  RunAhead(w.run, task, utf8Console_, &left);
   // Pairs before it that ended meanwhile, or the committed ones, may have
   // changed what it read: then it is run again here, while the loop is
   // still on earlier pairs, rather than by the checker.
@@ -341,17 +366,14 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
     AheadBoard::View now;
     if (!board_.Look(w.number, task, &now)) break;
     if (now.missing.empty() && now.before == view.before) break;
-    Apply(w.done, w.run, now);
-    if (StillValid(task.use, w.run.carried)) break;
+    Withdraw(tables, &undo);
+    CatchUp(tables, now.missing);
+    Lay(tables, now.before, &undo);
     view = std::move(now);
-    RunAhead(w.run, task, utf8Console_);
+    if (StillValid(task.use, tables)) break;
+    RunAhead(w.run, task, utf8Console_, &left);
   }
-  CarriedChanges left;
-  if (task.ran) {
-    std::vector<CarriedEntry> changed;
-    ChangedEntries(task.use, w.run.carried, &changed);
-    left = std::make_shared<const std::vector<CarriedEntry>>(std::move(changed));
-  }
+  Withdraw(tables, &undo);
   board_.Finish(task, std::move(left));
 }
 

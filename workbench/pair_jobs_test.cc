@@ -124,6 +124,29 @@ TEST(CarriedStateTest, EntriesAreNumberedAlikeInEveryCopy) {
   EXPECT_EQ(a.use().reads.size(), 1u);
 }
 
+// Undoing a tracked pair leaves every entry it wrote, counters included, as
+// it was before the pair, however often it wrote it.
+TEST(CarriedStateTest, UndoLeavesTheTablesAsBefore) {
+  CarriedState tables;
+  tables.Write(kMap, 3, 4, 5.0f);
+  tables.AddValueChanges(2, 1);
+  const CarriedState before = tables;
+  tables.StartTracking();
+  tables.Write(kMap, 3, 4, 6.0f);
+  tables.Write(kMap, 3, 4, 7.0f);
+  tables.Write(CarriedTable::kScaleValue, 1, 2, 1.0f);
+  tables.Write(CarriedValue::kScatterRowMax, 2.0f);
+  EXPECT_TRUE(tables.AddValueChanges(2, 3));
+  tables.AddValueChanges(2, 1);
+  tables.StopTracking();
+  tables.UndoTrackedWrites();
+  for (std::uint32_t id : {CarriedState::EntryId(kMap, 3, 4), CarriedState::EntryId(CarriedTable::kScaleValue, 1, 2),
+                           CarriedState::CounterId(2)}) {
+    EXPECT_EQ(tables.EntryBits(id), before.EntryBits(id)) << id;
+  }
+  EXPECT_EQ(tables.Read(CarriedValue::kScatterRowMax), 0.0f);
+}
+
 // A survey of eight variables whose pairs go through several passes and
 // hand recode maps on to each other: a seeded latent trait with noise,
 // widths 1 and 2, empty answers, and a negative code in one variable.
