@@ -7,7 +7,7 @@ Generates a survey of M variables (bench/make_survey.py), runs merovant
 --results over all M(M-1)/2 pairs, runs merovant-report, and opens the page
 in headless Chromium at 1280 px several times: the time from navigation to
 the load event and two painted frames, best and median. The targets for
-M = 400 are at most 10 MB and 3 s; the script reports, and exits 1 when a
+M = 400 are at most 6 MB and 1 s; the script reports, and exits 1 when a
 target is missed.
 """
 import argparse
@@ -23,8 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
 from chromium_driver import Chromium  # noqa: E402
 
-SIZE_LIMIT = 10 * 1000 * 1000
-SECONDS_LIMIT = 3.0
+SIZE_LIMIT = 6 * 1000 * 1000
+SECONDS_LIMIT = 1.0
 
 
 def main():

@@ -203,10 +203,6 @@ class CsvParser {
   std::string failure_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options) {
@@ -217,33 +213,25 @@ Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOpti
   return parser.Finish();
 }
 
-// Streamed from the file in blocks for libcsv, which never opens files; a
-// pipe cannot be read twice, so the input does not go through the platform,
-// which carries the output.
-Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
-                    Progress* progress) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw ImportError("cannot be opened");
+// Streamed from the file in blocks for libcsv, which never opens files.
+Dataset ReadCsvInput(const OpenedInput& input, CsvDialect dialect, const ImportOptions& options,
+                     Progress* progress) {
+  constexpr std::size_t kBlockBytes = 1 << 20;
   // A pipe has no length: no progress then.
-  long total = -1;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    total = std::ftell(file.get());
-    std::fseek(file.get(), 0, SEEK_SET);
-  }
+  const std::int64_t total = input.file().length;
   Utf8Decoder decoder(options.encoding);
   CsvParser parser(dialect, options);
-  std::vector<char> buffer(1 << 20);
-  long done = 0;
+  std::string block;
+  std::int64_t done = 0;
   bool wanted = true;
   while (wanted) {
-    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (got == 0) {
-      if (std::ferror(file.get())) throw ImportError("read error");
+    CheckRead(input.platform().ReadNext(input.file().fd, kBlockBytes, &block));
+    if (block.empty()) {
       decoder.Finish();
       break;
     }
-    done += static_cast<long>(got);
-    std::string_view text = decoder.Feed(std::string_view(buffer.data(), got));
+    done += static_cast<std::int64_t>(block.size());
+    std::string_view text = decoder.Feed(block);
     if (!text.empty()) wanted = parser.Feed(text);
     if (progress != nullptr && total > 0) {
       progress->Reading(static_cast<double>(done) / static_cast<double>(total));
@@ -252,14 +240,18 @@ Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOpt
   return parser.Finish();
 }
 
-TextOrder ReadOrderFile(const std::string& path) {
+Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
+                    Progress* progress, text::Platform& platform) {
+  OpenedInput input(platform, path);
+  return ReadCsvInput(input, dialect, options, progress);
+}
+
+TextOrder ReadOrderFile(const std::string& path, text::Platform& platform) {
   ImportOptions plain;
   plain.separator = 0;
   Dataset rows;
   try {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw ImportError("cannot be opened");
-    rows = ReadCsvFile(path, CsvDialect::kComma, plain, nullptr);
+    rows = ReadCsvFile(path, CsvDialect::kComma, plain, nullptr, platform);
   } catch (const ImportError& error) {
     throw ImportError("--order file " + path + ": " + error.what());
   }

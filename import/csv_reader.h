@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "import/dataset.h"
+#include "import/input_format.h"
 #include "import/options.h"
 #include "import/progress.h"
 
@@ -24,14 +25,17 @@ char DelimiterFor(std::string_view start, CsvDialect dialect, char given);
 // row is a case and must have as many fields as the header. Empty fields
 // have no value; a column whose values are all numbers is numeric.
 Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
-                    Progress* progress);
+                    Progress* progress, text::Platform& platform = text::RealPlatform());
+// The same for a file already opened, read in blocks.
+Dataset ReadCsvInput(const OpenedInput& input, CsvDialect dialect, const ImportOptions& options,
+                     Progress* progress);
 
 // The same for text already in memory.
 Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options);
 
 // An --order file: a CSV file with a header row and rows of code,text; the
 // texts in the order of their codes.
-TextOrder ReadOrderFile(const std::string& path);
+TextOrder ReadOrderFile(const std::string& path, text::Platform& platform = text::RealPlatform());
 
 }  // namespace survey_import
 

@@ -1,12 +1,9 @@
 #include "import/importer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 
@@ -14,10 +11,10 @@
 #include "import/csv_reader.h"
 #include "import/errors.h"
 #include "import/input_format.h"
-#include "import/output_dir.h"
 #include "import/output_files.h"
 #include "import/progress.h"
 #include "import/short_names.h"
+#include "text/staging_dir.h"
 
 namespace survey_import {
 
@@ -31,49 +28,46 @@ struct StepFailure {
   std::string reason;
 };
 
-// Runs `step`, turning an ImportError into a StepFailure about `subject`.
+// The staging directory's word, in the names of its hidden directories.
+constexpr std::string_view kStagingMark = "import";
+
+// Runs `step`, turning an ImportError or a failure of the output into a
+// StepFailure about `subject`.
 template <typename Step>
 auto About(const std::string& subject, Step step) {
   try {
     return step();
   } catch (const ImportError& error) {
     throw StepFailure{subject, error.what()};
+  } catch (const text::StagingError& error) {
+    throw StepFailure{subject, error.file().empty()
+                                   ? std::string(error.what())
+                                   : "cannot write " + error.file() + ": " + error.what()};
   }
-}
-
-// The size of a readable input, -1 for a pipe; throws ImportError when
-// there is nothing to read.
-std::int64_t CheckInput(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
-  }
-  if (S_ISDIR(info.st_mode)) throw ImportError("is a directory, not a survey file");
-  // A pipe is opened once, by its reader: a trial open would take its
-  // writer's data away.
-  if (!S_ISREG(info.st_mode)) return -1;
-  std::ifstream probe(path, std::ios::binary);
-  if (!probe) throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
-  if (info.st_size == 0) throw ImportError("is empty");
-  return static_cast<std::int64_t>(info.st_size);
 }
 
 // The options with every --order file read in.
-ImportOptions WithOrderFiles(const ImportOptions& options) {
+ImportOptions WithOrderFiles(const ImportOptions& options, text::Platform& platform) {
   ImportOptions resolved = options;
   for (auto& entry : resolved.orders) {
     const std::string file = entry.second.file;
-    if (!file.empty()) entry.second = About(file, [&file] { return ReadOrderFile(file); });
+    if (!file.empty()) {
+      entry.second = About(file, [&file, &platform] { return ReadOrderFile(file, platform); });
+    }
   }
   return resolved;
 }
 
-Dataset ReadInput(const ImportOptions& options, Progress* progress, std::ostream& err) {
+// The input is opened once, by its reader: a pipe's data can be taken only
+// once.
+Dataset ReadInput(const ImportOptions& options, text::Platform& platform, Progress* progress,
+                  std::ostream& err) {
   return About(options.input, [&] {
-    std::int64_t size = CheckInput(options.input);
-    *progress = Progress(&err, WantsProgress(size));
+    OpenedInput input(platform, options.input);
+    if (input.file().length == 0) throw ImportError("is empty");
+    *progress = Progress(&err, WantsProgress(input.file().length));
     try {
-      Dataset dataset = ReadSurvey(options, progress);
+      Dataset dataset = ReadSurvey(options, input, progress);
       progress->Clear();
       return dataset;
     } catch (const std::bad_alloc&) {
@@ -198,7 +192,7 @@ std::vector<ImportedVariable> NameVariables(const ImportOptions& options, const 
 
 void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Coding& coding,
                 const std::vector<ImportedVariable>& variables,
-                const std::vector<std::string>& names, StagingDir* staging, Progress* progress) {
+                const std::vector<std::string>& names, text::StagingDir* staging, Progress* progress) {
   for (std::size_t j = 0; j < variables.size(); ++j) {
     const ImportedVariable& variable = variables[j];
     staging->Write("KARTE" + variable.name,
@@ -218,14 +212,14 @@ void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Codi
 int Import(const ImportOptions& given, std::ostream& err, text::Platform& platform) {
   Progress progress;
   try {
-    const ImportOptions options = WithOrderFiles(given);
+    const ImportOptions options = WithOrderFiles(given, platform);
     // The staging directory comes first, so that an OUTDIR that cannot
     // take the files is refused before a large input is read.
-    std::unique_ptr<StagingDir> staging = About(options.outDir, [&options, &platform] {
-      CheckOutputDir(options.outDir, platform);
-      return std::make_unique<StagingDir>(options.outDir, platform);
+    std::unique_ptr<text::StagingDir> staging = About(options.outDir, [&options, &platform] {
+      text::CheckOutputDir(options.outDir, kStagingMark, platform);
+      return std::make_unique<text::StagingDir>(options.outDir, kStagingMark, platform);
     });
-    Dataset dataset = ReadInput(options, &progress, err);
+    Dataset dataset = ReadInput(options, platform, &progress, err);
     ApplyOptionsToColumns(options, &dataset, err);
     About(options.input, [&dataset] { CheckHasCases(dataset); });
     Coding coding = CodeColumns(options, dataset, err);

@@ -1,7 +1,9 @@
 #include "import/input_format.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "import/csv_reader.h"
 #include "import/errors.h"
@@ -23,7 +25,19 @@ std::optional<InputFormat> FormatFromName(const std::string& path) {
   return std::nullopt;
 }
 
-Dataset ReadSurvey(const ImportOptions& options, Progress* progress) {
+OpenedInput::OpenedInput(text::Platform& platform, const std::string& path)
+    : platform_(platform) {
+  text::IoStatus opened = platform_.OpenForReading(path, &file_);
+  if (opened.ok) return;
+  if (opened.error == EISDIR) throw ImportError("is a directory, not a survey file");
+  throw ImportError(std::string("cannot be read: ") + std::strerror(opened.error));
+}
+
+void CheckRead(const text::IoStatus& status) {
+  if (!status.ok) throw ImportError(std::string("cannot be read: ") + std::strerror(status.error));
+}
+
+Dataset ReadSurvey(const ImportOptions& options, const OpenedInput& input, Progress* progress) {
   std::optional<InputFormat> format = FormatFromName(options.input);
   if (!format) {
     std::string extension = std::filesystem::path(options.input).extension().string();
@@ -34,11 +48,11 @@ Dataset ReadSurvey(const ImportOptions& options, Progress* progress) {
   }
   switch (*format) {
     case InputFormat::kCsv:
-      return ReadCsvFile(options.input, CsvDialect::kComma, options, progress);
+      return ReadCsvInput(input, CsvDialect::kComma, options, progress);
     case InputFormat::kTsv:
-      return ReadCsvFile(options.input, CsvDialect::kTab, options, progress);
+      return ReadCsvInput(input, CsvDialect::kTab, options, progress);
     default:
-      return ReadStatFile(options.input, *format, options, progress);
+      return ReadStatInput(input, *format, options, progress);
   }
 }
 

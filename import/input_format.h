@@ -8,6 +8,7 @@
 #include "import/dataset.h"
 #include "import/options.h"
 #include "import/progress.h"
+#include "text/platform.h"
 
 namespace survey_import {
 
@@ -17,10 +18,30 @@ enum class InputFormat { kSav, kPor, kDta, kSas7bdat, kXpt, kCsv, kTsv };
 // .csv, .tsv; letters in any case.
 std::optional<InputFormat> FormatFromName(const std::string& path);
 
-// Reads `options.input`, keeping the values of the selected variables only.
-// Throws ImportError with the reason when the file cannot be read or is
-// not what its extension says.
-Dataset ReadSurvey(const ImportOptions& options, Progress* progress);
+// A file opened through the platform for the time it is read; throws
+// ImportError with the reason when it cannot be opened.
+class OpenedInput {
+ public:
+  OpenedInput(text::Platform& platform, const std::string& path);
+  ~OpenedInput() { (void)platform_.Close(file_.fd); }
+  OpenedInput(const OpenedInput&) = delete;
+  OpenedInput& operator=(const OpenedInput&) = delete;
+
+  text::Platform& platform() const { return platform_; }
+  const text::InputFile& file() const { return file_; }
+
+ private:
+  text::Platform& platform_;
+  text::InputFile file_;
+};
+
+// Throws ImportError with the reason when a read of the input failed.
+void CheckRead(const text::IoStatus& status);
+
+// Reads `input`, the file `options.input`, keeping the values of the
+// selected variables only. Throws ImportError with the reason when the file
+// cannot be read or is not what its extension says.
+Dataset ReadSurvey(const ImportOptions& options, const OpenedInput& input, Progress* progress);
 
 }  // namespace survey_import
 

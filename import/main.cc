@@ -1,16 +1,20 @@
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/importer.h"
 #include "import/options.h"
-#include "text/command_entry.h"
+#include "text/platform.h"
+#include "text/program_body.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return text::EnterProgram("merovant-import", survey_import::ParseCommandLine(args),
-                            survey_import::UsageText(),
-                            [](const survey_import::ImportOptions& options) {
-                              return survey_import::RunImport(options, std::cerr);
-                            });
+  survey_import::CommandLine command = survey_import::ParseCommandLine(args);
+  if (std::optional<int> code =
+          text::AnswerOutsideRun(text::RealPlatform(), survey_import::Texts(), command.action,
+                                 command.problem, survey_import::UsageText)) {
+    return *code;
+  }
+  return survey_import::RunImport(command.options, std::cerr);
 }

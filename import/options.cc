@@ -1,9 +1,9 @@
 #include "import/options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
-#include "text/command_words.h"
 #include "text/text_ops.h"
 
 namespace survey_import {
@@ -78,136 +78,123 @@ std::optional<std::string> AddOrder(std::string_view value, ImportOptions* optio
   return std::nullopt;
 }
 
+// The options' rules by kind of value; each checks the value as it is read.
+text::OptionRule ListOption(const char* name, std::vector<std::string>* list) {
+  return {name, true, [list](const std::string& value) {
+            for (std::string& item : SplitList(value)) list->push_back(std::move(item));
+            return std::string();
+          }};
+}
+
+// A whole number from `low` to `high`, which `wanted` says in words.
+template <typename Number>
+text::OptionRule NumberOption(const char* name, Number* target, std::int64_t low,
+                              std::int64_t high, const char* wanted) {
+  return {name, true, [=](const std::string& value) {
+            auto number = WholeNumber(value);
+            if (!number || *number < low || *number > high) {
+              return std::string(name) + " needs " + wanted + ", not '" + value + "'";
+            }
+            *target = static_cast<Number>(*number);
+            return std::string();
+          }};
+}
+
+template <typename Choice>
+text::OptionRule ChoiceOption(const char* name, Choice* target, const char* first,
+                              Choice firstValue, const char* second, Choice secondValue) {
+  return {name, true, [=](const std::string& value) {
+            if (value == first) {
+              *target = firstValue;
+            } else if (value == second) {
+              *target = secondValue;
+            } else {
+              return std::string(name) + " is " + first + " or " + second + ", not '" + value +
+                     "'";
+            }
+            return std::string();
+          }};
+}
+
+text::OptionRule NameOption(const char* name, std::string* target, const char* ifEmpty) {
+  return {name, true, [=](const std::string& value) {
+            if (value.empty()) return std::string(ifEmpty);
+            *target = value;
+            return std::string();
+          }};
+}
+
+std::string TakeSeparator(char* separator, const std::string& value) {
+  if (value == "tab" || value == "\\t" || value == "\t") {
+    *separator = '\t';
+  } else if (value.size() == 1 && value != "\"" && value != "\r" && value != "\n") {
+    *separator = value[0];
+  } else {
+    return "--separator is one character (or 'tab'), not '" + value + "'";
+  }
+  return {};
+}
+
+std::vector<text::OptionRule> Rules(ImportOptions& o) {
+  return {
+      ListOption("--select", &o.select),
+      ListOption("--select-label", &o.selectLabel),
+      ListOption("--exclude", &o.exclude),
+      // Codes run from 0 to 999 in merovant's tables.
+      NumberOption("--max-categories", &o.maxCategories, 1, 999, "a whole number from 1 to 999"),
+      NumberOption("--bands", &o.bands, 2, 999, "a whole number from 2 to 999"),
+      ChoiceOption("--missing", &o.missing, "special", MissingRule::kSpecial, "drop",
+                   MissingRule::kDrop),
+      ChoiceOption("--names", &o.names, "short", NameRule::kShort, "original",
+                   NameRule::kOriginal),
+      NumberOption("--cases", &o.maxCases, 1, INT64_MAX, "a whole number of at least 1"),
+      {"--separator", true,
+       [&o](const std::string& value) { return TakeSeparator(&o.separator, value); }},
+      {"--decimal-comma", false,
+       [&o](const std::string&) {
+         o.decimalComma = true;
+         return std::string();
+       }},
+      NameOption("--encoding", &o.encoding, "--encoding needs the name of an encoding, e.g. latin1"),
+      {"--missing-values", true,
+       [&o](const std::string& value) { return AddMissingValues(value, &o).value_or(""); }},
+      {"--order", true, [&o](const std::string& value) { return AddOrder(value, &o).value_or(""); }},
+      NameOption("--weight", &o.weight, "--weight needs a variable name"),
+      ChoiceOption("--codebook", &o.codebook, "csv", CodebookFlavour::kCsv, "spreadsheet",
+                   CodebookFlavour::kSpreadsheet),
+  };
+}
+
+const char kSynopsis[] =
+    "Usage: merovant-import [options] INPUT OUTDIR\n"
+    "       merovant-import --help | --version\n";
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
-  ImportOptions& options = result.options;
   std::vector<std::string> operands;
-  auto fail = [&result](std::string message) {
-    result.action = CommandAction::kUsageError;
-    result.error = std::move(message);
-    return result;
-  };
-  text::CommandWords words(args, /*dashesEndOptions=*/true);
-  while (std::optional<text::CommandWord> word = words.Next()) {
-    if (!word->isOption) {
-      operands.push_back(word->name);
-      continue;
-    }
-    if (word->Is("--help")) {
-      result.action = CommandAction::kHelp;
-      return result;
-    }
-    if (word->Is("--version")) {
-      result.action = CommandAction::kVersion;
-      return result;
-    }
-    const std::string& name = word->name;
-    if (!word->value) {
-      static const char* const kWithValue[] = {
-          "--select",    "--select-label", "--exclude",        "--max-categories",
-          "--bands",     "--missing",      "--names",          "--cases",
-          "--separator", "--encoding",     "--missing-values", "--order",
-          "--weight",    "--codebook"};
-      bool takesValue = false;
-      for (const char* option : kWithValue) takesValue = takesValue || name == option;
-      if (name == "--decimal-comma") {
-        options.decimalComma = true;
-        continue;
-      }
-      if (!takesValue) return fail("unknown option " + name);
-    }
-    std::optional<std::string> given = words.ValueOf(*word);
-    if (!given) return fail(name + " needs a value");
-    const std::string& value = *given;
-    if (name == "--select") {
-      for (std::string& item : SplitList(value)) options.select.push_back(std::move(item));
-    } else if (name == "--select-label") {
-      for (std::string& item : SplitList(value)) options.selectLabel.push_back(std::move(item));
-    } else if (name == "--exclude") {
-      for (std::string& item : SplitList(value)) options.exclude.push_back(std::move(item));
-    } else if (name == "--max-categories") {
-      // Codes run from 0 to 999 in merovant's tables.
-      auto number = WholeNumber(value);
-      if (!number || *number < 1 || *number > 999) {
-        return fail("--max-categories needs a whole number from 1 to 999, not '" + value + "'");
-      }
-      options.maxCategories = static_cast<int>(*number);
-    } else if (name == "--bands") {
-      auto number = WholeNumber(value);
-      if (!number || *number < 2 || *number > 999) {
-        return fail("--bands needs a whole number from 2 to 999, not '" + value + "'");
-      }
-      options.bands = static_cast<int>(*number);
-    } else if (name == "--missing") {
-      if (value == "special") {
-        options.missing = MissingRule::kSpecial;
-      } else if (value == "drop") {
-        options.missing = MissingRule::kDrop;
-      } else {
-        return fail("--missing is special or drop, not '" + value + "'");
-      }
-    } else if (name == "--names") {
-      if (value == "short") {
-        options.names = NameRule::kShort;
-      } else if (value == "original") {
-        options.names = NameRule::kOriginal;
-      } else {
-        return fail("--names is short or original, not '" + value + "'");
-      }
-    } else if (name == "--cases") {
-      auto number = WholeNumber(value);
-      if (!number || *number < 1) {
-        return fail("--cases needs a whole number of at least 1, not '" + value + "'");
-      }
-      options.maxCases = *number;
-    } else if (name == "--separator") {
-      if (value == "tab" || value == "\\t" || value == "\t") {
-        options.separator = '\t';
-      } else if (value.size() == 1 && value != "\"" && value != "\r" && value != "\n") {
-        options.separator = value[0];
-      } else {
-        return fail("--separator is one character (or 'tab'), not '" + value + "'");
-      }
-    } else if (name == "--decimal-comma") {
-      return fail("--decimal-comma takes no value");
-    } else if (name == "--encoding") {
-      if (value.empty()) return fail("--encoding needs the name of an encoding, e.g. latin1");
-      options.encoding = value;
-    } else if (name == "--missing-values") {
-      if (auto problem = AddMissingValues(value, &options)) return fail(*problem);
-    } else if (name == "--order") {
-      if (auto problem = AddOrder(value, &options)) return fail(*problem);
-    } else if (name == "--weight") {
-      if (value.empty()) return fail("--weight needs a variable name");
-      options.weight = value;
-    } else if (name == "--codebook") {
-      if (value == "csv") {
-        options.codebook = CodebookFlavour::kCsv;
-      } else if (value == "spreadsheet") {
-        options.codebook = CodebookFlavour::kSpreadsheet;
-      } else {
-        return fail("--codebook is csv or spreadsheet, not '" + value + "'");
-      }
-    } else {
-      return fail("unknown option " + name);
-    }
-  }
+  result.Take(text::ReadOptions(args, Rules(result.options), [&operands](const std::string& word) {
+    operands.push_back(word);
+    return std::string();
+  }));
+  if (result.action != CommandAction::kRun) return result;
   if (operands.size() != 2) {
-    return fail(operands.size() < 2 ? "INPUT and OUTDIR are needed"
-                                    : "only INPUT and OUTDIR are taken, not '" + operands[2] + "'");
+    return result.Refuse(operands.size() < 2
+                             ? "INPUT and OUTDIR are needed"
+                             : "only INPUT and OUTDIR are taken, not '" + operands[2] + "'");
   }
-  if (operands[0].empty()) return fail("INPUT is an empty name");
-  if (operands[1].empty()) return fail("OUTDIR is an empty name");
-  options.input = operands[0];
-  options.outDir = operands[1];
+  if (operands[0].empty()) return result.Refuse("INPUT is an empty name");
+  if (operands[1].empty()) return result.Refuse("OUTDIR is an empty name");
+  result.options.input = operands[0];
+  result.options.outDir = operands[1];
   return result;
 }
 
+text::ProgramTexts Texts() { return {"merovant-import", kSynopsis, "the options and the codes"}; }
+
 std::string UsageText() {
-  return "Usage: merovant-import [options] INPUT OUTDIR\n"
-         "       merovant-import --help | --version\n"
+  return std::string(kSynopsis) +
          "\n"
          "Turns a survey file into case files for merovant: one KARTE<name> per variable,\n"
          "the variable list VARS.TXT, the answers answers.txt, the label text LABELS.TXT\n"

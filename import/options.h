@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/option_reader.h"
+
 namespace survey_import {
 
 enum class MissingRule { kSpecial, kDrop };
@@ -49,18 +51,16 @@ struct ImportOptions {
   CodebookFlavour codebook = CodebookFlavour::kCsv;
 };
 
-enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
-
-struct CommandLine {
-  CommandAction action = CommandAction::kRun;
-  ImportOptions options;
-  std::string error;  // what was wrong, for kUsageError
-};
+using text::CommandAction;
+using CommandLine = text::ParsedCommand<ImportOptions>;
 
 // Options may come before, between or after the two operands; "--"
 // ends the options; "--opt VALUE" and "--opt=VALUE" are the same.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The program's name, synopsis and what its help shows.
+text::ProgramTexts Texts();
+// The --help text.
 std::string UsageText();
 
 // `pattern` against `name`, ASCII letters compared without case (SPSS

@@ -13,7 +13,7 @@ TEST(CommandLineTest, ReadsEveryOptionInBothForms) {
       {"in.sav", "--select=q*, age", "--exclude=q9", "--max-categories=12", "--bands=5",
        "--missing=drop", "--names=original", "--cases=1000", "out"});
   for (const CommandLine* command : {&spaced, &joined}) {
-    ASSERT_EQ(command->action, CommandAction::kRun) << command->error;
+    ASSERT_EQ(command->action, CommandAction::kRun) << command->problem;
     const ImportOptions& o = command->options;
     EXPECT_EQ(o.input, "in.sav");
     EXPECT_EQ(o.outDir, "out");
@@ -33,7 +33,7 @@ TEST(CommandLineTest, ReadsTheSurveyOptions) {
        "8, 9,-1;Q1=9;q2=8,9", "--order", "q5=stimme nicht zu, teils,stimme zu", "--order=Q6=@l.csv",
        "--weight", "gew", "--codebook", "spreadsheet", "--select-label", "*Vertrauen*", "in.csv",
        "out"});
-  ASSERT_EQ(command.action, CommandAction::kRun) << command.error;
+  ASSERT_EQ(command.action, CommandAction::kRun) << command.problem;
   const ImportOptions& o = command.options;
   EXPECT_EQ(o.separator, ';');
   EXPECT_TRUE(o.decimalComma);
@@ -80,41 +80,69 @@ TEST(CommandLineTest, DefaultsAndDecisiveOptions) {
   EXPECT_EQ(dashed.options.input, "--odd.csv");
 }
 
-TEST(CommandLineTest, RefusesBadCommandLines) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"only.sav"},
-      {"a.sav", "out", "extra"},
-      {"--max-categories", "0", "a.sav", "out"},
-      {"--max-categories", "1000", "a.sav", "out"},
-      {"--max-categories", "7x", "a.sav", "out"},
-      {"--bands", "1", "a.sav", "out"},
-      {"--missing", "keep", "a.sav", "out"},
-      {"--names", "long", "a.sav", "out"},
-      {"--cases", "0", "a.sav", "out"},
-      {"--cases", "-5", "a.sav", "out"},
-      {"--frobnicate", "a.sav", "out"},
-      {"a.sav", "out", "--select"},
-      {"a.sav", ""},
-      {"", "out"},
-      {"--separator", ";;", "a.csv", "out"},
-      {"--separator", "\"", "a.csv", "out"},
-      {"--decimal-comma=yes", "a.csv", "out"},
-      {"--order", "q5", "a.csv", "out"},
-      {"--order", "=a,b", "a.csv", "out"},
-      {"--order", "q5=@", "a.csv", "out"},
-      {"--missing-values", "=9", "a.csv", "out"},
-      {"--codebook", "xlsx", "a.csv", "out"},
-      {"--encoding=", "a.csv", "out"},
-  };
-  for (const auto& args : cases) {
-    std::string joined;
-    for (const auto& arg : args) joined += arg + " ";
-    CommandLine command = ParseCommandLine(args);
-    EXPECT_EQ(command.action, CommandAction::kUsageError) << joined;
-    EXPECT_FALSE(command.error.empty()) << joined;
-  }
+struct BadCase {
+  std::vector<std::string> args;
+  std::string problem;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << "[" << a << "]";
+  if (c.args.empty()) *os << "no arguments";
 }
+
+class BadCommandLineTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLineTest, IsRefusedNamingWhatIsWrong) {
+  const BadCase& c = GetParam();
+  CommandLine command = ParseCommandLine(c.args);
+  EXPECT_EQ(command.action, CommandAction::kUsageError);
+  EXPECT_EQ(command.problem, c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLineTest,
+    ::testing::Values(
+        BadCase{{}, "INPUT and OUTDIR are needed"},
+        BadCase{{"only.sav"}, "INPUT and OUTDIR are needed"},
+        BadCase{{"a.sav", "out", "extra"}, "only INPUT and OUTDIR are taken, not 'extra'"},
+        BadCase{{"a.sav", ""}, "OUTDIR is an empty name"},
+        BadCase{{"", "out"}, "INPUT is an empty name"},
+        BadCase{{"--frobnicate", "a.sav", "out"}, "unknown option --frobnicate"},
+        BadCase{{"--frobnicate=1", "a.sav", "out"}, "unknown option --frobnicate"},
+        // A problem is found where it stands, before a later --help.
+        BadCase{{"--cases", "0", "--help"}, "--cases needs a whole number of at least 1, not '0'"},
+        BadCase{{"--help=1", "a.sav", "out"}, "--help takes no value"},
+        BadCase{{"a.sav", "out", "--select"}, "--select needs a value"},
+        BadCase{{"--max-categories", "0", "a.sav", "out"},
+                "--max-categories needs a whole number from 1 to 999, not '0'"},
+        BadCase{{"--max-categories", "1000", "a.sav", "out"},
+                "--max-categories needs a whole number from 1 to 999, not '1000'"},
+        BadCase{{"--max-categories", "7x", "a.sav", "out"},
+                "--max-categories needs a whole number from 1 to 999, not '7x'"},
+        BadCase{{"--bands", "1", "a.sav", "out"},
+                "--bands needs a whole number from 2 to 999, not '1'"},
+        BadCase{{"--cases", "-5", "a.sav", "out"},
+                "--cases needs a whole number of at least 1, not '-5'"},
+        BadCase{{"--missing", "keep", "a.sav", "out"}, "--missing is special or drop, not 'keep'"},
+        BadCase{{"--names", "long", "a.sav", "out"}, "--names is short or original, not 'long'"},
+        BadCase{{"--codebook", "xlsx", "a.csv", "out"},
+                "--codebook is csv or spreadsheet, not 'xlsx'"},
+        BadCase{{"--separator", ";;", "a.csv", "out"},
+                "--separator is one character (or 'tab'), not ';;'"},
+        BadCase{{"--separator", "\"", "a.csv", "out"},
+                "--separator is one character (or 'tab'), not '\"'"},
+        BadCase{{"--decimal-comma=yes", "a.csv", "out"}, "--decimal-comma takes no value"},
+        BadCase{{"--order", "q5", "a.csv", "out"},
+                "--order is NAME=TEXT,TEXT,... or NAME=@FILE, not 'q5'"},
+        BadCase{{"--order", "=a,b", "a.csv", "out"},
+                "--order is NAME=TEXT,TEXT,... or NAME=@FILE, not '=a,b'"},
+        BadCase{{"--order", "q5=@", "a.csv", "out"}, "--order q5=@ needs a file name"},
+        BadCase{{"--order", "q5= , ", "a.csv", "out"}, "--order q5 needs at least one text"},
+        BadCase{{"--missing-values", "=9", "a.csv", "out"},
+                "--missing-values needs a variable name before '=' in '=9'"},
+        BadCase{{"--encoding=", "a.csv", "out"},
+                "--encoding needs the name of an encoding, e.g. latin1"},
+        BadCase{{"--weight=", "a.csv", "out"}, "--weight needs a variable name"}));
 
 TEST(PatternTest, StarsAndCase) {
   struct Case {

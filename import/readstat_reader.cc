@@ -1,9 +1,6 @@
 #include "import/readstat_reader.h"
 
-#include <fcntl.h>
 #include <readstat.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,38 +14,17 @@
 
 #include "import/code_mapping.h"
 #include "import/errors.h"
+#include "import/readstat_io.h"
+#include "import/readstat_text.h"
 #include "import/text_encoding.h"
 
 namespace survey_import {
 
 namespace {
 
-// The longest texts ReadStat hands over: a variable's name, label and
-// display format live in fixed buffers of its variable record.
-constexpr std::size_t kNameBound = 300;
-constexpr std::size_t kLabelBound = 1024;
-constexpr std::size_t kFormatBound = 256;
-constexpr std::size_t kValueLabelBound = 1 << 16;
-
-// A text from ReadStat, read no further than `bound` bytes: some names
-// fill their field in the file and carry no NUL of their own.
-std::string Bounded(const char* text, std::size_t bound) {
-  if (text == nullptr) return {};
-  return std::string(text, strnlen(text, bound));
-}
-
 std::string TrimTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-// Label-set names of a Stata file sit in a table of fixed-width entries
-// without a NUL where the name fills its entry; the width follows the
-// file's version.
-std::size_t StataLabelNameWidth(int version) {
-  if (version < 110) return 9;
-  if (version < 118) return 33;
-  return 129;
 }
 
 struct ReadContext {
@@ -77,7 +53,7 @@ int OnMetadata(readstat_metadata_t* metadata, void* data) {
   if (context->format == InputFormat::kDta) {
     context->labelNameBound = StataLabelNameWidth(readstat_get_file_format_version(metadata));
   } else {
-    context->labelNameBound = kNameBound;
+    context->labelNameBound = kReadStatNameBound;
   }
   return READSTAT_HANDLER_OK;
 }
@@ -92,15 +68,15 @@ int OnVariable(int index, readstat_variable_t* variable, const char* valLabels, 
   }
   const ImportOptions& options = *context->options;
   Column& column = context->columns[slot];
-  column.name = Bounded(readstat_variable_get_name(variable), kNameBound);
-  column.label = Bounded(readstat_variable_get_label(variable), kLabelBound);
+  column.name = ReadStatText(readstat_variable_get_name(variable), kReadStatNameBound);
+  column.label = ReadStatText(readstat_variable_get_label(variable), kReadStatLabelBound);
   column.textual = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_STRING;
   if (!column.textual) {
     column.time = TimeScaleOf(context->format,
-                              Bounded(readstat_variable_get_format(variable), kFormatBound));
+                              ReadStatText(readstat_variable_get_format(variable), kReadStatFormatBound));
   }
   column.selected = IsSelected(options, column.name, column.label);
-  context->labelSetOf[slot] = Bounded(valLabels, context->labelNameBound);
+  context->labelSetOf[slot] = ReadStatText(valLabels, context->labelNameBound);
   if (!column.selected) return READSTAT_HANDLER_SKIP_VARIABLE;
   column.cells.reserve(CellsToReserve(context->declaredRows, options.maxCases,
                                       context->fileBytes, context->declaredVariables));
@@ -128,8 +104,7 @@ int OnValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
   } else if (readstat_value_is_system_missing(value)) {
     builder.AddMissing();
   } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
-    const char* text = readstat_string_value(value);
-    builder.AddText(text == nullptr ? "" : text,
+    builder.AddText(ReadStatText(readstat_string_value(value), kReadStatValueBound),
                     readstat_value_is_defined_missing(value, variable) != 0);
   } else {
     builder.AddNumber(readstat_double_value(value),
@@ -140,12 +115,12 @@ int OnValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
 
 int OnValueLabel(const char* valLabels, readstat_value_t value, const char* label, void* data) {
   auto* context = static_cast<ReadContext*>(data);
-  ValueLabels& labels = context->labelSets[Bounded(valLabels, context->labelNameBound)];
-  std::string text = Bounded(label, kValueLabelBound);
+  ValueLabels& labels = context->labelSets[ReadStatText(valLabels, context->labelNameBound)];
+  std::string text = ReadStatText(label, kReadStatValueLabelBound);
   if (readstat_value_is_tagged_missing(value)) {
     labels.tags[readstat_value_tag(value)] = text;
   } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
-    labels.texts[TrimTrailingBlanks(Bounded(readstat_string_value(value), kValueLabelBound))] =
+    labels.texts[TrimTrailingBlanks(ReadStatText(readstat_string_value(value), kReadStatValueLabelBound))] =
         text;
   } else if (!readstat_value_is_system_missing(value)) {
     double key = readstat_double_value(value);
@@ -418,24 +393,16 @@ Dataset Collect(ReadContext& context, readstat_error_t error) {
   return dataset;
 }
 
-std::string ReadAll(int fd) {
+// The whole of a file that can be read in order only.
+std::string ReadAll(const OpenedInput& input) {
   std::string bytes;
-  char buffer[1 << 16];
+  std::string block;
   while (true) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw ImportError(std::string("read error: ") + std::strerror(errno));
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    CheckRead(input.platform().ReadNext(input.file().fd, 1 << 16, &block));
+    if (block.empty()) return bytes;
+    bytes += block;
   }
 }
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 }  // namespace
 
@@ -532,41 +499,41 @@ Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOp
   return Collect(context, error);
 }
 
-// The input is read here and by ReadStat, which opens a regular file by its
-// path itself; it stays outside the platform, which carries the output.
-Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
-                     Progress* progress) {
-  FdCloser file{open(path.c_str(), O_RDONLY)};
-  if (file.fd < 0) throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
-  struct stat info {};
-  if (fstat(file.fd, &info) != 0) {
-    throw ImportError(std::string("cannot be read: ") + std::strerror(errno));
-  }
+Dataset ReadStatInput(const OpenedInput& input, InputFormat format, const ImportOptions& options,
+                      Progress* progress) {
+  const text::InputFile& file = input.file();
   // ReadStat seeks about in the file: a pipe is read into memory first.
-  if (!S_ISREG(info.st_mode)) {
-    std::string bytes = ReadAll(file.fd);
+  if (file.length < 0) {
+    std::string bytes = ReadAll(input);
     if (bytes.empty()) throw ImportError("is empty");
     return ReadStatBytes(bytes, format, options, progress);
   }
+  PlatformReading reading{&input.platform(), file, 0, 0};
   if (format == InputFormat::kDta) {
-    const int fd = file.fd;
     CheckStataEnd(
-        [fd](std::int64_t offset, std::size_t length) {
-          std::string bytes(length, '\0');
-          ssize_t got = pread(fd, bytes.data(), length, static_cast<off_t>(offset));
-          bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        [&reading](std::int64_t offset, std::size_t length) {
+          std::string bytes;
+          CheckRead(ReadFileAt(*reading.platform, reading.file, offset, length, &bytes));
           return bytes;
         },
-        static_cast<std::int64_t>(info.st_size));
+        file.length);
   }
   ReadContext context;
   context.options = &options;
   context.progress = progress;
   context.format = format;
-  context.fileBytes = static_cast<std::int64_t>(info.st_size);
+  context.fileBytes = file.length;
   Parser parser = MakeParser(options);
-  readstat_error_t error = Parse(parser.get(), format, path.c_str(), &context);
+  ReadThroughPlatform(parser.get(), &reading);
+  readstat_error_t error = Parse(parser.get(), format, "", &context);
+  if (reading.error != 0) CheckRead({false, reading.error});
   return Collect(context, error);
+}
+
+Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
+                     Progress* progress, text::Platform& platform) {
+  OpenedInput input(platform, path);
+  return ReadStatInput(input, format, options, progress);
 }
 
 }  // namespace survey_import

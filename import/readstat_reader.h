@@ -19,7 +19,10 @@ namespace survey_import {
 // missing values are kept as values marked userMissing.
 // A pipe or other file that cannot seek is read into memory first.
 Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
-                     Progress* progress);
+                     Progress* progress, text::Platform& platform = text::RealPlatform());
+// The same for a file already opened.
+Dataset ReadStatInput(const OpenedInput& input, InputFormat format, const ImportOptions& options,
+                      Progress* progress);
 
 // The same for a file already in memory.
 Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,

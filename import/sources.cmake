@@ -7,10 +7,11 @@ set(IMPORT_SOURCES
     importer.cc
     input_format.cc
     options.cc
-    output_dir.cc
     output_files.cc
     progress.cc
+    readstat_io.cc
     readstat_reader.cc
+    readstat_text.cc
     short_names.cc
     text_encoding.cc
 )

@@ -198,7 +198,7 @@ RunResult RunImportCommand(const std::vector<std::string>& args, text::Platform*
   RunResult result;
   if (command.action != CommandAction::kRun) {
     result.exitCode = 2;
-    result.err = command.error;
+    result.err = command.problem;
     return result;
   }
   std::ostringstream err;

@@ -2,17 +2,22 @@
 
 namespace labels {
 
-CommandAction ParseCommandLine(const std::vector<std::string>& args) {
-  if (args.empty()) return CommandAction::kRun;
-  const std::string& first = args.front();
-  if (first == "--help") return CommandAction::kHelp;
-  if (first == "--version") return CommandAction::kVersion;
-  return CommandAction::kUsageError;
+namespace {
+
+const char kSynopsis[] =
+    "Usage: quillon\n"
+    "       quillon --help | --version\n";
+
+}  // namespace
+
+text::OptionReading ParseCommandLine(const std::vector<std::string>& args) {
+  return text::ReadOptions(args, {});
 }
 
+text::ProgramTexts Texts() { return {"quillon", kSynopsis, "what it does"}; }
+
 std::string UsageText() {
-  return "Usage: quillon\n"
-         "       quillon --help | --version\n"
+  return std::string(kSynopsis) +
          "\n"
          "Turns a text list of variable labels into a file of 116-byte label records,\n"
          "or prints such a file as a listing. The answers are asked on standard input;\n"

@@ -475,6 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ArgsCase {
   std::vector<std::string> args;
   CommandAction action;
+  std::string problem;
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* os) {
@@ -486,22 +487,27 @@ class CommandLineTest : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(CommandLineTest, FirstArgumentDecides) {
   const ArgsCase& c = GetParam();
-  EXPECT_EQ(ParseCommandLine(c.args), c.action);
+  text::OptionReading reading = ParseCommandLine(c.args);
+  EXPECT_EQ(reading.action, c.action);
+  EXPECT_EQ(reading.problem, c.problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Args, CommandLineTest,
-    ::testing::Values(ArgsCase{{}, CommandAction::kRun},
-                      ArgsCase{{"--help"}, CommandAction::kHelp},
-                      ArgsCase{{"--version"}, CommandAction::kVersion},
-                      ArgsCase{{"--help", "x"}, CommandAction::kHelp},
-                      ArgsCase{{"--version", "--bogus"}, CommandAction::kVersion},
-                      ArgsCase{{"x", "--help"}, CommandAction::kUsageError},
-                      ArgsCase{{"--bogus", "--version"}, CommandAction::kUsageError},
-                      ArgsCase{{"--data-dir", "d"}, CommandAction::kUsageError},
-                      ArgsCase{{"--help=1"}, CommandAction::kUsageError},
-                      ArgsCase{{"-h"}, CommandAction::kUsageError},
-                      ArgsCase{{""}, CommandAction::kUsageError}));
+    ::testing::Values(ArgsCase{{}, CommandAction::kRun, ""},
+                      ArgsCase{{"--help"}, CommandAction::kHelp, ""},
+                      ArgsCase{{"--version"}, CommandAction::kVersion, ""},
+                      ArgsCase{{"--help", "x"}, CommandAction::kHelp, ""},
+                      ArgsCase{{"--version", "--bogus"}, CommandAction::kVersion, ""},
+                      ArgsCase{{"x", "--help"}, CommandAction::kUsageError,
+                               "unexpected argument 'x'"},
+                      ArgsCase{{"--bogus", "--version"}, CommandAction::kUsageError,
+                               "unknown option --bogus"},
+                      ArgsCase{{"--data-dir", "d"}, CommandAction::kUsageError,
+                               "unknown option --data-dir"},
+                      ArgsCase{{"--help=1"}, CommandAction::kUsageError, "--help takes no value"},
+                      ArgsCase{{"-h"}, CommandAction::kUsageError, "unknown option -h"},
+                      ArgsCase{{""}, CommandAction::kUsageError, "unexpected argument ''"}));
 
 }  // namespace
 }  // namespace labels

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,10 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   text::Platform& platform = text::RealPlatform();
-  switch (labels::ParseCommandLine(args)) {
-    case labels::CommandAction::kHelp:
-      return text::ShowText(platform, "quillon", labels::UsageText(), 0);
-    case labels::CommandAction::kVersion:
-      return text::ShowText(platform, "quillon", std::string("quillon ") + MEROVANT_VERSION + "\n", 0);
-    case labels::CommandAction::kUsageError:
-      platform.ErrorWrite(labels::UsageText());
-      return 2;
-    case labels::CommandAction::kRun:
-      break;
+  text::OptionReading command = labels::ParseCommandLine(args);
+  if (std::optional<int> code = text::AnswerOutsideRun(platform, labels::Texts(), command.action,
+                                                       command.problem, labels::UsageText)) {
+    return *code;
   }
   return labels::RunLabelConverter(platform);
 }

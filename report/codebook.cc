@@ -220,8 +220,8 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
   return codebook;
 }
 
-Codebook ReadCodebook(const std::string& path) {
-  return ParseCodebook(ReadInputFile(path), path);
+Codebook ReadCodebook(const std::string& path, text::Platform& platform) {
+  return ParseCodebook(ReadInputFile(path, platform), path);
 }
 
 void CheckCodebookFits(const Codebook& codebook, const Results& results) {
@@ -286,8 +286,8 @@ LabelTexts ParseLabelTexts(std::string_view bytes, const std::string& path) {
   return labels;
 }
 
-LabelTexts ReadLabelTexts(const std::string& path) {
-  return ParseLabelTexts(ReadInputFile(path), path);
+LabelTexts ReadLabelTexts(const std::string& path, text::Platform& platform) {
+  return ParseLabelTexts(ReadInputFile(path, platform), path);
 }
 
 }  // namespace report

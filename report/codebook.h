@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "report/results_model.h"
+#include "text/platform.h"
 
 namespace report {
 
 // Throws ReportError naming the file and line.
 Codebook ParseCodebook(std::string_view bytes, const std::string& path);
-Codebook ReadCodebook(const std::string& path);
+Codebook ReadCodebook(const std::string& path, text::Platform& platform = text::RealPlatform());
 
 // Throws ReportError unless every variable of the run is an imported
 // variable of `codebook` whose codes cover those the run's passes met.
@@ -24,7 +25,8 @@ void CheckCodebookFits(const Codebook& codebook, const Results& results);
 // A quillon label text: one "V <name> <label>" per line (from the first
 // capital V). Throws ReportError naming the file and line.
 LabelTexts ParseLabelTexts(std::string_view bytes, const std::string& path);
-LabelTexts ReadLabelTexts(const std::string& path);
+LabelTexts ReadLabelTexts(const std::string& path,
+                          text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

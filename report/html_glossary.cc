@@ -103,6 +103,7 @@ void WriteGlossary(Markup* markup) {
       "sign only says which end of the scales goes with which. The sorted result file "
       "puts the strongest r34 first.",
       {{"class", "note"}});
+  markup->Open("div", {{"class", "table-wrap"}});
   markup->Open("table", {{"class", "glossary"}});
   markup->Open("thead");
   markup->Open("tr");
@@ -119,6 +120,7 @@ void WriteGlossary(Markup* markup) {
     markup->Element("td", term.german, {{"lang", "de"}});
     markup->Close();
   }
+  markup->Close();
   markup->Close();
   markup->Close();
   markup->Close();

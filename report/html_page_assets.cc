@@ -7,28 +7,43 @@ namespace {
 constexpr std::string_view kStyleSheet = R"css(
 :root{color-scheme:light}
 body{font:15px/1.45 system-ui,"Segoe UI",Helvetica,Arial,sans-serif;color:#1a1a1a;
- background:#fff;margin:0 auto;max-width:1240px;padding:16px 20px}
-h1{font-size:1.6em;margin:.2em 0 .6em}
-h2{font-size:1.3em;border-bottom:2px solid #444;margin-top:1.6em;padding-bottom:.15em}
-h3{font-size:1.1em;margin-top:1.4em}
-nav ol{columns:3;margin:.3em 0}
-dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.15em 1.2em;margin:.5em 0}
-dl.facts dt{font-weight:600}
+ background:#fff;margin:0 auto;max-width:1240px;padding:16px 20px;overflow-wrap:break-word}
+a{color:#0645ad}
+h1{font-size:1.6em;margin:.2em 0 0}
+.subtitle{margin:.1em 0 .4em;color:#444}
+h2{font-size:1.3em;border-bottom:2px solid #444;margin-top:1.4em;padding-bottom:.15em}
+h3{font-size:1.1em;margin-top:1.3em}
+h4{margin:1em 0 .3em}
+nav ol{display:flex;flex-wrap:wrap;gap:.2em 1.6em;margin:.3em 0;padding-left:1.4em}
+.lead{font-size:1.1em;margin:.4em 0}
+.lead.none{font-weight:600}
+dl.facts{display:grid;grid-template-columns:fit-content(40%) 1fr;gap:.15em 1.2em;margin:.5em 0}
+dl.facts dt{font-weight:600;overflow-wrap:anywhere}
 dl.facts dd{margin:0;overflow-wrap:anywhere}
+details#settings{margin:1em 0}
+details>summary{cursor:pointer;font-weight:600}
 table{border-collapse:collapse;margin:.5em 0}
+caption{text-align:left;font-size:.92em;color:#444;padding:.2em 0}
 th,td{border:1px solid #bbb;padding:.15em .45em;vertical-align:top}
 th{background:#eee;text-align:left}
-td.num{text-align:right;font-variant-numeric:tabular-nums}
-td a{white-space:nowrap}
+th.num,td.num{text-align:right;font-variant-numeric:tabular-nums}
+td.total{font-weight:600}
+table.retained-pairs td,table.variables td{overflow-wrap:anywhere}
+table.retained-pairs td.num,table.variables td.num{overflow-wrap:normal;white-space:nowrap}
+.run-name{color:#555;font-size:.85em;margin-left:.4em;white-space:nowrap}
 .table-wrap{overflow-x:auto;max-width:100%}
-th button{font:inherit;font-weight:600;background:none;border:0;padding:0;cursor:pointer;
- text-decoration:underline dotted}
-svg{max-width:100%;height:auto;display:block}
+th button{font:inherit;font-weight:600;color:inherit;background:none;border:0;padding:0;
+ cursor:pointer;text-align:inherit;text-decoration:underline dotted}
+input.filter{font:inherit;margin:.4em 0 0;padding:.15em .4em;width:18em;max-width:100%}
+tr[hidden]{display:none}
+svg{height:auto;display:block;max-width:none}
 svg text{font-family:system-ui,Helvetica,Arial,sans-serif;font-size:12px;fill:#1a1a1a}
 svg text.light{fill:#fff}
+.pair-map{overflow-x:auto;max-width:100%}
 .pair-map-picture .cell{stroke:#fff;stroke-width:1}
 .pair-map-picture .hit{fill:transparent;pointer-events:all}
-.map-frame{fill:#f4f4f4;stroke:#999;stroke-width:1}
+.map-frame{fill:url(#not-examined);stroke:#999;stroke-width:1}
+.hatch{stroke:#aaa;stroke-width:1}
 .retained-mark{fill:#fff;stroke:#000;stroke-width:1.5;pointer-events:none}
 .axis text{fill:#333;font-size:inherit}
 .legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.3em 1.4em}
@@ -36,12 +51,19 @@ svg text.light{fill:#fff}
 .legend svg{display:inline-block}
 .funnel-bar{fill:#277f8e}
 .heat{stroke:#fff;stroke-width:1}
+svg text.count{text-anchor:middle}
+ul.heat-key{list-style:none;padding:0;margin:.3em 0;display:flex;flex-wrap:wrap;gap:.3em .8em;
+ font-size:.9em}
+ul.heat-key li{border:1px solid #999;border-left-width:1.4em;padding:0 .35em}
+.step-separator{stroke:#1a1a1a;stroke-width:2}
 .scale-box{stroke:#333;stroke-width:1}
 .scale-axis{stroke:#333;stroke-width:2}
-.step-boundary{stroke:#999;stroke-width:1;stroke-dasharray:3 3}
+.scale-tick{stroke:#333;stroke-width:1}
+.step-boundary{stroke:#777;stroke-width:1;stroke-dasharray:3 3}
 .position-mark{stroke:#333;stroke-width:1}
 .axis-name{font-weight:600;font-size:13px}
 .code-label{font-size:12px}
+.count-small{font-size:11px}
 pre.syntax{background:#f6f6f6;border:1px solid #ccc;padding:.5em;overflow-x:auto;
  white-space:pre-wrap;font-size:13px}
 section.pair{border-top:1px solid #ccc;margin-top:1.5em}
@@ -49,20 +71,36 @@ section.pair{border-top:1px solid #ccc;margin-top:1.5em}
    only when scrolled to. */
 section.pair,#variables{content-visibility:auto;contain-intrinsic-size:auto 1600px}
 .figures{display:flex;flex-wrap:wrap;gap:1em 2em;align-items:flex-start}
-figure{margin:.4em 0}
-figcaption{font-size:.9em;color:#444}
+figure{margin:.4em 0;max-width:100%;overflow-x:auto}
+figcaption{font-size:.9em;color:#444;max-width:40em}
+.full-labels{font-size:.9em;margin:.3em 0}
+.full-labels dt{font-weight:600}
+.full-labels dd{margin:0 0 .2em 1.2em}
 #pair-tip{position:fixed;pointer-events:none;background:#fff;border:1px solid #333;
  padding:.2em .5em;font-size:13px;max-width:28em;display:none;z-index:2}
 .note{color:#444;font-size:.92em}
+ul.advice li{margin:.3em 0}
+@media (max-width:600px){
+ body{padding:10px 12px}
+ dl.facts{display:block}
+ dl.facts dd{margin:0 0 .4em 1em}
+}
 @page{size:A4;margin:14mm 12mm}
 @media print{
  body{max-width:none;padding:0;font-size:10.5pt}
- nav,th button,#pair-tip{display:none}
- h2{break-after:avoid}
+ nav,#pair-tip,input.filter,.arrow{display:none}
+ th button{text-decoration:none;cursor:auto}
+ h2,h3,h4,caption,figcaption{break-after:avoid}
  section.pair{break-before:page}
  section.pair,#variables{content-visibility:visible}
- figure,table,pre,svg{break-inside:avoid}
- .table-wrap{overflow:visible}
+ figure,pre,svg,.map-block,tr{break-inside:avoid}
+ figure,.table-wrap,.pair-map{overflow:visible}
+ /* Paper does not scroll: tables fit the page, breaking long words. */
+ table{width:100%}
+ td{overflow-wrap:anywhere}
+ td.num{overflow-wrap:normal;white-space:nowrap}
+ svg{max-width:100%}
+ details#settings::details-content{content-visibility:visible;display:block}
  a{color:inherit;text-decoration:none}
 }
 )css";
@@ -74,15 +112,22 @@ constexpr std::string_view kScript = R"js(
 "use strict";
 function sortable(table){
   var heads=table.tHead?table.tHead.rows[0].cells:[];
+  var body=table.tBodies[0];
+  Array.prototype.forEach.call(body.rows,function(row,k){row.setAttribute("data-order",k);});
   Array.prototype.forEach.call(heads,function(th,column){
     var button=document.createElement("button");
     button.type="button";
     button.textContent=th.textContent;
+    var arrow=document.createElement("span");
+    arrow.className="arrow";
+    arrow.setAttribute("aria-hidden","true");
+    button.appendChild(arrow);
     th.textContent="";
     th.appendChild(button);
-    var ascending=true;
+    var first=th.getAttribute("data-first")==="descending"?-1:1;
     button.addEventListener("click",function(){
-      var body=table.tBodies[0];
+      var now=th.getAttribute("aria-sort");
+      var direction=now==="ascending"?-1:now==="descending"?1:first;
       var rows=Array.prototype.slice.call(body.rows);
       rows.sort(function(a,b){
         var x=a.cells[column],y=b.cells[column];
@@ -90,14 +135,41 @@ function sortable(table){
         var order;
         if(kx!==null&&ky!==null){order=parseFloat(kx)-parseFloat(ky);}
         else{order=x.textContent.localeCompare(y.textContent);}
-        return ascending?order:-order;
+        // Equal keys keep the table's first order (for r34: the sorted
+        // result's own order among equal sizes).
+        return direction*order||(+a.getAttribute("data-order"))-(+b.getAttribute("data-order"));
       });
       rows.forEach(function(row){body.appendChild(row);});
-      ascending=!ascending;
+      Array.prototype.forEach.call(heads,function(other){
+        other.removeAttribute("aria-sort");
+        var mark=other.querySelector(".arrow");
+        if(mark){mark.textContent="";}
+      });
+      th.setAttribute("aria-sort",direction>0?"ascending":"descending");
+      arrow.textContent=direction>0?" \u25b2":" \u25bc";
+    });
+  });
+}
+// A filter box over a long table: rows whose text holds every word typed.
+function filterable(table){
+  if(table.tBodies[0].rows.length<=10){return;}
+  var box=document.createElement("input");
+  box.type="search";
+  box.className="filter";
+  box.placeholder="Filter rows";
+  box.setAttribute("aria-label","Filter the rows of the table below");
+  var wrap=table.parentNode.classList.contains("table-wrap")?table.parentNode:table;
+  wrap.parentNode.insertBefore(box,wrap);
+  box.addEventListener("input",function(){
+    var words=box.value.toLowerCase().split(/\s+/).filter(function(w){return w;});
+    Array.prototype.forEach.call(table.tBodies[0].rows,function(row){
+      var text=row.textContent.toLowerCase();
+      row.hidden=!words.every(function(w){return text.indexOf(w)>=0;});
     });
   });
 }
 Array.prototype.forEach.call(document.querySelectorAll("table.sortable"),sortable);
+Array.prototype.forEach.call(document.querySelectorAll("table.filterable"),filterable);
 var hoverTable=document.querySelector(".pair-hover-table");
 if(!hoverTable){return;}
 var map=hoverTable.parentNode.querySelector("svg");

@@ -19,84 +19,14 @@ namespace report {
 
 namespace {
 
-std::string EndText(const Results& results) {
-  if (!results.end) return "cut off: the results file has no end record";
-  const EndRecord& end = *results.end;
-  switch (end.kind) {
-    case EndKind::kCompleted:
-      return "completed";
-    case EndKind::kKey:
-      if (end.beforePair) {
-        return "ended by a key before pair " + IntText(end.beforePair->i) + ", " +
-               IntText(end.beforePair->j);
-      }
-      return "ended by a key";
-    case EndKind::kError:
-      return "ended by error " + IntText(end.error.value_or(0)) +
-             (end.report ? ": " + *end.report : std::string());
-    case EndKind::kSignal:
-      return "ended by signal " + end.signalName.value_or(IntText(end.signal.value_or(0)));
-    case EndKind::kEndOfInput:
-      return "ended at the end of the answers";
-  }
-  return end.ended;
-}
-
-std::string AnswerText(const std::optional<float>& answer) {
-  if (!answer) return "not given";
-  return text::SignificantForm(*answer);
-}
-
-void WriteFact(Markup* markup, std::string_view term, std::string_view value) {
-  markup->Element("dt", term);
-  markup->Element("dd", value);
-}
-
-void WriteOverview(const ReportModel& model, Markup* markup) {
-  const Results& results = model.results;
-  const RunRecord& run = results.run;
-  markup->Open("section", {{"id", "overview"}});
-  markup->Element("h2", "Overview");
-  markup->Open("div", {{"class", "figures"}});
-  markup->Open("dl", {{"class", "facts"}});
-  WriteFact(markup, "Results file", results.path);
-  WriteFact(markup, "Variable list", run.variableListPath.value_or("not given"));
-  WriteFact(markup, "Data directory", run.dataDir);
-  WriteFact(markup, "Output directory", run.outDir);
-  WriteFact(markup, "Started", run.started);
-  WriteFact(markup, "Program version", run.programVersion);
-  WriteFact(markup, "Variables to scale (M)", AnswerText(run.variableCount));
-  WriteFact(markup, "Sample size (N)", AnswerText(run.sampleSize));
-  WriteFact(markup, "First variable", AnswerText(run.firstVariable));
-  WriteFact(markup, "How the run ended", EndText(results));
-  std::int64_t retained = 0;
-  for (const PairRecord& pair : results.pairs) retained += pair.retained ? 1 : 0;
-  WriteFact(markup, "Pairs examined", IntText(static_cast<std::int64_t>(results.pairs.size())));
-  WriteFact(markup, "Pairs retained", IntText(retained));
-  markup->Close();
-
-  std::vector<FunnelBar> bars;
-  for (int pass = 1; pass <= 6; ++pass) {
-    std::int64_t count = 0;
-    for (const PairRecord& pair : results.pairs) count += pair.deepestPass >= pass ? 1 : 0;
-    bars.push_back({"pass " + IntText(pass), count});
-  }
-  std::int64_t checked = 0;
-  for (const PairRecord& pair : results.pairs) checked += pair.check ? 1 : 0;
-  bars.push_back({"correlation check", checked});
-  bars.push_back({"retained", retained});
-  markup->Open("figure");
-  DrawFunnel(bars, markup);
-  markup->Element("figcaption",
-                  "Pairs that reached each pass, the correlation check, and "
-                  "were retained.");
-  markup->Close();
-  markup->Close();
-  markup->Close();
-}
-
 void WriteLegend(Markup* markup) {
   markup->Open("ul", {{"class", "legend"}});
+  markup->Open("li");
+  OpenSvg(markup, 16, 16, "not examined", "swatch");
+  SvgRect(markup, 0, 0, 16, 16, "map-frame");
+  markup->Close();
+  markup->Element("span", "not examined");
+  markup->Close();
   for (int s = 0; s < kPairStageCount; ++s) {
     const StageStyle& style = StyleOf(static_cast<PairStage>(s));
     markup->Open("li");
@@ -112,18 +42,21 @@ void WriteLegend(Markup* markup) {
   markup->Close();
 }
 
-std::string AxisName(const ReportModel& model, const VariableRecord& variable) {
-  std::string original = OriginalName(model, variable.name);
-  if (original.empty() || original == variable.name) return variable.name;
-  return variable.name + " (" + original + ")";
+// The name on the map's axes; the hover text adds the run's name when it
+// differs, and the label.
+std::string AxisHover(const ReportModel& model, const VariableRecord& variable) {
+  std::string shown = OriginalName(model, variable.name);
+  if (shown != variable.name) shown += " (" + variable.name + ")";
+  std::string label = VariableLabel(model, variable.name);
+  return label.empty() ? shown : shown + ": " + label;
 }
 
 void WritePairMap(const ReportModel& model, Markup* markup) {
   const Results& results = model.results;
   PairMapInput input;
   for (const VariableRecord& variable : results.run.variables) {
-    input.axis_names.push_back(AxisName(model, variable));
-    input.axis_labels.push_back(VariableLabel(model, variable.name));
+    input.axis_names.push_back(OriginalName(model, variable.name));
+    input.axis_labels.push_back(AxisHover(model, variable));
   }
   int m = static_cast<int>(input.axis_names.size());
   for (const PairRecord& pair : results.pairs) {
@@ -133,7 +66,10 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
     cell.column = pair.i - 1;
     cell.stage = StageOf(pair);
     cell.summary = DecisionSummary(pair);
-    cell.description = PairTitle(pair) + ": " + cell.summary;
+    // Only a retained pair keeps its listing.
+    cell.description = PairName(model, pair) +
+                       (pair.listingKept ? " (" + pair.listing + ")" : std::string()) + ": " +
+                       cell.summary;
     if (pair.retained) cell.link = "#" + PairAnchor(pair);
     input.cells.push_back(std::move(cell));
   }
@@ -144,6 +80,7 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
                   "column the earlier one, both in list order. The colour shows how far the pair "
                   "got; a diamond marks a retained pair and links to its section.",
                   {{"class", "note"}});
+  markup->Open("div", {{"class", "map-block"}});
   WriteLegend(markup);
   if (m > kDetailedMapLimit) {
     markup->Element("p",
@@ -152,87 +89,6 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
                     {{"class", "note"}});
   }
   DrawPairMap(input, markup);
-  markup->Close();
-}
-
-std::string CheckValue(const std::optional<CheckRecord>& check,
-                       CoefficientRecord CheckRecord::*which) {
-  if (!check) return "";
-  const CoefficientRecord& coefficient = (*check).*which;
-  return coefficient.text.value_or("undefined");
-}
-
-// The sort key of a number cell: its float value as shortest text, which
-// the script reads back with parseFloat.
-std::string KeyText(float value) {
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-void WriteNumberCell(Markup* markup, const std::string& text, const std::optional<float>& key) {
-  if (key) {
-    markup->Element("td", text, {{"class", "num"}, {"data-key", KeyText(*key)}});
-  } else {
-    markup->Element("td", text, {{"class", "num"}});
-  }
-}
-
-void WriteRetainedTable(const ReportModel& model, const std::vector<const PairRecord*>& retained,
-                        Markup* markup) {
-  markup->Open("section", {{"id", "retained"}});
-  markup->Element("h2", "Retained pairs");
-  if (retained.empty()) {
-    markup->Element("p", "No pair was retained.");
-    markup->Close();
-    return;
-  }
-  markup->Element(
-      "p",
-      "In the order of the sorted result file velk3.txt (descending by the size of r34). "
-      "With scripts on, a click on a column head sorts by it.",
-      {{"class", "note"}});
-  markup->Open("div", {{"class", "table-wrap"}});
-  markup->Open("table", {{"class", "sortable retained-pairs"}});
-  markup->Open("thead");
-  markup->Open("tr");
-  for (std::string_view head :
-       {"Rank", "Pair", "Variable j", "Label j", "Variable i", "Label i", "CHI2 1", "CHI2 2",
-        "CHI2 3", "CHI2 4", "CHI2 5", "CHI2 6", "r12", "r34", "r56"}) {
-    markup->Element("th", head);
-  }
-  markup->Close();
-  markup->Close();
-  markup->Open("tbody");
-  int rank = 0;
-  for (const PairRecord* pair : retained) {
-    ++rank;
-    markup->Open("tr", {{"class", "retained-row"}});
-    markup->Element("td", IntText(rank), {{"class", "num"}, {"data-key", IntText(rank)}});
-    markup->Open("td");
-    markup->Element("a", pair->listing, {{"href", "#" + PairAnchor(*pair)}});
-    markup->Close();
-    markup->Element("td", pair->nameJ);
-    markup->Element("td", VariableLabel(model, pair->nameJ));
-    markup->Element("td", pair->nameI);
-    markup->Element("td", VariableLabel(model, pair->nameI));
-    for (int p = 1; p <= 6; ++p) {
-      const PassRecord* pass = pair->Pass(p);
-      if (pass && pass->chiSquare) {
-        WriteNumberCell(markup, RealText(*pass->chiSquare), pass->chiSquare);
-      } else {
-        WriteNumberCell(markup, "", std::nullopt);
-      }
-    }
-    for (auto which : {&CheckRecord::r12, &CheckRecord::r34, &CheckRecord::r56}) {
-      std::optional<float> key;
-      if (pair->check) key = ((*pair->check).*which).value;
-      WriteNumberCell(markup, CheckValue(pair->check, which), key);
-    }
-    markup->Close();
-  }
-  markup->Close();
-  markup->Close();
   markup->Close();
   markup->Close();
 }
@@ -291,17 +147,40 @@ std::string CategoriesText(const ReportModel& model, const Results& results,
   return "not scaled in this run";
 }
 
+// The sort key of a number cell: its float value as shortest text, which
+// the script reads back with parseFloat.
+std::string KeyText(float value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+void WriteNumberCell(Markup* markup, float value) {
+  markup->Element("td", text::SignificantForm(value), {{"class", "num"}, {"data-key", KeyText(value)}});
+}
+
 void WriteVariables(const ReportModel& model, Markup* markup) {
   const Results& results = model.results;
+  const bool codebook = model.codebook.has_value();
   markup->Open("section", {{"id", "variables"}});
   markup->Element("h2", "Variables");
   markup->Open("div", {{"class", "table-wrap"}});
-  markup->Open("table", {{"class", "sortable variables"}});
+  markup->Open("table", {{"class", "sortable filterable variables"}});
   markup->Open("thead");
   markup->Open("tr");
-  for (std::string_view head : {"No.", "Name", "Original name", "Label", "Start", "Width",
-                                "Special code", "Top code", "Retained in", "Categories"}) {
-    markup->Element("th", head);
+  std::vector<std::string_view> heads = {"No.", "Variable"};
+  if (codebook) heads.push_back("Run name");
+  for (std::string_view head : {"Label", "Start", "Width", "Special code", "Top code",
+                                "Retained in", "Categories"}) {
+    heads.push_back(head);
+  }
+  for (std::string_view head : heads) {
+    bool number = head == "No." || head == "Start" || head == "Width" || head == "Top code";
+    if (number) {
+      markup->Element("th", head, {{"class", "num"}});
+    } else {
+      markup->Element("th", head);
+    }
   }
   markup->Close();
   markup->Close();
@@ -310,20 +189,20 @@ void WriteVariables(const ReportModel& model, Markup* markup) {
     markup->Open("tr");
     markup->Element("td", IntText(variable.index),
                     {{"class", "num"}, {"data-key", IntText(variable.index)}});
-    markup->Element("td", variable.name);
-    markup->Element("td", model.codebook ? OriginalName(model, variable.name) : "");
+    markup->Element("td", OriginalName(model, variable.name));
+    if (codebook) markup->Element("td", variable.name);
     markup->Element("td", VariableLabel(model, variable.name));
-    markup->Element("td", text::SignificantForm(variable.startColumn), {{"class", "num"}});
-    markup->Element("td", text::SignificantForm(variable.width), {{"class", "num"}});
+    WriteNumberCell(markup, variable.startColumn);
+    WriteNumberCell(markup, variable.width);
     markup->Element("td", variable.specialCode);
-    markup->Element("td", text::SignificantForm(variable.topCode), {{"class", "num"}});
+    WriteNumberCell(markup, variable.topCode);
     markup->Open("td");
     bool first = true;
     for (const PairRecord& pair : results.pairs) {
       if (!pair.retained || (pair.i != variable.index && pair.j != variable.index)) continue;
       if (!first) markup->Text(", ");
       first = false;
-      markup->Element("a", pair.listing, {{"href", "#" + PairAnchor(pair)}});
+      markup->Element("a", PairName(model, pair), {{"href", "#" + PairAnchor(pair)}});
     }
     markup->Close();
     markup->Element("td", CategoriesText(model, results, variable));
@@ -339,9 +218,9 @@ void WriteContents(bool any_retained, Markup* markup) {
   markup->Open("nav");
   markup->Open("ol");
   std::array<std::pair<std::string_view, std::string_view>, 6> entries = {{
-      {"#overview", "Overview"},
+      {"#findings", "Findings"},
+      {"#settings", "Run settings"},
       {"#pair-map", "Pair map"},
-      {"#retained", "Retained pairs"},
       {"#pairs", "Sections of the retained pairs"},
       {"#variables", "Variables"},
       {"#glossary", "Glossary"},
@@ -356,6 +235,27 @@ void WriteContents(bool any_retained, Markup* markup) {
   markup->Close();
 }
 
+// The last part of a path, either kind of slash; empty for "." and "..".
+std::string LastPart(std::string_view path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  std::size_t cut = path.find_last_of("/\\:");
+  std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (last == "." || last == "..") return std::string();
+  return std::string(last);
+}
+
+// What the page is about: the original data file when the report was given
+// one, else the data directory and the variable list.
+std::string SurveyName(const ReportModel& model, std::string_view data_file) {
+  std::string file = LastPart(data_file);
+  if (!file.empty()) return file;
+  const RunRecord& run = model.results.run;
+  std::string list = LastPart(run.variableListPath.value_or(""));
+  std::string directory = LastPart(run.dataDir);
+  if (directory.empty()) return list.empty() ? LastPart(model.results.path) : list;
+  return list.empty() ? directory : directory + " (" + list + ")";
+}
+
 }  // namespace
 
 std::string RealText(float value) {
@@ -364,7 +264,8 @@ std::string RealText(float value) {
   return first == std::string::npos ? field : field.substr(first);
 }
 
-std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax) {
+std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
+                       std::string_view data_file) {
   std::vector<const PairRecord*> retained = RetainedInResultOrder(model.results);
   Markup markup;
   markup.Raw("<!DOCTYPE html>\n");
@@ -372,23 +273,32 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax) {
   markup.Open("head");
   markup.Void("meta", {{"charset", "utf-8"}});
   markup.Void("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
-  markup.Element("title", "merovant report: " +
-                              model.results.run.variableListPath.value_or(model.results.path));
+  std::string survey = SurveyName(model, data_file);
+  markup.Element("title", survey + " \xE2\x80\x94 merovant report");
   markup.Open("style");
   markup.Raw(PageStyleSheet());
   markup.Raw(FillRules());
   markup.Close();
   markup.Close();
   markup.Open("body");
-  markup.Element("h1", "merovant report");
+  markup.Open("header");
+  markup.Element("h1", survey);
+  markup.Element("p", "merovant report of the run started " + model.results.run.started,
+                 {{"class", "subtitle"}});
   WriteContents(!retained.empty(), &markup);
-  WriteOverview(model, &markup);
+  markup.Close();
+  WriteFindings(model, retained, &markup);
+  WriteRunSettings(model, &markup);
   WritePairMap(model, &markup);
-  WriteRetainedTable(model, retained, &markup);
   if (!retained.empty()) {
     markup.Open("section", {{"id", "pairs"}});
     markup.Element("h2", "Sections of the retained pairs");
-    for (const PairRecord* pair : retained) WritePairSection(model, *pair, syntax, &markup);
+    std::vector<PairScales> scales = ComposeScales(model);
+    for (const PairRecord* pair : retained) {
+      auto found = std::find_if(scales.begin(), scales.end(),
+                                [pair](const PairScales& s) { return s.pair == pair; });
+      WritePairSection(model, *pair, syntax, found == scales.end() ? nullptr : &*found, &markup);
+    }
     markup.Close();
   }
   WriteVariables(model, &markup);
@@ -399,8 +309,8 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax) {
   return markup.Finish() + "\n";
 }
 
-void WriteHtmlReport(const ReportModel& model, const ReportOptions&, OutputStage& out) {
-  out.Write(kHtmlReportName, HtmlReport(model, SyntaxOfTheFiles(model)));
+void WriteHtmlReport(const ReportModel& model, const ReportOptions& options, OutputStage& out) {
+  out.Write(kHtmlReportName, HtmlReport(model, SyntaxOfTheFiles(model), options.dataPath));
 }
 
 }  // namespace report

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "report/options.h"
 #include "report/output_stage.h"
@@ -21,9 +22,13 @@ using PairSyntax = std::function<std::string(const ReportModel&, const PairRecor
 struct SyntaxSources {
   PairSyntax spss;
   PairSyntax r;
+  PairSyntax stata;
 };
 
-std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax);
+// `data_file`: the original survey file, which names the page; empty: the
+// data directory and the variable list do.
+std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
+                       std::string_view data_file = {});
 
 // The output writer: report.html into the stage.
 void WriteHtmlReport(const ReportModel& model, const ReportOptions& options, OutputStage& out);

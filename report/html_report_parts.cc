@@ -26,6 +26,21 @@ std::string PairTitle(const PairRecord& pair) {
   return pair.nameJ + " \xC3\x97 " + pair.nameI + " (" + pair.listing + ")";
 }
 
+std::string PairName(const ReportModel& model, const PairRecord& pair) {
+  return OriginalName(model, pair.nameJ) + " \xC3\x97 " + OriginalName(model, pair.nameI);
+}
+
+void WriteVariableCell(const ReportModel& model, const std::string& name, Markup* markup) {
+  std::string shown = OriginalName(model, name);
+  markup->Open("td");
+  markup->Text(shown);
+  if (shown != name) {
+    markup->Text(" ");
+    markup->Element("span", name, {{"class", "run-name"}});
+  }
+  markup->Close();
+}
+
 std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code) {
   std::string text = IntText(code);
   if (!model.codebook) return text;

@@ -2,13 +2,17 @@
 #ifndef REPORT_HTML_REPORT_PARTS_H_
 #define REPORT_HTML_REPORT_PARTS_H_
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/html_report.h"
 #include "report/markup.h"
 #include "report/palette.h"
 #include "report/results_model.h"
+#include "report/scales.h"
 #include "report/variable_names.h"
 
 namespace report {
@@ -19,6 +23,39 @@ PairStage StageOf(const PairRecord& pair);
 std::string DecisionSummary(const PairRecord& pair);
 std::string PairAnchor(const PairRecord& pair);  // "pair-3-12"
 std::string PairTitle(const PairRecord& pair);   // "B × A (2-1.LST)"
+// Both variables as the reader's data names them: "q13 × q11".
+std::string PairName(const ReportModel& model, const PairRecord& pair);
+// A table cell with the variable's name in the data and, where it differs,
+// the run's name beside it (the listings use that one).
+void WriteVariableCell(const ReportModel& model, const std::string& name, Markup* markup);
+
+// Why a pair ended; the console's account of a run uses the same words.
+enum class EndReason {
+  kNoStructure,
+  kDichotomy,
+  kConstantCategory,
+  kBelowThreshold,
+  kScaleRejected,
+  kCheckDropped,
+  kRetained,
+  kOther,  // a reason word this program does not know
+};
+inline constexpr int kEndReasonCount = 8;
+inline constexpr int kAccountPasses = 6;
+EndReason EndReasonOf(const PairRecord& pair);
+std::string_view EndReasonWords(EndReason reason);
+
+// The pairs of a run by reason and the pass they ended in; pairs that went
+// through the correlation check count in pass 6.
+struct PairAccount {
+  std::int64_t examined = 0;
+  std::array<std::array<std::int64_t, kAccountPasses>, kEndReasonCount> ended{};
+  std::int64_t Total(EndReason reason) const;
+};
+PairAccount AccountOf(const Results& results);
+
+// "completed", "ended by error 53: ...".
+std::string RunEndText(const Results& results);
 
 // "3", or "3 = stimme zu" when the codebook has a value label.
 std::string CodeWithLabel(const ReportModel& model, const std::string& name, int code);
@@ -30,9 +67,13 @@ std::vector<const PairRecord*> RetainedInResultOrder(const Results& results);
 // Reals of the run for people: "12.75" (two decimals, exact rounding).
 std::string RealText(float value);
 
+// `scales`: the pair's scales and new variable names, when known.
 void WritePairSection(const ReportModel& model, const PairRecord& pair, const SyntaxSources& syntax,
-                      Markup* markup);
+                      const PairScales* scales, Markup* markup);
 void WriteGlossary(Markup* markup);
+void WriteFindings(const ReportModel& model, const std::vector<const PairRecord*>& retained,
+                   Markup* markup);
+void WriteRunSettings(const ReportModel& model, Markup* markup);
 
 }  // namespace report
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "report/html_check.h"
+#include "report/html_report_parts.h"
 #include "report/html_report_test_support.h"
 
 namespace report {
@@ -63,7 +64,8 @@ TEST(HtmlReportTest, PageHoldsOneCellPerPairAndOneSectionPerRetainedPairInResult
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
-  EXPECT_LT(page.find("href=\"#pair-2-4\">4-2.LST"), page.find("href=\"#pair-1-4\">4-1.LST"));
+  EXPECT_LT(page.find("href=\"#pair-2-4\">D4 \xC3\x97 B2</a> <span class=\"run-name\">4-2.LST"),
+            page.find("href=\"#pair-1-4\">D4 \xC3\x97 A</a> <span class=\"run-name\">4-1.LST"));
   // The funnel: 6 pairs in pass 1, 4 reached pass 3, 3 the check, 2 retained.
   EXPECT_TRUE(HasText(check, "How the run ended"));
   EXPECT_TRUE(HasText(check, "completed"));
@@ -155,6 +157,106 @@ TEST(HtmlReportTest, HostileNamesLabelsAndSyntaxStayText) {
                       "VALUE LABELS x 1 '</pre><script>evil()</script>' \"><img src=x "
                       "onerror=alert(1)>."));
   EXPECT_NE(page.find("2 = &lt;i&gt;stimme &amp; zu&lt;/i&gt;"), std::string::npos);
+}
+
+TEST(PairAccountTest, EveryPairCountsOnceByItsReasonAndPass) {
+  struct Case {
+    const char* what;
+    int deepest;
+    bool retained;
+    const char* last_reason;  // of the last pass; "" keeps MakePair's
+    EndReason reason;
+    int pass;
+  };
+  const Case cases[] = {
+      {"below the threshold", 3, false, "", EndReason::kBelowThreshold, 3},
+      {"no structure", 1, false, "no_structure", EndReason::kNoStructure, 1},
+      {"dichotomy", 2, false, "dichotomy", EndReason::kDichotomy, 2},
+      {"constant category", 4, false, "constant_category", EndReason::kConstantCategory, 4},
+      {"scale rejected", 5, false, "scale_rejected", EndReason::kScaleRejected, 5},
+      {"a word of a later version", 6, false, "new_reason", EndReason::kOther, 6},
+      {"dropped by the check", 7, false, "", EndReason::kCheckDropped, 6},
+      {"retained", 7, true, "", EndReason::kRetained, 6},
+  };
+  RunRecord run = testing_html::MakeRun({"A", "B"}, {});
+  Results results;
+  for (const Case& c : cases) {
+    PairRecord pair = MakePair(run, 1, 2, c.deepest, c.retained);
+    if (*c.last_reason) pair.passes.back().reason = c.last_reason;
+    EXPECT_EQ(EndReasonOf(pair), c.reason) << c.what;
+    results.pairs.push_back(pair);
+  }
+  PairAccount account = AccountOf(results);
+  EXPECT_EQ(account.examined, static_cast<std::int64_t>(std::size(cases)));
+  for (const Case& c : cases) {
+    EXPECT_EQ(account.ended[static_cast<std::size_t>(c.reason)][static_cast<std::size_t>(c.pass - 1)],
+              1)
+        << c.what;
+    EXPECT_EQ(account.Total(c.reason), 1) << c.what;
+  }
+}
+
+TEST(HtmlReportTest, WithNothingRetainedTheFindingsGiveTheReasonsAndWhatToDo) {
+  ReportModel model = FourVariableRun();
+  for (PairRecord& pair : model.results.pairs) {
+    if (pair.retained) pair = MakePair(model.results.run, pair.i, pair.j, 2, false);
+  }
+  model.results.pairs[0].passes.back().reason = "no_structure";
+  std::string page = HtmlReport(model, {});
+  HtmlCheck check = CheckHtml(page);
+  ASSERT_TRUE(check.ok()) << check.error;
+  std::size_t findings = page.find("<section id=\"findings\">");
+  std::size_t map = page.find("<section id=\"pair-map\">");
+  ASSERT_LT(findings, map);
+  std::string first = page.substr(findings, map - findings);
+  EXPECT_NE(first.find("6 pairs of 4 variables examined, none retained."), std::string::npos);
+  EXPECT_NE(first.find("Why no pair was retained"), std::string::npos);
+  EXPECT_NE(first.find("What you can do"), std::string::npos);
+  // Most pairs first: 4 below the threshold, then 1 with no structure and
+  // 1 dropped by the check.
+  std::size_t below = first.find("<strong>chi-square sum below the threshold (4 pairs): ");
+  std::size_t none = first.find("<strong>no structure (1 pair): ");
+  ASSERT_NE(below, std::string::npos);
+  ASSERT_NE(none, std::string::npos);
+  EXPECT_LT(below, none);
+  EXPECT_EQ(first.find("a dichotomy ("), std::string::npos) << "advice for a reason no pair had";
+  EXPECT_EQ(check.elements["details"], 1);  // the run's settings, folded
+}
+
+TEST(HtmlReportTest, DataNamesAndLabelsReplaceRunNamesWhereAReaderMeetsThem) {
+  ReportModel model = FourVariableRun();
+  Codebook codebook;
+  for (const auto& [name, original] : std::vector<std::pair<std::string, std::string>>{
+           {"A", "q11"}, {"B2", "q12"}, {"C", "q13"}, {"D4", "q14"}}) {
+    CodebookVariable variable;
+    variable.name = name;
+    variable.originalName = original;
+    variable.label = "label of " + original;
+    variable.codes = {{CodeStatus::kCode, 1, "1", "nie", 5}, {CodeStatus::kCode, 2, "2", "oft", 5},
+                      {CodeStatus::kCode, 3, "3", "immer", 5}};
+    codebook.byName[name] = codebook.variables.size();
+    codebook.variables.push_back(variable);
+  }
+  model.codebook = codebook;
+  std::string page = HtmlReport(model, {}, "/data/wave 3/survey.sav");
+  HtmlCheck check = CheckHtml(page);
+  ASSERT_TRUE(check.ok()) << check.error;
+  EXPECT_NE(page.find("<h1>survey.sav</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<title>survey.sav"), std::string::npos);
+  // The section and table name q14 and q12, with the run's names beside.
+  EXPECT_NE(page.find("<h3>q14 \xC3\x97 q12 <span class=\"run-name\">D4 \xC3\x97 B2, listing 4-2.LST"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td>q14 <span class=\"run-name\">D4</span></td><td>label of q14</td>"),
+            std::string::npos);
+  // Codes show their value labels in the pictures; the new variables are named.
+  EXPECT_NE(page.find("2 = oft"), std::string::npos);
+  EXPECT_NE(page.find("3 = immer + 9 \xE2\x86\x92 1"), std::string::npos);
+  EXPECT_NE(page.find("the new variable m1_q14_2"), std::string::npos);
+  // A dropped pair has no listing to name; a retained one keeps its own.
+  EXPECT_NE(page.find("<title>q12 \xC3\x97 q11: pass 1: "), std::string::npos);
+  EXPECT_NE(page.find("<title>q14 \xC3\x97 q12 (4-2.LST): retained</title>"), std::string::npos);
+  // The listings' own German terms stand only in the glossary, quoted.
+  EXPECT_EQ(page.substr(0, page.find("<section id=\"glossary\">")).find(" zu "), std::string::npos);
 }
 
 }  // namespace

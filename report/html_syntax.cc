@@ -30,7 +30,13 @@ SyntaxSources SyntaxOfTheFiles(const ReportModel& model) {
   for (const PairScales& scales : ComposeScales(model)) (*numbers)[scales.pair] = scales.number;
   auto spss = std::make_shared<const Blocks>(SpssPairBlocks(model));
   auto r = std::make_shared<const Blocks>(RPairBlocks(model));
-  return {Lookup(numbers, spss), Lookup(numbers, r)};
+  Blocks stata_blocks = StataPairBlocks(model);
+  // recode.do parts its pairs by an empty line before each title.
+  for (auto& [number, lines] : stata_blocks) {
+    if (!lines.empty() && lines.front() == '\n') lines.erase(0, 1);
+  }
+  auto stata = std::make_shared<const Blocks>(std::move(stata_blocks));
+  return {Lookup(numbers, spss), Lookup(numbers, r), Lookup(numbers, stata)};
 }
 
 }  // namespace report

@@ -22,13 +22,18 @@ TEST(HtmlSyntaxTest, EachRetainedPairGetsExactlyItsOwnLinesOfTheFiles) {
   SyntaxSources syntax = SyntaxOfTheFiles(model);
   const std::string spss = SpssSyntaxText(model);
   const std::string r = RSyntaxText(model);
+  const std::string stata = StataSyntaxText(model);
   std::vector<PairScales> scales = ComposeScales(model);
   ASSERT_EQ(scales.size(), 2u);
-  std::string all_spss, all_r;
+  std::string all_spss, all_r, all_stata;
   for (const PairScales& pair : scales) {
     std::string title = "Pair " + std::to_string(pair.number) + ": ";
     std::string spss_lines = syntax.spss(model, *pair.pair);
     std::string r_lines = syntax.r(model, *pair.pair);
+    std::string stata_lines = syntax.stata(model, *pair.pair);
+    EXPECT_EQ(stata_lines.rfind("* " + title, 0), 0u) << stata_lines;
+    EXPECT_EQ(stata_lines.find("Pair ", 2 + title.size()), std::string::npos) << "two pairs";
+    all_stata += "\n" + stata_lines;
     EXPECT_EQ(spss_lines.rfind("* " + title, 0), 0u) << spss_lines;
     EXPECT_EQ(r_lines.rfind("  # " + title, 0), 0u) << r_lines;
     EXPECT_EQ(spss_lines.find("Pair ", 2 + title.size()), std::string::npos) << "two pairs";
@@ -40,7 +45,10 @@ TEST(HtmlSyntaxTest, EachRetainedPairGetsExactlyItsOwnLinesOfTheFiles) {
   // Together the blocks are the files' pair parts, nothing left out.
   EXPECT_NE(spss.find(all_spss + "EXECUTE.\n"), std::string::npos);
   EXPECT_NE(r.find(all_r + "  data\n}\n"), std::string::npos);
+  EXPECT_TRUE(stata.size() >= all_stata.size() &&
+              stata.compare(stata.size() - all_stata.size(), all_stata.size(), all_stata) == 0);
   EXPECT_EQ(syntax.spss(model, model.results.pairs[1]), "");
+  EXPECT_EQ(syntax.stata(model, model.results.pairs[1]), "");
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "report/options.h"
 #include "report/report_run.h"
-#include "text/command_entry.h"
+#include "text/platform.h"
+#include "text/program_body.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return text::EnterProgram("merovant-report", report::ParseCommandLine(args),
-                            report::UsageText(), [](const report::ReportOptions& options) {
-                              return report::RunReport(options, std::cerr);
-                            });
+  report::CommandLine command = report::ParseCommandLine(args);
+  if (std::optional<int> code =
+          text::AnswerOutsideRun(text::RealPlatform(), report::Texts(), command.action,
+                                 command.problem, report::UsageText)) {
+    return *code;
+  }
+  return report::RunReport(command.options, std::cerr);
 }

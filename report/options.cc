@@ -1,71 +1,62 @@
 #include "report/options.h"
 
-#include <optional>
-
-#include "text/command_words.h"
-
 namespace report {
 
 namespace {
 
-CommandLine UsageError(std::string error) {
-  CommandLine command;
-  command.action = CommandAction::kUsageError;
-  command.error = std::move(error);
-  return command;
+text::OptionRule FileOption(const char* name, std::string* target) {
+  text::OptionRule rule{name, true, [name, target](const std::string& value) {
+                          if (value.empty()) return std::string(name) + " needs a file";
+                          *target = value;
+                          return std::string();
+                        }};
+  rule.needs = "a file";
+  return rule;
 }
+
+const char kSynopsis[] =
+    "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv [--data ORIGINAL]]\n"
+    "                       [--labels LABELS.TXT] [--excel]\n";
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine command;
+  ReportOptions& o = command.options;
   std::vector<std::string> operands;
-  text::CommandWords words(args, /*dashesEndOptions=*/true);
-  while (std::optional<text::CommandWord> word = words.Next()) {
-    if (!word->isOption) {
-      operands.push_back(word->name);
-      continue;
-    }
-    const std::string& name = word->name;
-    bool hasValue = word->value.has_value();
-    if (name == "--help" || name == "--version" || name == "--excel") {
-      if (hasValue) return UsageError(std::string(name) + " takes no value");
-      if (name == "--help") {
-        command.action = CommandAction::kHelp;
-        return command;
-      }
-      if (name == "--version") {
-        command.action = CommandAction::kVersion;
-        return command;
-      }
-      command.options.excel = true;
-      continue;
-    }
-    if (name != "--codebook" && name != "--labels" && name != "--data") {
-      return UsageError("unknown option " + std::string(name));
-    }
-    std::optional<std::string> given = words.ValueOf(*word);
-    if (!given || given->empty()) return UsageError(name + " needs a file");
-    const std::string& value = *given;
-    (name == "--codebook" ? command.options.codebookPath
-     : name == "--labels" ? command.options.labelsPath
-                          : command.options.dataPath) = value;
-  }
-  if (!command.options.dataPath.empty() && command.options.codebookPath.empty()) {
-    return UsageError("--data needs --codebook, the codebook of that file's import");
+  std::vector<text::OptionRule> rules = {
+      FileOption("--codebook", &o.codebookPath),
+      FileOption("--labels", &o.labelsPath),
+      FileOption("--data", &o.dataPath),
+      {"--excel", false,
+       [&o](const std::string&) {
+         o.excel = true;
+         return std::string();
+       }},
+  };
+  command.Take(text::ReadOptions(args, rules, [&operands](const std::string& word) {
+    operands.push_back(word);
+    return std::string();
+  }));
+  if (command.action != CommandAction::kRun) return command;
+  if (!o.dataPath.empty() && o.codebookPath.empty()) {
+    return command.Refuse("--data needs --codebook, the codebook of that file's import");
   }
   if (operands.size() != 2) {
-    return UsageError(operands.size() < 2 ? "needs RESULTS and OUTDIR"
-                                          : "too many arguments: " + operands[2]);
+    return command.Refuse(operands.size() < 2 ? "needs RESULTS and OUTDIR"
+                                              : "too many arguments: " + operands[2]);
   }
-  command.options.resultsPath = operands[0];
-  command.options.outDir = operands[1];
+  o.resultsPath = operands[0];
+  o.outDir = operands[1];
   return command;
 }
 
+text::ProgramTexts Texts() {
+  return {"merovant-report", kSynopsis, "the options and the files it writes"};
+}
+
 std::string UsageText() {
-  return "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv [--data ORIGINAL]]\n"
-         "                       [--labels LABELS.TXT] [--excel]\n"
+  return std::string(kSynopsis) +
          "\n"
          "Reads the results file of a merovant run (merovant --results RESULTS) and writes\n"
          "into OUTDIR, a new or empty directory, all files or none:\n"
@@ -87,7 +78,8 @@ std::string UsageText() {
          "                           (byte order mark, ';' between fields, decimal comma)\n"
          "  --help, --version\n"
          "\n"
-         "Exit status: 0 done, 1 bad input or a write failure (nothing written), 2 bad usage.\n";
+         "Exit status: 0 done, 1 bad input or a write failure (nothing written), 2 bad usage,\n"
+         "3 done but for the scaled copy of a .por or .xpt file.\n";
 }
 
 }  // namespace report

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/option_reader.h"
+
 namespace report {
 
 struct ReportOptions {
@@ -20,19 +22,17 @@ struct ReportOptions {
   bool excel = false;
 };
 
-enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
-
-struct CommandLine {
-  CommandAction action = CommandAction::kRun;
-  ReportOptions options;
-  std::string error;  // for kUsageError
-};
+using text::CommandAction;
+using CommandLine = text::ParsedCommand<ReportOptions>;
 
 // Options may stand before, between or after the two operands; "--" ends
 // the options; "--opt VALUE" and "--opt=VALUE" are the same. --help and
 // --version act when they are read.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The program's name, synopsis and what its help shows.
+text::ProgramTexts Texts();
+// The --help text.
 std::string UsageText();
 
 }  // namespace report

@@ -1,5 +1,5 @@
-// Where the writers put their files. The real stage is a hidden directory
-// beside OUTDIR that takes OUTDIR's place by one rename once every file is
+// Where the writers put their files. The real stage is a staging directory
+// (text/staging_dir.h) whose files are put in place once every one is
 // complete, so a failed report leaves OUTDIR as it was.
 #ifndef REPORT_OUTPUT_STAGE_H_
 #define REPORT_OUTPUT_STAGE_H_
@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "report/report_error.h"
+#include "text/platform.h"
+#include "text/staging_dir.h"
 
 namespace report {
 
@@ -31,26 +35,35 @@ class OutputStage {
 
 // Throws ReportError unless `outDir` is missing or an empty directory
 // whose parent exists.
-void CheckOutputDir(const std::string& outDir);
+void CheckOutputDir(const std::string& outDir, text::Platform& platform = text::RealPlatform());
 
+// A failure of the output as a ReportError naming OUTDIR or its file.
+ReportError OutputError(const std::string& outDir, const text::StagingError& error);
+
+// Runs `step`, a step of the output, with its failures told by OutputError.
+template <typename Step>
+auto TellingOutputErrors(const std::string& outDir, Step step) {
+  try {
+    return step();
+  } catch (const text::StagingError& error) {
+    throw OutputError(outDir, error);
+  }
+}
+
+// The staging directory, its failures told as ReportErrors naming the file.
 class StagingDir : public OutputStage {
  public:
-  explicit StagingDir(const std::string& outDir);
-  // Removes the staged files unless Commit succeeded.
-  ~StagingDir() override;
-  StagingDir(const StagingDir&) = delete;
-  StagingDir& operator=(const StagingDir&) = delete;
+  explicit StagingDir(const std::string& outDir, text::Platform& platform = text::RealPlatform());
 
   void Write(const std::string& fileName, std::string_view bytes) override;
   std::unique_ptr<OutputStream> OpenStream(const std::string& fileName) override;
   void Commit();
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return staging_.path(); }
 
  private:
   std::string outDir_;
-  std::string path_;
-  bool committed_ = false;
+  text::StagingDir staging_;
 };
 
 // Files held in memory, for tests and for writers that build on each other.

@@ -67,10 +67,9 @@ void DrawAxes(const PairMapInput& input, const MapLayout& layout, Markup* markup
     int middle = k * layout.cell + layout.cell / 2;
     std::string label = AxisLabel(input, layout, k);
     std::size_t at = static_cast<std::size_t>(k);
-    std::string hover = input.axis_names[at];
-    if (at < input.axis_labels.size() && !input.axis_labels[at].empty()) {
-      hover += ": " + input.axis_labels[at];
-    }
+    std::string hover = at < input.axis_labels.size() && !input.axis_labels[at].empty()
+                            ? input.axis_labels[at]
+                            : input.axis_names[at];
     markup->Open("g");
     markup->Element("title", hover);
     SvgText(markup, layout.left - 4, layout.top + middle + layout.font / 3, label, Anchor::kEnd,
@@ -216,6 +215,17 @@ void DrawPairMap(const PairMapInput& input, Markup* markup) {
   int height = layout.top + layout.size + layout.bottom;
   markup->Open("div", {{"class", detailed ? "pair-map detailed" : "pair-map compact"}});
   OpenSvg(markup, width, height, "Pair map: one cell per pair examined", "pair-map-picture");
+  // Places of pairs not examined are hatched, so that they stay apart from
+  // the lightest stage in grey print too.
+  markup->Open("defs");
+  markup->Open("pattern", {{"id", "not-examined"},
+                           {"width", "8"},
+                           {"height", "8"},
+                           {"patternUnits", "userSpaceOnUse"}});
+  SvgRect(markup, 0, 0, 8, 8, "hatch-ground");
+  SvgPath(markup, "M0 8L8 0M-2 2L2 -2M6 10L10 6", "hatch");
+  markup->Close();
+  markup->Close();
   SvgRect(markup, layout.left, layout.top, layout.size, layout.size, "map-frame");
   if (detailed) {
     DrawDetailedCells(input, layout, markup);

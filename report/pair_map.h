@@ -28,7 +28,7 @@ struct PairCell {
 
 struct PairMapInput {
   std::vector<std::string> axis_names;   // one per variable, list order
-  std::vector<std::string> axis_labels;  // their labels (hover texts of the names), or empty
+  std::vector<std::string> axis_labels;  // hover texts of the names (name and label), or empty
   std::vector<PairCell> cells;
 };
 

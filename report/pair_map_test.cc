@@ -107,7 +107,8 @@ TEST(PairMapTest, LargeMapPathsCoverEveryPairOnceInItsColour) {
        at = page.find("<rect", at + 1)) {
     ++rects;
   }
-  EXPECT_EQ(rects, retained + 1);  // the frame and the links of the retained pairs
+  // The hatch tile of the places not examined, the frame and the links of the retained pairs.
+  EXPECT_EQ(rects, retained + 2);
 }
 
 TEST(PairMapTest, SmallMapGivesEveryCellItsHoverTextAndRetainedCellsALink) {

@@ -1,5 +1,7 @@
 #include "report/palette.h"
 
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -20,13 +22,15 @@ constexpr std::array<StageStyle, kPairStageCount> kStages = {{
 
 constexpr std::array<StepStyle, 4> kSteps = {{
     {"v0", "#fde725"},
-    {"v1", "#21918c"},
+    {"v1", "#35b779"},
     {"v2", "#3b0f70"},
     {"vn", "#d9d9d9"},
 }};
 
 // Counts of a heat map, a single-hue scale from nearly white to dark blue.
-constexpr std::array<std::string_view, 8> kHeat = {"#f7fbff", "#deebf7", "#c6dbef", "#9ecae1",
+// Dark text keeps a contrast of 4.5:1 up to the sixth shade, white text from
+// the seventh.
+constexpr std::array<std::string_view, kHeatShades> kHeat = {"#f7fbff", "#deebf7", "#c6dbef", "#9ecae1",
                                                    "#6baed6", "#4292c6", "#2171b5", "#084594"};
 
 }  // namespace
@@ -47,7 +51,17 @@ std::string FillRules() {
   for (std::size_t bin = 0; bin < kHeat.size(); ++bin) {
     add("h" + std::to_string(bin), kHeat[bin]);
   }
+  add("hatch-ground", "#f7f7f7");
+  for (std::size_t bin = 0; bin < kHeat.size(); ++bin) {
+    rules += "ul.heat-key li.key" + std::to_string(bin) + "{border-left-color:" + std::string(kHeat[bin]) + "}\n";
+  }
   return rules;
+}
+
+bool HeatBinTakesLightText(int bin) { return bin >= 6; }
+
+std::string_view HeatShade(int bin) {
+  return kHeat[static_cast<std::size_t>(std::clamp(bin, 0, kHeatShades - 1))];
 }
 
 const StepStyle& StyleOfStep(int step) {

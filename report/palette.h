@@ -41,6 +41,12 @@ struct StepStyle {
 };
 const StepStyle& StyleOfStep(int step);  // 0, 1, 2; anything else: no value
 
+// The shades of a heat map's counts, lightest first, and whether the
+// count written on a shade is white (else dark).
+inline constexpr int kHeatShades = 8;
+std::string_view HeatShade(int bin);
+bool HeatBinTakesLightText(int bin);
+
 // Style sheet rules giving every stage and step class its fill.
 std::string FillRules();
 

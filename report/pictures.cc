@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "report/palette.h"
 #include "report/svg.h"
 
 namespace report {
 
 namespace {
 
-constexpr int kHeatBins = 8;
-
-int TextWidth(const std::string& text, int per_char) {
-  // Bytes overcount multi-byte letters a little, which only adds room.
-  return per_char * static_cast<int>(std::min<std::size_t>(text.size(), 40));
-}
+constexpr int kHeatBins = kHeatShades;
+constexpr std::string_view kArrow = " \xE2\x86\x92 ";
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string joined;
@@ -23,6 +20,28 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view separ
     joined += part;
   }
   return joined;
+}
+
+// Labels that a picture had to shorten, with their whole text, for the
+// list below it.
+using Shortened = std::vector<std::string>;
+
+void WriteShortenedList(const Shortened& shortened, Markup* markup) {
+  if (shortened.empty()) return;
+  markup->Open("div", {{"class", "full-labels"}});
+  markup->Element("p", "Shortened in the picture:");
+  markup->Open("ul");
+  for (const std::string& text : shortened) markup->Element("li", text);
+  markup->Close();
+  markup->Close();
+}
+
+void NoteShortened(const std::string& full, const std::vector<std::string>& lines,
+                   Shortened* shortened) {
+  std::string shown = Joined(lines, " ");
+  if (shown != full && std::find(shortened->begin(), shortened->end(), full) == shortened->end()) {
+    shortened->push_back(full);
+  }
 }
 
 }  // namespace
@@ -52,64 +71,254 @@ void DrawFunnel(const std::vector<FunnelBar>& bars, Markup* markup) {
   markup->Close();
 }
 
-void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
-  constexpr int kFont = 7;
-  std::size_t rows = input.row_labels.size(), columns = input.column_labels.size();
-  // A table of many codes (an income in units) would give thousands of cells
-  // with their texts: above kDetailedHeatCells the cells of one shade are one
-  // path and the counts stay in the hover texts of the rows.
-  bool detailed = rows * columns <= kDetailedHeatCells;
-  int cell = detailed ? 44 : 12;
-  int left = 24, top = 24;
-  for (const std::string& label : input.row_labels)
-    left = std::max(left, 32 + TextWidth(label, kFont));
-  for (const std::string& label : input.column_labels)
-    top = std::max(top, 40 + TextWidth(label, kFont));
-  // The axis names run along the top and up the left side.
-  int columns_width = cell * static_cast<int>(columns);
-  int rows_height = cell * static_cast<int>(rows);
-  int column_name_room = TextWidth(input.column_axis, 8) - columns_width;
-  int row_name_room = TextWidth(input.row_axis, 8) - rows_height;
-  std::int64_t largest = 0;
-  for (const auto& row : input.counts) {
-    for (std::int64_t count : row) largest = std::max(largest, count);
+std::vector<std::string> HeatKeyRanges(std::int64_t largest, int bins) {
+  std::vector<std::string> ranges(static_cast<std::size_t>(bins));
+  ranges[0] = "0";
+  if (largest <= 0) return ranges;
+  // Bin b holds the numbers n with (b-1) * largest < n * (bins-1) <= b * largest.
+  for (int b = 1; b < bins; ++b) {
+    std::int64_t low = (b - 1) * largest / (bins - 1) + 1;
+    std::int64_t high = b * largest / (bins - 1);
+    if (low > high) continue;
+    ranges[static_cast<std::size_t>(b)] =
+        low == high ? IntText(low) : IntText(low) + "\xE2\x80\x93" + IntText(high);
   }
-  auto count_at = [&](std::size_t r, std::size_t c) -> std::int64_t {
-    return r < input.counts.size() && c < input.counts[r].size() ? input.counts[r][c] : 0;
+  return ranges;
+}
+
+namespace {
+
+constexpr int kLabelFont = 12, kLineHeight = 15, kLabelRoom = 200, kAxisFont = 13;
+
+struct HeatLayout {
+  bool detailed = false;
+  int cell_width = 44, cell_height = 44;
+  int label_lines = 2;
+  int left = 0, top = 0;       // where the cells begin
+  int right_band = 0;          // step names right of the rows
+  int bottom_band = 0;         // step names below the columns
+  int width = 0, height = 0;
+  std::vector<std::vector<std::string>> row_lines, column_lines;
+  int row_every = 1;  // every how many rows is labelled (small cells)
+};
+
+// The number a cell shows: its count, or its share of the row in whole
+// per cent.
+std::int64_t CellNumber(const HeatMapInput& input, std::size_t r, std::size_t c) {
+  auto count_at = [&](std::size_t row, std::size_t column) -> std::int64_t {
+    return row < input.counts.size() && column < input.counts[row].size()
+               ? input.counts[row][column]
+               : 0;
   };
-  int width = left + columns_width + std::max(column_name_room, 0) + 8;
-  int height = top + rows_height + std::max(row_name_room, 0) + 8;
-  OpenSvg(markup, width, height, input.title, "heat-map");
-  SvgText(markup, left, 14, input.column_axis, Anchor::kStart, "axis-name");
-  SvgTextUpward(markup, 14, top + rows_height, input.row_axis, Anchor::kStart, "axis-name");
-  for (std::size_t c = 0; c < columns; ++c) {
-    int x = left + cell * static_cast<int>(c) + cell / 2 + 4;
-    SvgTextUpward(markup, x, top - 6, input.column_labels[c], Anchor::kStart, "code-label");
-  }
-  std::array<RectPath, kHeatBins> shades;
-  for (std::size_t r = 0; r < rows; ++r) {
-    int y = top + cell * static_cast<int>(r);
-    SvgText(markup, left - 6, y + cell / 2 + 4, input.row_labels[r], Anchor::kEnd, "code-label");
-    for (std::size_t c = 0; c < columns; ++c) {
-      std::int64_t count = count_at(r, c);
-      int bin = CountBin(count, largest, kHeatBins);
-      int x = left + cell * static_cast<int>(c);
-      if (!detailed) {
-        shades[static_cast<std::size_t>(bin)].Add(x, y, cell, cell);
-        continue;
+  std::int64_t count = count_at(r, c);
+  if (!input.row_percentages) return count;
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < input.column_labels.size(); ++k) total += count_at(r, k);
+  return total > 0 ? (count * 100 + total / 2) / total : 0;
+}
+
+std::string CellText(const HeatMapInput& input, std::int64_t number) {
+  return IntText(number) + (input.row_percentages ? "%" : "");
+}
+
+int StepNameWidth() { return TextWidth("step 2", kLabelFont); }
+
+HeatLayout LayOutHeatMap(const HeatMapInput& input, Shortened* shortened) {
+  HeatLayout layout;
+  std::size_t rows = input.row_labels.size(), columns = input.column_labels.size();
+  layout.detailed = rows * columns <= kDetailedHeatCells;
+  if (layout.detailed) {
+    int widest = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        widest = std::max(widest, TextWidth(CellText(input, CellNumber(input, r, c)), kLabelFont));
       }
-      std::string hover =
-          input.row_labels[r] + " \xC3\x97 " + input.column_labels[c] + ": " + IntText(count);
-      SvgRectWithTitle(markup, x, y, cell, cell, "heat h" + IntText(bin), hover);
-      SvgText(markup, x + cell / 2, y + cell / 2 + 4, IntText(count), Anchor::kMiddle,
-              bin >= kHeatBins / 2 ? "count light" : "count");
+    }
+    layout.cell_width = std::max(44, widest + 8);
+  } else {
+    layout.cell_width = layout.cell_height = 12;
+    layout.label_lines = 1;
+    layout.row_every = 2;  // 24 units per label: no two touch
+  }
+  int row_room = 0, column_room = 0;
+  for (const std::string& label : input.row_labels) {
+    layout.row_lines.push_back(WrapText(label, kLabelRoom, kLabelFont, layout.label_lines));
+    NoteShortened(label, layout.row_lines.back(), shortened);
+    for (const std::string& line : layout.row_lines.back()) {
+      row_room = std::max(row_room, TextWidth(line, kLabelFont));
+    }
+  }
+  for (const std::string& label : input.column_labels) {
+    layout.column_lines.push_back(WrapText(label, kLabelRoom, kLabelFont, layout.label_lines));
+    NoteShortened(label, layout.column_lines.back(), shortened);
+    for (const std::string& line : layout.column_lines.back()) {
+      column_room = std::max(column_room, TextWidth(line, kLabelFont));
+    }
+  }
+  if (!layout.detailed) {
+    // Small cells: one column label in every two as well.
+    column_room = std::max(column_room, 0);
+  }
+  // The row axis name runs up a band of 24 at the left, the column axis
+  // name along a band of 24 at the top.
+  layout.left = 24 + 8 + row_room + 6;
+  layout.top = 24 + 8 + column_room + 6;
+  if (!input.row_steps.empty()) layout.right_band = StepNameWidth() + 12;
+  if (!input.column_steps.empty()) layout.bottom_band = 22;
+  int cells_width = layout.cell_width * static_cast<int>(columns);
+  int cells_height = layout.cell_height * static_cast<int>(rows);
+  layout.width = layout.left + cells_width + layout.right_band + 8;
+  // Room for the column axis name of at least 240 units.
+  layout.width = std::max(layout.width, layout.left + 240 + 8);
+  layout.height = layout.top + cells_height + layout.bottom_band + 8;
+  return layout;
+}
+
+// Where the steps change along rows or columns: the indices k at which a
+// new step begins, with the first index 0 and the count at the end.
+std::vector<std::size_t> StepBounds(const std::vector<int>& steps) {
+  std::vector<std::size_t> bounds = {0};
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    if (steps[k] != steps[k - 1]) bounds.push_back(k);
+  }
+  bounds.push_back(steps.size());
+  return bounds;
+}
+
+std::string StepName(int step, int room) {
+  std::string name = step < 0 ? "none" : "step " + IntText(step);
+  if (TextWidth(name, kLabelFont) <= room) return name;
+  name = step < 0 ? "\xE2\x80\x93" : IntText(step);
+  return TextWidth(name, kLabelFont) <= room ? name : std::string();
+}
+
+void DrawStepParts(const HeatMapInput& input, const HeatLayout& layout, Markup* markup) {
+  int cells_width = layout.cell_width * static_cast<int>(input.column_labels.size());
+  int cells_height = layout.cell_height * static_cast<int>(input.row_labels.size());
+  if (!input.row_steps.empty()) {
+    std::vector<std::size_t> bounds = StepBounds(input.row_steps);
+    for (std::size_t g = 0; g + 1 < bounds.size(); ++g) {
+      int y0 = layout.top + layout.cell_height * static_cast<int>(bounds[g]);
+      int y1 = layout.top + layout.cell_height * static_cast<int>(bounds[g + 1]);
+      if (g > 0) SvgLine(markup, layout.left, y0, layout.left + cells_width + 4, y0, "step-separator");
+      if (y1 - y0 >= kLineHeight + 2) {
+        std::string name = StepName(input.row_steps[bounds[g]], layout.right_band - 8);
+        SvgText(markup, layout.left + cells_width + 8, (y0 + y1) / 2 + 4, name, Anchor::kStart,
+                "step-name");
+      }
+    }
+  }
+  if (!input.column_steps.empty()) {
+    std::vector<std::size_t> bounds = StepBounds(input.column_steps);
+    for (std::size_t g = 0; g + 1 < bounds.size(); ++g) {
+      int x0 = layout.left + layout.cell_width * static_cast<int>(bounds[g]);
+      int x1 = layout.left + layout.cell_width * static_cast<int>(bounds[g + 1]);
+      if (g > 0) SvgLine(markup, x0, layout.top, x0, layout.top + cells_height + 4, "step-separator");
+      std::string name = StepName(input.column_steps[bounds[g]], x1 - x0 - 4);
+      if (!name.empty()) {
+        SvgText(markup, (x0 + x1) / 2, layout.top + cells_height + 17, name, Anchor::kMiddle,
+                "step-name");
+      }
+    }
+  }
+}
+
+void DrawHeatLabels(const HeatMapInput& input, const HeatLayout& layout, Markup* markup) {
+  for (std::size_t r = 0; r < layout.row_lines.size(); ++r) {
+    if (r % static_cast<std::size_t>(layout.row_every) != 0) continue;
+    const std::vector<std::string>& lines = layout.row_lines[r];
+    int middle = layout.top + layout.cell_height * static_cast<int>(r) + layout.cell_height / 2;
+    int n = static_cast<int>(lines.size());
+    for (int k = 0; k < n; ++k) {
+      int y = middle + 4 + (2 * k - (n - 1)) * kLineHeight / 2;
+      const std::string& full = input.row_labels[r];
+      SvgTextWithTitle(markup, layout.left - 6, y, lines[static_cast<std::size_t>(k)], Anchor::kEnd,
+                       "code-label", Joined(lines, " ") == full ? "" : full);
+    }
+  }
+  for (std::size_t c = 0; c < layout.column_lines.size(); ++c) {
+    if (c % static_cast<std::size_t>(layout.row_every) != 0) continue;
+    const std::vector<std::string>& lines = layout.column_lines[c];
+    int middle = layout.left + layout.cell_width * static_cast<int>(c) + layout.cell_width / 2;
+    int n = static_cast<int>(lines.size());
+    for (int k = 0; k < n; ++k) {
+      int x = middle + 4 + (2 * k - (n - 1)) * kLineHeight / 2;
+      const std::string& full = input.column_labels[c];
+      SvgTextWithTitle(markup, x, layout.top - 6, lines[static_cast<std::size_t>(k)],
+                       Anchor::kStart, "code-label", Joined(lines, " ") == full ? "" : full, true);
+    }
+  }
+}
+
+void WriteHeatKey(const HeatMapInput& input, std::int64_t largest, Markup* markup) {
+  std::vector<std::string> ranges = HeatKeyRanges(input.row_percentages ? 100 : largest, kHeatBins);
+  markup->Open("ul", {{"class", "heat-key"}, {"aria-label", "Key of the shades"}});
+  for (int bin = 0; bin < kHeatBins; ++bin) {
+    const std::string& range = ranges[static_cast<std::size_t>(bin)];
+    if (range.empty()) continue;
+    // The shade is the item's left border, which prints without
+    // background graphics.
+    markup->Element("li", range + (input.row_percentages ? "%" : ""),
+                    {{"class", "key" + IntText(bin)}});
+  }
+  markup->Close();
+}
+
+}  // namespace
+
+void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
+  std::size_t rows = input.row_labels.size(), columns = input.column_labels.size();
+  Shortened shortened;
+  HeatLayout layout = LayOutHeatMap(input, &shortened);
+  std::int64_t largest = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) largest = std::max(largest, CellNumber(input, r, c));
+  }
+  std::int64_t scale_top = input.row_percentages ? 100 : largest;
+  int cells_height = layout.cell_height * static_cast<int>(rows);
+  OpenSvg(markup, layout.width, layout.height, input.title, "heat-map");
+  std::string column_axis = FitText(input.column_axis, layout.width - layout.left - 8, kAxisFont, true);
+  SvgTextWithTitle(markup, layout.left, 17, column_axis, Anchor::kStart, "axis-name",
+                   column_axis == input.column_axis ? "" : input.column_axis);
+  std::string row_axis = FitText(input.row_axis, layout.top + cells_height - 8, kAxisFont, true);
+  SvgTextWithTitle(markup, 18, layout.top + cells_height, row_axis, Anchor::kStart, "axis-name",
+                   row_axis == input.row_axis ? "" : input.row_axis, true);
+  if (row_axis != input.row_axis) NoteShortened(input.row_axis, {row_axis}, &shortened);
+  if (column_axis != input.column_axis) NoteShortened(input.column_axis, {column_axis}, &shortened);
+  DrawHeatLabels(input, layout, markup);
+  // The cells of one shade are one path, so that a page of many pairs stays
+  // small; a table of many codes (an income in units) shows no numbers.
+  std::array<RectPath, kHeatBins> shades;
+  struct Number {
+    int x, y;
+    std::string text;
+    bool light;
+  };
+  std::vector<Number> numbers;
+  for (std::size_t r = 0; r < rows; ++r) {
+    int y = layout.top + layout.cell_height * static_cast<int>(r);
+    for (std::size_t c = 0; c < columns; ++c) {
+      std::int64_t number = CellNumber(input, r, c);
+      int bin = CountBin(number, scale_top, kHeatBins);
+      int x = layout.left + layout.cell_width * static_cast<int>(c);
+      shades[static_cast<std::size_t>(bin)].Add(x, y, layout.cell_width, layout.cell_height);
+      if (layout.detailed) {
+        numbers.push_back({x + layout.cell_width / 2, y + layout.cell_height / 2 + 4,
+                           CellText(input, number), HeatBinTakesLightText(bin)});
+      }
     }
   }
   for (int bin = 0; bin < kHeatBins; ++bin) {
     const RectPath& shade = shades[static_cast<std::size_t>(bin)];
     if (!shade.empty()) SvgPath(markup, shade.data(), "heat h" + IntText(bin));
   }
+  for (const Number& number : numbers) {
+    SvgPlainText(markup, number.x, number.y, number.text, number.light ? "count light" : "count");
+  }
+  DrawStepParts(input, layout, markup);
   markup->Close();
+  WriteHeatKey(input, largest, markup);
+  WriteShortenedList(shortened, markup);
 }
 
 namespace {
@@ -117,15 +326,11 @@ namespace {
 struct PlacedBox {
   int x = 0, width = 0, lane = 0;
   int mark = -1;  // the exact place on the axis, when known
+  std::string text;  // as drawn, perhaps shortened
 };
 
-constexpr int kScaleWidth = 640, kScaleMargin = 16, kLaneHeight = 28, kBoxHeight = 22;
-
-std::string BoxLabel(const ScaleCategory& category) {
-  std::string label = Joined(category.codes, "+");
-  label += category.step ? " \xE2\x86\x92 " + IntText(*category.step) : " \xE2\x86\x92 none";
-  return label;
-}
+constexpr int kScaleWidth = 720, kScaleMargin = 20, kLaneHeight = 28, kBoxHeight = 22;
+constexpr int kBoxFont = 12, kBoxMaxWidth = 300, kAxisY = 44;
 
 // Boxes along the axis: by distance when every valued category has one,
 // otherwise in three columns, one per step, in scale order within each.
@@ -140,8 +345,9 @@ std::vector<PlacedBox> PlaceBoxes(const std::vector<ScaleCategory>& categories) 
   for (std::size_t k = 0; k < categories.size(); ++k) {
     const ScaleCategory& category = categories[k];
     PlacedBox& box = boxes[k];
-    box.width = TextWidth(BoxLabel(category), 7) + 12;
-    if (!by_distance) box.width = std::min(box.width, column_width - 4);
+    int room = by_distance || !category.step ? kBoxMaxWidth : column_width - 4;
+    box.text = FitText(ScaleBoxText(category), room - 12, kBoxFont);
+    box.width = TextWidth(box.text, kBoxFont) + 12;
     if (!category.step) continue;
     if (by_distance) {
       float d = std::clamp(*category.distance, 0.0f, 1.0f);
@@ -157,11 +363,15 @@ std::vector<PlacedBox> PlaceBoxes(const std::vector<ScaleCategory>& categories) 
     lane_end[lane] = box.x + box.width + 4;
     box.lane = static_cast<int>(lane);
   }
-  // CASE ELSE codes in a row of their own below the scale.
+  // CASE ELSE codes in rows of their own below the scale.
   int else_lane = static_cast<int>(lane_end.size());
   int x = kScaleMargin;
   for (std::size_t k = 0; k < categories.size(); ++k) {
     if (categories[k].step) continue;
+    if (x > kScaleMargin && x + boxes[k].width > kScaleWidth) {
+      ++else_lane;
+      x = kScaleMargin;
+    }
     boxes[k].x = x;
     boxes[k].lane = else_lane;
     x += boxes[k].width + 4;
@@ -169,41 +379,58 @@ std::vector<PlacedBox> PlaceBoxes(const std::vector<ScaleCategory>& categories) 
   return boxes;
 }
 
+void DrawScaleAxis(int height, Markup* markup) {
+  int span = kScaleWidth - 2 * kScaleMargin;
+  SvgLine(markup, kScaleMargin, kAxisY, kScaleWidth - kScaleMargin, kAxisY, "scale-axis");
+  // The names of the steps over their stretches of the axis: rounding
+  // gives 0 below a quarter of the way, 2 from three quarters on.
+  SvgText(markup, kScaleMargin + span / 8, 14, "step 0", Anchor::kMiddle, "step-name");
+  SvgText(markup, kScaleMargin + span / 2, 14, "step 1", Anchor::kMiddle, "step-name");
+  SvgText(markup, kScaleMargin + span * 7 / 8, 14, "step 2", Anchor::kMiddle, "step-name");
+  constexpr std::array<std::string_view, 5> kValues = {"0", "0.5", "1", "1.5", "2"};
+  for (int k = 0; k < 5; ++k) {
+    int x = kScaleMargin + span * k / 4;
+    SvgLine(markup, x, kAxisY - 4, x, kAxisY + 4, "scale-tick");
+    SvgText(markup, x, kAxisY - 8, kValues[static_cast<std::size_t>(k)], Anchor::kMiddle,
+            "axis-value");
+    if (k == 1 || k == 3) SvgLine(markup, x, kAxisY + 4, x, height - 4, "step-boundary");
+  }
+}
+
 }  // namespace
+
+std::string ScaleBoxText(const ScaleCategory& category) {
+  return Joined(category.codes, " + ") + std::string(kArrow) +
+         (category.step ? IntText(*category.step) : std::string("none"));
+}
 
 void DrawScale(const ScalePictureInput& input, Markup* markup) {
   std::vector<PlacedBox> boxes = PlaceBoxes(input.categories);
   int lanes = 1;
   for (const PlacedBox& box : boxes) lanes = std::max(lanes, box.lane + 1);
-  int axis_y = 30;
-  int height = axis_y + 10 + lanes * kLaneHeight + 4;
+  int height = kAxisY + 10 + lanes * kLaneHeight + 4;
+  Shortened shortened;
   OpenSvg(markup, kScaleWidth, height, input.title, "scale");
-  SvgLine(markup, kScaleMargin, axis_y, kScaleWidth - kScaleMargin, axis_y, "scale-axis");
-  // Where the rounding to 0, 1 and 2 changes: a quarter and three quarters
-  // of the way.
-  int span = kScaleWidth - 2 * kScaleMargin;
-  for (int quarter : {1, 3}) {
-    int x = kScaleMargin + span * quarter / 4;
-    SvgLine(markup, x, axis_y - 6, x, height - 4, "step-boundary");
-  }
-  SvgText(markup, kScaleMargin, axis_y - 8, "step 0", Anchor::kStart, "step-name");
-  SvgText(markup, kScaleWidth / 2, axis_y - 8, "step 1", Anchor::kMiddle, "step-name");
-  SvgText(markup, kScaleWidth - kScaleMargin, axis_y - 8, "step 2", Anchor::kEnd, "step-name");
+  DrawScaleAxis(height, markup);
   for (std::size_t k = 0; k < input.categories.size(); ++k) {
     const ScaleCategory& category = input.categories[k];
     const PlacedBox& box = boxes[k];
-    int y = axis_y + 10 + box.lane * kLaneHeight;
+    int y = kAxisY + 10 + box.lane * kLaneHeight;
     int step = category.step ? *category.step : -1;
     std::string css =
         "scale-box " + std::string(step >= 0 && step <= 2 ? "v" + IntText(step) : "vn");
+    std::string full = ScaleBoxText(category);
+    if (box.text != full) NoteShortened(full, {box.text}, &shortened);
     markup->Open("g", {{"class", "category"}});
-    if (box.mark >= 0) SvgLine(markup, box.mark, axis_y - 5, box.mark, y, "position-mark");
-    SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css, category.hover);
-    SvgText(markup, box.x + 6, y + 15, BoxLabel(category), Anchor::kStart,
-            step >= 1 && step <= 2 ? "box-text light" : "box-text");
+    if (box.mark >= 0) SvgLine(markup, box.mark, kAxisY + 4, box.mark, y, "position-mark");
+    SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css,
+                     step < 0 ? full + ": CASE ELSE, no value in the fragment" : full);
+    SvgText(markup, box.x + 6, y + 15, box.text, Anchor::kStart,
+            step == 2 ? "box-text light" : "box-text");
     markup->Close();
   }
   markup->Close();
+  WriteShortenedList(shortened, markup);
 }
 
 }  // namespace report

@@ -9,21 +9,29 @@
 #include "report/options.h"
 #include "report/output_writers.h"
 #include "report/results_model.h"
+#include "text/platform.h"
 
 namespace report {
 
 // Reads the results file and the optional codebook and label text, and
 // checks that the codebook knows every variable of the run. Throws
 // ReportError.
-ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes);
+ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
+                      text::Platform& platform = text::RealPlatform());
 
 // Runs `writers` over `model` into `out`.
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
                   const std::vector<OutputWriter>& writers, OutputStage& out);
 
-// The whole run; messages go to `err`. Returns the exit code: 0, or 1 for
-// bad input or a failed write (OUTDIR then stays as it was).
-int RunReport(const ReportOptions& options, std::ostream& err);
+// The exit code of a report written whole but for the scaled copy, which
+// --data asked for in a format it cannot be written in.
+inline constexpr int kExitWithoutScaledCopy = 3;
+
+// The whole run, every file read and written through `platform`; messages
+// go to `err`. Returns the exit code: 0, or 1 for bad input or a failed
+// write (OUTDIR then stays as it was), or kExitWithoutScaledCopy.
+int RunReport(const ReportOptions& options, std::ostream& err,
+              text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

@@ -98,6 +98,24 @@ TEST(ReportRun, AFailingWriterLeavesNoOutput) {
   EXPECT_EQ(fs::directory_iterator(dir.path()), fs::directory_iterator());
 }
 
+// A portable or transport file, which the import reads, gets the report
+// without its scaled copy; the message and the exit status say so.
+TEST(ReportRun, APorOrXptOriginalGetsEverythingButTheScaledCopy) {
+  for (const char* name : {"survey.por", "SURVEY.XPT"}) {
+    ScratchDir dir;
+    WriteText(dir / name, "not read");
+    Outcome run = RunProgram(TestData("two_pairs.jsonl") + " " + (dir / "out") + " --codebook " +
+                                 TestData("two_pairs_codebook.csv") + " --data " + (dir / name),
+                             dir);
+    EXPECT_EQ(run.exitCode, kExitWithoutScaledCopy) << name << ": " << run.err;
+    EXPECT_NE(run.err.find(dir / name + ": no scaled copy written: "), std::string::npos) << run.err;
+    for (const OutputWriter& writer : OutputWriters()) {
+      EXPECT_TRUE(fs::exists(dir / ("out/" + writer.name))) << name << ": " << writer.name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out/scaled.sav")) << name;
+  }
+}
+
 TEST(ReportRun, UsageErrorsExitTwo) {
   ScratchDir dir;
   for (const char* args : {"", "only-one", "a b c", "a b --codebook", "a b --frobnicate",
@@ -112,7 +130,7 @@ TEST(ReportRun, UsageErrorsExitTwo) {
 TEST(ReportOptions, ReadsOperandsAndOptionsInAnyOrder) {
   CommandLine a = ParseCommandLine(
       {"--codebook=c.csv", "r.jsonl", "--excel", "out", "--labels", "l.txt", "--data", "s.sav"});
-  ASSERT_EQ(a.action, CommandAction::kRun) << a.error;
+  ASSERT_EQ(a.action, CommandAction::kRun) << a.problem;
   EXPECT_EQ(a.options.resultsPath, "r.jsonl");
   EXPECT_EQ(a.options.outDir, "out");
   EXPECT_EQ(a.options.codebookPath, "c.csv");

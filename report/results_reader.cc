@@ -478,8 +478,9 @@ Results ParseResults(std::string_view bytes, const std::string& path,
   return results;
 }
 
-Results ReadResults(const std::string& path, std::vector<std::string>* notes) {
-  return ParseResults(ReadInputFile(path), path, notes);
+Results ReadResults(const std::string& path, std::vector<std::string>* notes,
+                    text::Platform& platform) {
+  return ParseResults(ReadInputFile(path, platform), path, notes);
 }
 
 }  // namespace report

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/results_model.h"
+#include "text/platform.h"
 
 namespace report {
 
@@ -22,7 +23,8 @@ Results ParseResults(std::string_view bytes, const std::string& path,
                      std::vector<std::string>* notes);
 
 // Reads and parses the file at `path`.
-Results ReadResults(const std::string& path, std::vector<std::string>* notes);
+Results ReadResults(const std::string& path, std::vector<std::string>* notes,
+                    text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

@@ -153,10 +153,27 @@ void CheckCaseCount(const Codebook& codebook, std::int64_t cases, const std::str
   }
 }
 
-ScaledFormat ScaledFormatOf(const std::string& dataPath) {
-  const std::size_t dot = dataPath.rfind('.');
-  std::string extension = dot == std::string::npos ? "" : dataPath.substr(dot + 1);
+namespace {
+
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension;
+}
+
+}  // namespace
+
+std::optional<std::string> ScaledCopySkipped(const std::string& dataPath) {
+  const std::string extension = ExtensionOf(dataPath);
+  if (extension != "por" && extension != "xpt") return std::nullopt;
+  return std::string(extension == "por" ? "an SPSS portable file" : "a SAS transport file") +
+         " is not copied (the copy is written from .sav, .zsav, .dta, .sas7bdat, .csv and"
+         " .tsv files): save the survey as one of them and give that file to --data";
+}
+
+ScaledFormat ScaledFormatOf(const std::string& dataPath) {
+  const std::string extension = ExtensionOf(dataPath);
   if (extension == "sav" || extension == "zsav") return ScaledFormat::kSav;
   if (extension == "dta") return ScaledFormat::kDta;
   if (extension == "sas7bdat") return ScaledFormat::kSas7bdat;
@@ -177,21 +194,23 @@ std::string ScaledFileName(ScaledFormat format) {
   return "scaled.sav";
 }
 
-void WriteScaledFile(const ReportModel& model, const std::string& dataPath, OutputStage& out) {
+void WriteScaledFile(const ReportModel& model, const std::string& dataPath, OutputStage& out,
+                     text::Platform& platform) {
   const ScaledFormat format = ScaledFormatOf(dataPath);
   const std::vector<ScaledColumn> columns = PlanScaledColumns(model);
   std::unique_ptr<OutputStream> stream = out.OpenStream(ScaledFileName(format));
   if (format == ScaledFormat::kCsv || format == ScaledFormat::kTsv) {
-    WriteScaledCsv(model, columns, dataPath, format == ScaledFormat::kTsv, *stream);
+    WriteScaledCsv(model, columns, dataPath, format == ScaledFormat::kTsv, *stream, platform);
   } else {
-    WriteScaledReadStat(model, columns, dataPath, format, *stream);
+    WriteScaledReadStat(model, columns, dataPath, format, *stream, platform);
   }
   stream->Close();
 }
 
-void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out) {
+void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out,
+                     text::Platform& platform) {
   if (options.dataPath.empty()) return;
-  WriteScaledFile(model, options.dataPath, out);
+  WriteScaledFile(model, options.dataPath, out, platform);
 }
 
 }  // namespace report

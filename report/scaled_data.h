@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/platform.h"
+
 #include "report/options.h"
 #include "report/output_stage.h"
 #include "report/results_model.h"
@@ -72,9 +74,15 @@ void CheckDataFitsCodebook(const Codebook& codebook, const std::vector<std::stri
                            const std::string& dataPath);
 void CheckCaseCount(const Codebook& codebook, std::int64_t cases, const std::string& dataPath);
 
+// Why no scaled copy is written of `dataPath`, for the survey formats the
+// import reads but the copy cannot be written in (.por, .xpt); nothing for
+// any other. The report is then written without it.
+std::optional<std::string> ScaledCopySkipped(const std::string& dataPath);
+
 // Writes scaled.<ext> when --data names a file, else nothing. Not one of
 // OutputWriters(): its file's name follows the input's format.
-void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out);
+void WriteScaledData(const ReportModel& model, const ReportOptions& options, OutputStage& out,
+                     text::Platform& platform = text::RealPlatform());
 
 }  // namespace report
 

@@ -1,11 +1,14 @@
 #include "report/scaled_data.h"
 
 #include <gtest/gtest.h>
+#include <readstat.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "import/test_support.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
 #include "report/test_support.h"
@@ -168,6 +171,76 @@ TEST(ScaledCsv, KeepsEveryFieldAndAppendsTheScales) {
   EXPECT_EQ(scales(8).substr(0, 4), ";;;;");  // q1 5 never met
 }
 
+// The copy is the input byte for byte, with only the new fields put in
+// before each row's line end, quoted where the row quotes all its fields.
+struct QuotingCase {
+  const char* label;
+  std::string start;   // before the header: a byte order mark, or nothing
+  std::string header;
+  std::vector<std::string> rows;  // twelve, cycled
+  std::string lineEnd;
+  std::string between;  // after a row's line end, e.g. a blank line
+  bool lastLineEnd;
+  std::string newHeader;
+  std::string newRow;  // what each row gets: every row scales the same
+};
+
+TEST(ScaledCsv, TheInputIsCopiedByteForByteOutsideTheNewFields) {
+  const std::string names = "m1_q1_1;m1_q1_2;m1_q1_3;m1_q2_1;m1_q2_2;m1_q2_3";
+  auto fields = [](const std::string& text, char separator, bool quoted) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t stop = std::min(text.find(';', start), text.size());
+      out += separator;
+      if (quoted) out += '"';
+      out += text.substr(start, stop - start);
+      if (quoted) out += '"';
+      start = stop + 1;
+    }
+    return out;
+  };
+  const std::string zeros = "0;0;0;0;0;0";
+  const QuotingCase cases[] = {
+      {"quoted everywhere", "", "\"q1\",\"q2\",\"q3\"", {"\"004\",\"1.25\",\"a, b\""}, "\n", "",
+       true, fields(names, ',', true), fields(zeros, ',', true)},
+      {"quoted everywhere, ; and decimal commas", "", "\"q1\";\"q2\";\"q3\"",
+       {"\"004\";\"1,25\";\"a; b\""}, "\r\n", "", true, fields(names, ';', true),
+       fields(zeros, ';', true)},
+      {"quoted where needed", "", "q1;q2;q3", {"\"004\";1,25;\"a; b\"", "4;1,25;ja"}, "\r\n", "",
+       true, fields(names, ';', false), fields(zeros, ';', false)},
+      {"a byte order mark and CRLF", "\xEF\xBB\xBF", "q1;q2;q3", {"4;0,5;ja"}, "\r\n", "", true,
+       fields(names, ';', false), fields(zeros, ';', false)},
+      {"blank lines, no line end at the end", "", "q1,q2,q3", {"4,1.5,ja"}, "\n", "\n", false,
+       fields(names, ',', false), fields(zeros, ',', false)},
+      {"a line break and quotes in a quoted field", "", "q1,q2,q3",
+       {"4,1.25,\"Zeile 1\r\nZeile \"\"2\"\"\""}, "\r\n", "", true, fields(names, ',', false),
+       fields(zeros, ',', false)},
+      {"blanks around a field", "", "q1,q2,q3", {" 4 , 1.25 , \"ja\" "}, "\n", "", true,
+       fields(names, ',', false), fields(zeros, ',', false)},
+  };
+  for (const QuotingCase& c : cases) {
+    std::string input = c.start + c.header + c.lineEnd + c.between;
+    std::string expected = c.start + c.header + c.newHeader + c.lineEnd + c.between;
+    for (std::size_t k = 0; k < 12; ++k) {
+      const std::string& row = c.rows[k % c.rows.size()];
+      const std::string end = k == 11 && !c.lastLineEnd ? "" : c.lineEnd + c.between;
+      input += row + end;
+      expected += row + c.newRow + end;
+    }
+    ScratchDir dir;
+    WriteText(dir / "survey.csv", input);
+    MemoryStage stage;
+    try {
+      WriteScaledFile(FixtureModel(true), dir / "survey.csv", stage);
+    } catch (const ReportError& error) {
+      ADD_FAILURE() << c.label << ": " << error.what();
+      continue;
+    }
+    EXPECT_EQ(stage.files.at("scaled.csv"), expected) << c.label;
+  }
+}
+
 TEST(ScaledCsv, TheRowEndsOfTheFileAreKept) {
   std::string unix(kSurvey);
   for (std::size_t at; (at = unix.find("\r\n")) != std::string::npos;) unix.erase(at, 1);
@@ -258,6 +331,81 @@ TEST(ScaledData, AFailingWriteIsTheReportsError) {
   } catch (const ReportError& error) {
     EXPECT_STREQ(error.what(), "scaled.csv: disk full");
   }
+}
+
+// What a written .sav or .dta declares: per variable, the name of its
+// value labels (empty for none), and the sets' labelled values.
+struct Declarations {
+  std::vector<std::pair<std::string, std::string>> variables;
+  std::map<std::string, int> labelCounts;
+  long rows = -1;
+};
+
+Declarations ReadDeclarationsBack(const std::string& bytes, bool stata) {
+  ScratchDir dir;
+  const std::string path = dir / (stata ? "back.dta" : "back.sav");
+  WriteText(path, bytes);
+  Declarations declared;
+  readstat_parser_t* parser = readstat_parser_init();
+  readstat_set_metadata_handler(parser, [](readstat_metadata_t* metadata, void* context) -> int {
+    static_cast<Declarations*>(context)->rows = readstat_get_row_count(metadata);
+    return READSTAT_HANDLER_OK;
+  });
+  readstat_set_variable_handler(
+      parser, [](int, readstat_variable_t* variable, const char* labels, void* context) -> int {
+        static_cast<Declarations*>(context)->variables.emplace_back(
+            readstat_variable_get_name(variable), labels != nullptr ? labels : "");
+        return READSTAT_HANDLER_OK;
+      });
+  readstat_set_value_label_handler(
+      parser, [](const char* labels, readstat_value_t, const char*, void* context) -> int {
+        ++static_cast<Declarations*>(context)->labelCounts[labels];
+        return READSTAT_HANDLER_OK;
+      });
+  const readstat_error_t error = stata ? readstat_parse_dta(parser, path.c_str(), &declared)
+                                       : readstat_parse_sav(parser, path.c_str(), &declared);
+  readstat_parser_free(parser);
+  EXPECT_EQ(error, READSTAT_OK) << readstat_error_message(error);
+  return declared;
+}
+
+// A Stata 113 file keeps label-set names in 33-byte fields without a NUL
+// where the name fills its field; such a name is read within its field (the
+// set of that name does not exist, so the values go unlabelled) and every
+// other declaration is copied.
+TEST(ScaledReadStat, AStataLabelNameFillingItsFieldIsReadWithinIt) {
+  using survey_import::testing::Cell;
+  using survey_import::testing::FixtureVariable;
+  std::vector<Cell> numbers, texts;
+  for (int k = 0; k < 12; ++k) {
+    numbers.push_back(survey_import::testing::Num(1 + k % 4));
+    texts.push_back(survey_import::testing::Str(k % 2 == 0 ? "ja" : "nein"));
+  }
+  FixtureVariable q3 = survey_import::testing::TextVariable("q3", "", texts);
+  FixtureVariable q2 = survey_import::testing::NumberVariable("q2", "Zufriedenheit", numbers);
+  q2.numberLabels = {{1, "nie"}};
+  FixtureVariable q1 = survey_import::testing::NumberVariable("q1", "Vertrauen", numbers);
+  q1.numberLabels = {{1, "stimme zu"}, {4, "lehne ab"}};
+  ScratchDir dir;
+  const std::string path = dir / "full_name.dta";
+  survey_import::testing::WriteFixture(path, survey_import::testing::FixtureFormat::kDta,
+                                       {q3, q2, q1}, 113);
+  std::string bytes = testing::ReadText(path);
+  // Header 109 bytes, 3 types, 3 names of 33, the sort list of 8, 3
+  // formats of 12: the label-set names from byte 255, q1's last.
+  ASSERT_EQ(bytes.substr(255 + 33, 5), std::string("l_q2\0", 5));
+  ASSERT_EQ(bytes.substr(255 + 66, 5), std::string("l_q1\0", 5));
+  bytes.replace(255 + 66, 33, std::string(33, 'L'));
+  WriteText(path, bytes);
+  MemoryStage stage;
+  WriteScaledFile(FixtureModel(true), path, stage);
+  const Declarations back = ReadDeclarationsBack(stage.files.at("scaled.dta"), true);
+  EXPECT_EQ(back.rows, 12);
+  ASSERT_EQ(back.variables.size(), 9u);
+  EXPECT_EQ(back.variables[0], (std::pair<std::string, std::string>("q3", "")));
+  EXPECT_EQ(back.variables[1], (std::pair<std::string, std::string>("q2", "l_q2")));
+  EXPECT_EQ(back.variables[2], (std::pair<std::string, std::string>("q1", "")));
+  EXPECT_EQ(back.labelCounts.at("l_q2"), 1);
 }
 
 }  // namespace

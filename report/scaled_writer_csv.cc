@@ -1,22 +1,25 @@
 // CSV in, CSV out: libcsv reads the file in chunks, as the import does
 // (the same separator rule, "NA" and "." as no answer, a ";" file taking
-// decimal commas); each row is written back field by field, quoted where
-// its text needs it, with the new fields after it. The bytes of the fields
-// are passed through as they are, so the file keeps its encoding (the new
-// names and values are ASCII), its byte order mark and its line ends.
+// decimal commas). The bytes of the file are copied as they are, quotes,
+// encoding, byte order mark, blank lines and line ends included; the new
+// fields are put in before the line end of each row, quoted where the row
+// quotes every one of its own fields. To know where a row ends, libcsv is
+// given the bytes in pieces that end at a separator or a line-end byte: a
+// row the parser ends within a piece ends at its last byte.
 #include <csv.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "import/csv_reader.h"
 #include "report/csv_table.h"
+#include "report/input_file.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
-#include "text/csv_field.h"
 
 namespace report {
 
@@ -31,18 +34,54 @@ class CsvRewriter {
       : model_(model), columns_(columns), path_(path), tabs_(tabs), out_(out) {}
 
   void Start(std::string_view start) {
-    if (start.substr(0, 3) == "\xEF\xBB\xBF") out_.Append("\xEF\xBB\xBF");
     if (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF") {
       throw ReportError(path_, 0, "is UTF-16 text; its scaled copy needs it saved as UTF-8");
     }
     delimiter_ = survey_import::DelimiterFor(
         start, tabs_ ? survey_import::CsvDialect::kTab : survey_import::CsvDialect::kComma, 0);
     commaDecimals_ = delimiter_ == ';';
-    const std::size_t newline = start.find('\n');
-    lineEnd_ = newline != std::string_view::npos && newline > 0 && start[newline - 1] == '\r'
-                   ? "\r\n" : "\n";
   }
   char delimiter() const { return delimiter_; }
+
+  // Parses `bytes` and copies them to the output, the new fields of a row
+  // that ends in them put in before its line end.
+  template <typename Parse>
+  void Pass(std::string_view bytes, Parse&& parse) {
+    while (!bytes.empty()) {
+      std::size_t stop = 0;
+      while (stop < bytes.size() && bytes[stop] != delimiter_ && bytes[stop] != '\r' &&
+             bytes[stop] != '\n') {
+        ++stop;
+      }
+      const std::string_view piece = bytes.substr(0, std::min(stop + 1, bytes.size()));
+      bytes.remove_prefix(piece.size());
+      NoteFieldStart(piece);
+      rowEnded_ = false;
+      parse(piece);
+      Rethrow();
+      if (rowEnded_) {
+        copy_.append(piece.substr(0, piece.size() - 1));
+        copy_ += newFields_;
+        copy_ += piece.back();
+        out_.Append(copy_);
+        copy_.clear();
+      } else {
+        copy_.append(piece);
+      }
+    }
+  }
+
+  // After the last byte: a last row without a line end gets its new fields
+  // at the end of the file.
+  template <typename Finish>
+  void PassEnd(Finish&& finish) {
+    rowEnded_ = false;
+    finish();
+    Rethrow();
+    if (rowEnded_) copy_ += newFields_;
+    out_.Append(copy_);
+    copy_.clear();
+  }
 
   static void OnField(void* field, std::size_t size, void* data) {
     auto* self = static_cast<CsvRewriter*>(data);
@@ -56,7 +95,6 @@ class CsvRewriter {
   void Rethrow() {
     if (failure_) std::rethrow_exception(failure_);
   }
-  bool failed() const { return failure_ != nullptr; }
 
   void Finish() {
     if (!headerDone_) throw ReportError(path_, 0, "has no header row: the file is empty");
@@ -74,9 +112,21 @@ class CsvRewriter {
     }
   }
 
-  void Put(std::string_view text) {
-    if (field_ > 0) row_ += delimiter_;
-    text::AppendCsvField(text, delimiter_, &row_);
+  // Whether the field that begins with `piece` is quoted: its first byte
+  // after blanks (libcsv's, which a TSV file does not count tabs among).
+  // A line-end byte where no row has begun (the LF of CRLF, a blank line)
+  // begins no field: the parser passes over it.
+  void NoteFieldStart(std::string_view piece) {
+    if (!atFieldStart_) return;
+    if (field_ == 0 && (piece == "\n" || piece == "\r")) return;
+    for (char c : piece) {
+      if (c == ' ' || (c == '\t' && delimiter_ != '\t')) continue;
+      atFieldStart_ = false;
+      allQuoted_ = allQuoted_ && c == '"';
+      return;
+    }
+    // Blanks only, up to the end of the chunk read: the field's first byte
+    // is in the next one.
   }
 
   void Field(std::string_view text) {
@@ -85,8 +135,8 @@ class CsvRewriter {
     } else if (field_ < sources_.size()) {
       for (std::size_t c : sources_[field_]) scaled_[c] = Scale(c, text);
     }
-    Put(text);
     ++field_;
+    atFieldStart_ = true;
   }
 
   std::optional<int> Scale(std::size_t c, std::string_view text) const {
@@ -106,8 +156,17 @@ class CsvRewriter {
     return columns_[c].ValueOf(cell);
   }
 
+  // One new field as the row quotes its own.
+  void AddNewField(std::string_view text) {
+    newFields_ += delimiter_;
+    if (allQuoted_) newFields_ += '"';
+    newFields_ += text;
+    if (allQuoted_) newFields_ += '"';
+  }
+
   void RowEnd() {
     ++rows_;
+    newFields_.clear();
     if (!headerDone_) {
       StartColumns();
     } else if (field_ != names_.size()) {
@@ -117,15 +176,15 @@ class CsvRewriter {
     } else {
       ++cases_;
       for (const std::optional<int>& value : scaled_) {
-        row_ += delimiter_;
-        if (value) row_ += static_cast<char>('0' + *value);
+        const char digit = value ? static_cast<char>('0' + *value) : '\0';
+        AddNewField(value ? std::string_view(&digit, 1) : std::string_view());
       }
       std::fill(scaled_.begin(), scaled_.end(), std::nullopt);
     }
-    row_ += lineEnd_;
-    out_.Append(row_);
-    row_.clear();
+    rowEnded_ = true;
     field_ = 0;
+    atFieldStart_ = true;
+    allQuoted_ = true;
   }
 
   void StartColumns() {
@@ -147,8 +206,7 @@ class CsvRewriter {
         textual = textual || match.kind == CellValue::Kind::kText;
       }
       textual_.push_back(textual);
-      row_ += delimiter_;
-      row_ += columns_[c].name;
+      AddNewField(columns_[c].name);
     }
     scaled_.assign(columns_.size(), std::nullopt);
   }
@@ -160,13 +218,16 @@ class CsvRewriter {
   OutputStream& out_;
   char delimiter_ = ',';
   bool commaDecimals_ = false;
-  std::string lineEnd_ = "\n";
   bool headerDone_ = false;
   std::vector<std::string> names_;
   std::vector<std::vector<std::size_t>> sources_;  // per field: the new columns from it
   std::vector<bool> textual_;                      // per new column
   std::vector<std::optional<int>> scaled_;         // the current row's new values
-  std::string row_;
+  std::string copy_;       // the bytes read since the last row's end
+  std::string newFields_;  // the new fields of the row that just ended
+  bool rowEnded_ = false;  // set by the parser's row callback
+  bool atFieldStart_ = true;
+  bool allQuoted_ = true;  // every field of the row so far was quoted
   std::size_t field_ = 0;
   std::int64_t rows_ = 0;
   std::int64_t cases_ = 0;
@@ -181,52 +242,47 @@ struct CsvHandle {
   ~CsvHandle() { csv_free(&parser); }
 };
 
-struct FileHandle {
-  std::FILE* file = nullptr;
-  ~FileHandle() {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-
 }  // namespace
 
 void WriteScaledCsv(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                    const std::string& dataPath, bool tabs, OutputStream& out) {
-  FileHandle input;
-  input.file = std::fopen(dataPath.c_str(), "rb");
-  if (input.file == nullptr) throw ReportError(dataPath, 0, std::strerror(errno));
+                    const std::string& dataPath, bool tabs, OutputStream& out,
+                    text::Platform& platform) {
+  OpenedInputFile input(dataPath, platform);
   CsvRewriter rewriter(model, columns, dataPath, tabs, out);
   CsvHandle csv;
-  std::string chunk(1 << 16, '\0');
   bool first = true;
   auto malformed = [&] {
     return ReportError(dataPath, 0,
                        std::string("malformed CSV: ") + csv_strerror(csv_error(&csv.parser)));
   };
   for (;;) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), input.file);
-    if (got == 0) {
-      if (std::ferror(input.file)) throw ReportError(dataPath, 0, "cannot be read");
-      break;
-    }
-    std::string_view bytes(chunk.data(), got);
+    const std::string chunk = input.ReadNext(1 << 16);
+    if (chunk.empty()) break;
+    std::string_view bytes(chunk);
     if (first) {
       first = false;
       rewriter.Start(bytes);
-      if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+      if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        out.Append(bytes.substr(0, 3));
+        bytes.remove_prefix(3);
+      }
       csv_set_delim(&csv.parser, static_cast<unsigned char>(rewriter.delimiter()));
       if (rewriter.delimiter() == '\t') csv_set_space_func(&csv.parser, IsBlankOnly);
     }
-    const std::size_t used = csv_parse(&csv.parser, bytes.data(), bytes.size(),
-                                       CsvRewriter::OnField, CsvRewriter::OnRow, &rewriter);
-    rewriter.Rethrow();
-    if (used != bytes.size()) throw malformed();
+    rewriter.Pass(bytes, [&](std::string_view piece) {
+      if (csv_parse(&csv.parser, piece.data(), piece.size(), CsvRewriter::OnField,
+                    CsvRewriter::OnRow, &rewriter) != piece.size()) {
+        rewriter.Rethrow();
+        throw malformed();
+      }
+    });
   }
-  if (csv_fini(&csv.parser, CsvRewriter::OnField, CsvRewriter::OnRow, &rewriter) != 0) {
-    rewriter.Rethrow();
-    throw malformed();
-  }
-  rewriter.Rethrow();
+  rewriter.PassEnd([&] {
+    if (csv_fini(&csv.parser, CsvRewriter::OnField, CsvRewriter::OnRow, &rewriter) != 0) {
+      rewriter.Rethrow();
+      throw malformed();
+    }
+  });
   rewriter.Finish();
 }
 

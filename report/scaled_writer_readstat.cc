@@ -7,14 +7,20 @@
 // twice rather than once.
 #include <readstat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "import/readstat_io.h"
+#include "import/readstat_text.h"
+#include "report/input_file.h"
 #include "report/data_values.h"
 #include "report/report_error.h"
 #include "report/scaled_writers.h"
@@ -40,8 +46,8 @@ DeclaredValue Declared(readstat_value_t value) {
   if (readstat_value_is_tagged_missing(value)) {
     declared.tag = readstat_value_tag(value);
   } else if (declared.type == READSTAT_TYPE_STRING) {
-    const char* text = readstat_string_value(value);
-    declared.text = text != nullptr ? text : "";
+    declared.text = survey_import::ReadStatText(readstat_string_value(value),
+                                                survey_import::kReadStatValueBound);
   } else {
     declared.number = readstat_double_value(value);
   }
@@ -63,6 +69,10 @@ struct SourceVariable {
 };
 
 struct SourceFile {
+  ScaledFormat format = ScaledFormat::kSav;
+  // How far a label-set name may be read: its field's width in a Stata
+  // file, known once the file says its version.
+  std::size_t labelNameBound = survey_import::kReadStatNameBound;
   std::int64_t rows = -1;
   long version = 0;
   readstat_compress_t compression = READSTAT_COMPRESS_NONE;
@@ -80,8 +90,11 @@ int OnMetadata(readstat_metadata_t* metadata, void* context) {
   file->rows = readstat_get_row_count(metadata);
   file->version = readstat_get_file_format_version(metadata);
   file->compression = readstat_get_compression(metadata);
-  const char* label = readstat_get_file_label(metadata);
-  file->fileLabel = label != nullptr ? label : "";
+  file->fileLabel = survey_import::ReadStatText(readstat_get_file_label(metadata),
+                                                survey_import::kReadStatLabelBound);
+  if (file->format == ScaledFormat::kDta) {
+    file->labelNameBound = survey_import::StataLabelNameWidth(file->version);
+  }
   file->timestamp = readstat_get_modified_time(metadata);
   if (file->timestamp == 0) file->timestamp = readstat_get_creation_time(metadata);
   return READSTAT_HANDLER_OK;
@@ -90,11 +103,13 @@ int OnMetadata(readstat_metadata_t* metadata, void* context) {
 int OnVariable(int, readstat_variable_t* variable, const char* labelSet, void* context) {
   auto* file = static_cast<SourceFile*>(context);
   SourceVariable source;
-  auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
-  source.name = text(readstat_variable_get_name(variable));
-  source.label = text(readstat_variable_get_label(variable));
-  source.format = text(readstat_variable_get_format(variable));
-  source.labelSet = text(labelSet);
+  using survey_import::ReadStatText;
+  source.name = ReadStatText(readstat_variable_get_name(variable), survey_import::kReadStatNameBound);
+  source.label =
+      ReadStatText(readstat_variable_get_label(variable), survey_import::kReadStatLabelBound);
+  source.format =
+      ReadStatText(readstat_variable_get_format(variable), survey_import::kReadStatFormatBound);
+  source.labelSet = ReadStatText(labelSet, file->labelNameBound);
   source.type = readstat_variable_get_type(variable);
   source.storageWidth = readstat_variable_get_storage_width(variable);
   source.displayWidth = readstat_variable_get_display_width(variable);
@@ -110,12 +125,15 @@ int OnVariable(int, readstat_variable_t* variable, const char* labelSet, void* c
 
 int OnValueLabel(const char* labelSet, readstat_value_t value, const char* label, void* context) {
   auto* file = static_cast<SourceFile*>(context);
-  file->labelSets[labelSet].emplace_back(Declared(value), label != nullptr ? label : "");
+  file->labelSets[survey_import::ReadStatText(labelSet, file->labelNameBound)].emplace_back(
+      Declared(value),
+      survey_import::ReadStatText(label, survey_import::kReadStatValueLabelBound));
   return READSTAT_HANDLER_OK;
 }
 
 int OnNote(int, const char* note, void* context) {
-  static_cast<SourceFile*>(context)->notes.emplace_back(note != nullptr ? note : "");
+  static_cast<SourceFile*>(context)->notes.push_back(
+      survey_import::ReadStatText(note, survey_import::kReadStatNoteBound));
   return READSTAT_HANDLER_OK;
 }
 
@@ -132,16 +150,23 @@ int OnValueCounting(int obs, readstat_variable_t*, readstat_value_t, void* conte
   return READSTAT_HANDLER_OK;
 }
 
+// The file is read through the platform; a read that fails is reported
+// with its reason, which ReadStat's own error would not give.
 readstat_error_t Parse(readstat_parser_t* parser, const std::string& path, ScaledFormat format,
-                       void* context) {
+                       void* context, text::Platform& platform) {
+  OpenedInputFile input(path, platform);
+  survey_import::PlatformReading reading{&platform, input.file(), 0, 0};
+  survey_import::ReadThroughPlatform(parser, &reading);
+  readstat_error_t error = READSTAT_ERROR_PARSE;
   switch (format) {
-    case ScaledFormat::kSav: return readstat_parse_sav(parser, path.c_str(), context);
-    case ScaledFormat::kDta: return readstat_parse_dta(parser, path.c_str(), context);
-    case ScaledFormat::kSas7bdat: return readstat_parse_sas7bdat(parser, path.c_str(), context);
+    case ScaledFormat::kSav: error = readstat_parse_sav(parser, "", context); break;
+    case ScaledFormat::kDta: error = readstat_parse_dta(parser, "", context); break;
+    case ScaledFormat::kSas7bdat: error = readstat_parse_sas7bdat(parser, "", context); break;
     case ScaledFormat::kCsv:
     case ScaledFormat::kTsv: break;
   }
-  return READSTAT_ERROR_PARSE;
+  if (reading.error != 0) input.FailRead(reading.error);
+  return error;
 }
 
 struct ParserHandle {
@@ -182,22 +207,24 @@ void RequireUtf8Texts(const SourceFile& file, const std::string& path) {
   }
 }
 
-SourceFile ReadDeclarations(const std::string& path, ScaledFormat format) {
+SourceFile ReadDeclarations(const std::string& path, ScaledFormat format,
+                            text::Platform& platform) {
   SourceFile file;
+  file.format = format;
   ParserHandle handle;
   readstat_set_metadata_handler(handle.parser, OnMetadata);
   readstat_set_variable_handler(handle.parser, OnVariable);
   readstat_set_value_label_handler(handle.parser, OnValueLabel);
   readstat_set_note_handler(handle.parser, OnNote);
   readstat_set_fweight_handler(handle.parser, OnWeight);
-  readstat_error_t error = Parse(handle.parser, path, format, &file);
+  readstat_error_t error = Parse(handle.parser, path, format, &file, platform);
   if (error == READSTAT_OK && file.rows < 0) {
     // The header leaves the count open: count the cases first, since the
     // writer needs it before the first case.
     ParserHandle counter;
     readstat_set_variable_handler(counter.parser, OnAnyVariable);
     readstat_set_value_handler(counter.parser, OnValueCounting);
-    error = Parse(counter.parser, path, format, &file);
+    error = Parse(counter.parser, path, format, &file, platform);
     file.rows = file.rowsCounted;
   }
   if (error != READSTAT_OK) throw ReportError(path, 0, readstat_error_message(error));
@@ -252,14 +279,57 @@ const char* SpssFormatOf(SasTime time) {
 
 constexpr long kFirstUtf8Stata = 118;
 
+// A text variable's width in an SPSS file. ReadStat reports the bytes it is
+// stored in, whole 8-byte units (an A1 text reads as 8, an A255 as 256);
+// its print format holds the width itself (AHEX shows two digits a byte).
+std::size_t SpssTextWidth(const SourceVariable& source) {
+  std::string_view format = source.format;
+  std::size_t perByte = 1;
+  if (format.substr(0, 4) == "AHEX") {
+    format.remove_prefix(4);
+    perByte = 2;
+  } else if (format.substr(0, 1) == "A") {
+    format.remove_prefix(1);
+  } else {
+    return source.storageWidth;
+  }
+  std::size_t width = 0;
+  auto [end, error] = std::from_chars(format.data(), format.data() + format.size(), width);
+  if (error != std::errc() || end != format.data() + format.size() || width == 0 ||
+      width % perByte != 0 || width / perByte > source.storageWidth) {
+    return source.storageWidth;
+  }
+  return width / perByte;
+}
+
+// An SPSS file keeps measurement levels, display widths and alignments in
+// one record, which older files lack; ReadStat then reports no level and
+// the print format's width. The copy always has the record, so it states
+// what such a file shows without it: numbers Scale and 8 columns wide,
+// texts Nominal and as wide as they are, up to 32.
+struct SpssDisplay {
+  readstat_measure_t measure = READSTAT_MEASURE_UNKNOWN;
+  int displayWidth = 0;
+};
+
+SpssDisplay SpssDisplayOf(const SourceVariable& source, std::size_t width, bool fromSpss) {
+  SpssDisplay display{source.measure, source.displayWidth};
+  if (source.measure != READSTAT_MEASURE_UNKNOWN) return display;
+  const bool textual = source.type == READSTAT_TYPE_STRING;
+  display.measure = textual ? READSTAT_MEASURE_NOMINAL : READSTAT_MEASURE_SCALE;
+  if (fromSpss) display.displayWidth = textual ? static_cast<int>(std::min<std::size_t>(width, 32)) : 8;
+  return display;
+}
+
 // What is written: the file's own format, or SPSS for SAS.
 bool WritesStata(ScaledFormat format) { return format == ScaledFormat::kDta; }
 
 class ScaledFileWriter {
  public:
   ScaledFileWriter(const std::vector<ScaledColumn>& columns, SourceFile& file, ScaledFormat format,
-                   const std::string& path, OutputStream& out)
-      : columns_(columns), file_(file), format_(format), path_(path), out_(out) {
+                   const std::string& path, OutputStream& out, text::Platform& platform)
+      : columns_(columns), file_(file), format_(format), path_(path), out_(out),
+        platform_(platform) {
     writer_ = readstat_writer_init();
   }
   ~ScaledFileWriter() { readstat_writer_free(writer_); }
@@ -278,7 +348,7 @@ class ScaledFileWriter {
     ParserHandle handle;
     readstat_set_variable_handler(handle.parser, OnAnyVariable);
     readstat_set_value_handler(handle.parser, OnValue);
-    const readstat_error_t parsed = Parse(handle.parser, path_, format_, this);
+    const readstat_error_t parsed = Parse(handle.parser, path_, format_, this, platform_);
     Rethrow();
     if (parsed != READSTAT_OK) throw ReportError(path_, 0, readstat_error_message(parsed));
     Check(readstat_end_writing(writer_), "cannot be written");
@@ -355,8 +425,11 @@ class ScaledFileWriter {
                           "cannot be scaled: its variable " + source.name +
                               " holds long texts (strL), which ReadStat cannot write back");
       }
+      const std::size_t width = format_ == ScaledFormat::kSav && type == READSTAT_TYPE_STRING
+                                    ? SpssTextWidth(source)
+                                    : source.storageWidth;
       readstat_variable_t* variable =
-          readstat_add_variable(writer_, source.name.c_str(), type, source.storageWidth);
+          readstat_add_variable(writer_, source.name.c_str(), type, width);
       if (!source.label.empty()) readstat_variable_set_label(variable, source.label.c_str());
       SasTime time = SasTime::kNone;
       if (format_ == ScaledFormat::kSas7bdat) {
@@ -367,11 +440,14 @@ class ScaledFileWriter {
         readstat_variable_set_format(variable, source.format.c_str());
       }
       sasTimes_.push_back(time);
-      if (source.measure != READSTAT_MEASURE_UNKNOWN) readstat_variable_set_measure(variable, source.measure);
+      const SpssDisplay display =
+          WritesStata(format_) ? SpssDisplay{source.measure, source.displayWidth}
+                               : SpssDisplayOf(source, width, format_ == ScaledFormat::kSav);
+      if (display.measure != READSTAT_MEASURE_UNKNOWN) readstat_variable_set_measure(variable, display.measure);
       if (source.alignment != READSTAT_ALIGNMENT_UNKNOWN) {
         readstat_variable_set_alignment(variable, source.alignment);
       }
-      if (source.displayWidth > 0) readstat_variable_set_display_width(variable, source.displayWidth);
+      if (display.displayWidth > 0) readstat_variable_set_display_width(variable, display.displayWidth);
       for (const auto& [low, high] : source.missingRanges) {
         if (low.type == READSTAT_TYPE_STRING) {
           readstat_variable_add_missing_string_value(variable, low.text.c_str());
@@ -381,7 +457,17 @@ class ScaledFileWriter {
           readstat_variable_add_missing_double_range(variable, low.number, high.number);
         }
       }
-      if (readstat_label_set_t* set = LabelSetFor(source)) readstat_variable_set_label_set(variable, set);
+      if (readstat_label_set_t* set = LabelSetFor(source)) {
+        readstat_variable_set_label_set(variable, set);
+        // ReadStat writes the values of a long text's labels at its stored
+        // width, a multiple of 8, which PSPP refuses for any other width.
+        if (!WritesStata(format_) && type == READSTAT_TYPE_STRING && width > 8 && width % 8 != 0) {
+          std::cerr << "merovant-report: note: " << path_ << ": the value labels of "
+                    << ValidUtf8(source.name) << " (a text of " << width
+                    << " bytes) are written as ReadStat writes them, which PSPP ignores;"
+                    << " R haven reads them\n";
+        }
+      }
       sourceVariables_.push_back(variable);
     }
   }
@@ -459,6 +545,7 @@ class ScaledFileWriter {
     const readstat_variable_t* variable = sourceVariables_[at];
     const SourceVariable& source = file_.variables[at];
     CellValue cell;
+    std::string text;  // the cell's text, which `cell` points into
     readstat_error_t error = READSTAT_OK;
     const readstat_type_t type = readstat_value_type(value);
     if (readstat_value_is_tagged_missing(value)) {
@@ -469,12 +556,13 @@ class ScaledFileWriter {
     } else if (readstat_value_is_system_missing(value)) {
       error = readstat_insert_missing_value(writer_, variable);
     } else if (type == READSTAT_TYPE_STRING) {
-      const char* text = readstat_string_value(value);
+      text = survey_import::ReadStatText(readstat_string_value(value),
+                                         survey_import::kReadStatValueBound);
       cell.kind = CellValue::Kind::kText;
-      cell.text = text != nullptr ? text : "";
-      RequireUtf8(text != nullptr ? text : "", path_,
+      cell.text = text;
+      RequireUtf8(text, path_,
                   "a value of " + ValidUtf8(source.name) + " in case " + std::to_string(obs + 1));
-      error = readstat_insert_string_value(writer_, variable, text != nullptr ? text : "");
+      error = readstat_insert_string_value(writer_, variable, text.c_str());
     } else {
       cell.kind = CellValue::Kind::kNumber;
       cell.number = readstat_double_value(value);
@@ -521,6 +609,7 @@ class ScaledFileWriter {
   ScaledFormat format_;
   const std::string& path_;
   OutputStream& out_;
+  text::Platform& platform_;
   readstat_writer_t* writer_ = nullptr;
   std::vector<readstat_variable_t*> sourceVariables_;
   std::vector<readstat_variable_t*> newVariables_;
@@ -532,13 +621,14 @@ class ScaledFileWriter {
 }  // namespace
 
 void WriteScaledReadStat(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                         const std::string& dataPath, ScaledFormat format, OutputStream& out) {
-  SourceFile file = ReadDeclarations(dataPath, format);
+                         const std::string& dataPath, ScaledFormat format, OutputStream& out,
+                         text::Platform& platform) {
+  SourceFile file = ReadDeclarations(dataPath, format, platform);
   std::vector<std::string> names;
   for (const SourceVariable& variable : file.variables) names.push_back(variable.name);
   CheckDataFitsCodebook(*model.codebook, names, dataPath);
   CheckCaseCount(*model.codebook, file.rows, dataPath);
-  ScaledFileWriter writer(columns, file, format, dataPath, out);
+  ScaledFileWriter writer(columns, file, format, dataPath, out, platform);
   writer.Write();
 }
 

@@ -22,17 +22,20 @@ std::string ScaledFileName(ScaledFormat format);
 
 // Reads `dataPath` and writes scaled.<ext> to `out`. Throws ReportError when
 // the file cannot be read, does not fit the codebook, or cannot be written.
-void WriteScaledFile(const ReportModel& model, const std::string& dataPath, OutputStage& out);
+void WriteScaledFile(const ReportModel& model, const std::string& dataPath, OutputStage& out,
+                     text::Platform& platform = text::RealPlatform());
 
 // SPSS, Stata and SAS files through ReadStat: read twice, once for what the
 // file declares and once for its cases.
 void WriteScaledReadStat(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                         const std::string& dataPath, ScaledFormat format, OutputStream& out);
+                         const std::string& dataPath, ScaledFormat format, OutputStream& out,
+                         text::Platform& platform);
 
 // CSV files (`tabs`: TSV): the header and every row as read, the new fields
 // appended, in the file's separator, line ends and encoding.
 void WriteScaledCsv(const ReportModel& model, const std::vector<ScaledColumn>& columns,
-                    const std::string& dataPath, bool tabs, OutputStream& out);
+                    const std::string& dataPath, bool tabs, OutputStream& out,
+                    text::Platform& platform);
 
 }  // namespace report
 

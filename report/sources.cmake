@@ -5,6 +5,7 @@ set(REPORT_SOURCES
     csv_table.cc
     data_values.cc
     html_escape.cc
+    html_findings.cc
     html_glossary.cc
     html_page_assets.cc
     html_pair_section.cc

@@ -23,9 +23,11 @@ std::string RSyntaxText(const ReportModel& model);
 std::string StataSyntaxText(const ReportModel& model);
 
 // The lines of each retained pair exactly as they stand in recode.sps and
-// recode.R, by the pair's number (1, 2, ... over the retained pairs).
+// recode.R and recode.do, by the pair's number (1, 2, ... over the retained
+// pairs).
 std::map<int, std::string> SpssPairBlocks(const ReportModel& model);
 std::map<int, std::string> RPairBlocks(const ReportModel& model);
+std::map<int, std::string> StataPairBlocks(const ReportModel& model);
 
 void WriteSpssSyntax(const ReportModel& model, const ReportOptions& options, OutputStage& out);
 void WriteRSyntax(const ReportModel& model, const ReportOptions& options, OutputStage& out);

@@ -38,6 +38,30 @@ std::string Match(const std::string& source, const DataValue& value) {
   return "";
 }
 
+std::string PairBlock(const PairPlan& pair) {
+  std::string out;
+  out += "\n* " + ValidUtf8(pair.title) + "\n";
+  for (const NewVariable& variable : pair.variables) {
+    out += "capture drop " + variable.name + "\n";
+    out += "generate byte " + variable.name + " = .\n";
+    for (const RecodeStep& step : variable.steps) {
+      for (const DataValue& value : step.matches) {
+        out += "replace " + variable.name + " = " + std::to_string(step.value) + " if " +
+               Match(variable.source, value) + "\n";
+      }
+    }
+    out += "label define " + variable.name;
+    for (const RecodeStep& step : variable.steps) {
+      out += " " + std::to_string(step.value) + " " + Quoted(step.label);
+    }
+    out += ", replace\n";
+    out += "label values " + variable.name + " " + variable.name + "\n";
+    out += "label variable " + variable.name + " " +
+           Quoted(CutText(ValidUtf8(variable.label), kVariableLabelLimit)) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string StataSyntaxText(const ReportModel& model) {
@@ -47,28 +71,14 @@ std::string StataSyntaxText(const ReportModel& model) {
   out += "* Not run in Stata by merovant's tests (no Stata there); its SPSS and R\n";
   out += "* counterparts are. Open the data first, e.g. use survey.dta.\n";
   if (plan.pairs.empty()) out += "* The run retained no pair: there is nothing to recode.\n";
-  for (const PairPlan& pair : plan.pairs) {
-    out += "\n* " + ValidUtf8(pair.title) + "\n";
-    for (const NewVariable& variable : pair.variables) {
-      out += "capture drop " + variable.name + "\n";
-      out += "generate byte " + variable.name + " = .\n";
-      for (const RecodeStep& step : variable.steps) {
-        for (const DataValue& value : step.matches) {
-          out += "replace " + variable.name + " = " + std::to_string(step.value) + " if " +
-                 Match(variable.source, value) + "\n";
-        }
-      }
-      out += "label define " + variable.name;
-      for (const RecodeStep& step : variable.steps) {
-        out += " " + std::to_string(step.value) + " " + Quoted(step.label);
-      }
-      out += ", replace\n";
-      out += "label values " + variable.name + " " + variable.name + "\n";
-      out += "label variable " + variable.name + " " +
-             Quoted(CutText(ValidUtf8(variable.label), kVariableLabelLimit)) + "\n";
-    }
-  }
+  for (const PairPlan& pair : plan.pairs) out += PairBlock(pair);
   return out;
+}
+
+std::map<int, std::string> StataPairBlocks(const ReportModel& model) {
+  std::map<int, std::string> blocks;
+  for (const PairPlan& pair : PlanSyntax(model, "Stata").pairs) blocks[pair.number] = PairBlock(pair);
+  return blocks;
 }
 
 void WriteStataSyntax(const ReportModel& model, const ReportOptions&, OutputStage& out) {

@@ -4,7 +4,7 @@
 #   scripts/deps.sh --check  list the missing ones; exit 1 when any is missing
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libreadstat-dev libcsv-dev nlohmann-json3-dev
-          python3 locales groff-base man-db pspp r-base-core r-cran-haven chromium
+          python3 locales groff-base man-db pspp r-base-core r-cran-haven r-cran-foreign chromium poppler-utils
           clang libclang-rt-14-dev valgrind)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 // A platform for tests: scripted answers and key presses, a captured
 // console and stderr, a fixed clock, and files that are real (tests use a
-// temporary directory) but can be made to fail: the N-th write, close,
-// rename or removal of a chosen file, or of the console, reports an errno
-// such as EIO or ENOSPC, as a failing disk would.
+// temporary directory) but can be made to fail: the N-th open, read, write,
+// close, rename or removal of a chosen file, the making of a directory, or
+// a write to the console reports an errno such as EIO or ENOSPC, as a
+// failing disk would.
 #ifndef TESTING_FAKE_PLATFORM_H_
 #define TESTING_FAKE_PLATFORM_H_
 
@@ -17,7 +18,17 @@
 
 namespace testing_support {
 
-enum class FaultOp { kWrite, kClose, kRename, kRemove, kConsoleWrite };
+// kOpen is any open of a file, for reading or writing; kRead any read of
+// one; kMakeDirectory the making of a unique directory (its prefix is the
+// path matched).
+enum class FaultOp { kOpen, kRead, kWrite, kClose, kRename, kRemove, kMakeDirectory,
+                     kConsoleWrite };
+
+// Every operation on files, for a sweep of faults.
+inline constexpr FaultOp kFileFaultOps[] = {FaultOp::kOpen,   FaultOp::kRead,
+                                            FaultOp::kWrite,  FaultOp::kClose,
+                                            FaultOp::kRename, FaultOp::kRemove,
+                                            FaultOp::kMakeDirectory};
 
 class FakePlatform : public text::PosixPlatform {
  public:
@@ -47,12 +58,39 @@ class FakePlatform : public text::PosixPlatform {
   // How many calls an injected fault has failed.
   int faults_hit = 0;
 
+  text::IoStatus ReadWholeFile(const std::string& path, std::string* bytes) override {
+    if (int e = Injected(FaultOp::kOpen, path)) return {false, e};
+    if (int e = Injected(FaultOp::kRead, path)) return {false, e};
+    return PosixPlatform::ReadWholeFile(path, bytes);
+  }
+  text::IoStatus OpenForReading(const std::string& path, text::InputFile* file) override {
+    if (int e = Injected(FaultOp::kOpen, path)) return {false, e};
+    text::IoStatus s = PosixPlatform::OpenForReading(path, file);
+    if (s.ok) paths_[file->fd] = path;
+    return s;
+  }
+  text::IoStatus ReadNext(int fd, std::size_t max_bytes, std::string* bytes) override {
+    if (int e = Injected(FaultOp::kRead, PathOf(fd))) return {false, e};
+    return PosixPlatform::ReadNext(fd, max_bytes, bytes);
+  }
+  text::IoStatus ReadAt(int fd, std::int64_t offset, std::size_t size,
+                        std::string* bytes) override {
+    if (int e = Injected(FaultOp::kRead, PathOf(fd))) return {false, e};
+    return PosixPlatform::ReadAt(fd, offset, size, bytes);
+  }
   text::IoStatus OpenForWriting(const std::string& path, text::OpenKind kind, int* fd) override {
+    if (int e = Injected(FaultOp::kOpen, path)) return {false, e};
     text::IoStatus s = PosixPlatform::OpenForWriting(path, kind, fd);
     if (s.ok) paths_[*fd] = path;
     return s;
   }
+  text::IoStatus MakeUniqueDirectory(const std::string& prefix, unsigned mode,
+                                     std::string* path) override {
+    if (int e = Injected(FaultOp::kMakeDirectory, prefix)) return {false, e};
+    return PosixPlatform::MakeUniqueDirectory(prefix, mode, path);
+  }
   text::IoStatus OpenReplacement(const std::string& path, text::Replacement* r) override {
+    if (int e = Injected(FaultOp::kOpen, path)) return {false, e};
     text::IoStatus s = PosixPlatform::OpenReplacement(path, r);
     if (s.ok) paths_[r->fd] = r->temp_path.empty() ? r->final_path : r->temp_path;
     return s;

@@ -9,6 +9,11 @@
 // in six and differ by one step in the sixth, so pair (1, 2) passes all six
 // passes (chi-square 562, 562, 326, 326, 325, 325) and is retained by the
 // correlation check (r = .9421 on all three scales).
+//
+// NearCopiesSurvey: A (5 categories, 200 cases) and five near copies of it,
+// B to F, the k-th of which (from 1) is one step off in every (k + 5)-th
+// case. Of its 15 pairs, 11 are retained; 4-1, 6-1, 5-3 and 6-2 fail a pass,
+// and with four threads most pairs run ahead.
 #ifndef TESTING_SMALL_SURVEY_H_
 #define TESTING_SMALL_SURVEY_H_
 
@@ -96,6 +101,27 @@ struct SixPassSurvey : SurveyDirectories {
     WriteBytes(data + "/KARTEA", a);
     WriteBytes(data + "/KARTEB", b);
     WriteBytes(data + "/VARS.TXT", "A,6,1,9,5,\"eins\"\r\nB,6,1,9,5,\"zwei\"\r\n");
+  }
+};
+
+struct NearCopiesSurvey : SurveyDirectories {
+  static constexpr int kVariables = 6;
+  NearCopiesSurvey() {
+    const std::string names = "ABCDEF";
+    std::string list;
+    for (std::size_t v = 0; v < names.size(); ++v) {
+      const int period = static_cast<int>(v) + 5;
+      std::string lines;
+      for (int k = 1; k <= 200; ++k) {
+        const int x = k * 7 % 5 + 1;
+        int y = x;
+        if (v > 0 && k % period == 0) y = k / period % 2 != 0 ? std::min(x + 1, 5) : std::max(x - 1, 1);
+        lines += CaseId(k) + " " + std::to_string(y) + "\r\n";
+      }
+      WriteBytes(data + "/KARTE" + names[v], lines);
+      list += std::string(1, names[v]) + ",6,1,9,5,\"v" + names[v] + "\"\r\n";
+    }
+    WriteBytes(data + "/VARS.TXT", list);
   }
 };
 

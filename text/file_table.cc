@@ -1,12 +1,15 @@
 #include "text/file_table.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include "text/run_time_error.h"
+#include "text/signal_guard.h"
 
 namespace text {
 
@@ -58,6 +61,23 @@ void RemoveUnfinishedReplacements() {
   }
 }
 
+void RemoveStaleReplacements(Platform& platform, const std::string& dir, const std::string& base) {
+  std::string names;
+  if (!platform.ListDirectory(dir, &names)) return;
+  for (std::size_t at = 0; at < names.size();) {
+    std::size_t end = names.find('\0', at);
+    if (end == std::string::npos) end = names.size();
+    const std::string name = names.substr(at, end - at);
+    at = end + 1;
+    std::optional<ReplacementOwner> owner = ParseReplacementName(name);
+    if (!owner || (!base.empty() && owner->base != base)) continue;
+    const std::string path = dir + "/" + name;
+    if (!platform.IsOwnFile(path)) continue;
+    if (kill(owner->pid, 0) == 0 || errno != ESRCH) continue;
+    (void)platform.Remove(path);
+  }
+}
+
 struct FileTable::Slot {
   enum class Kind { kInput, kWriter, kRecord } kind;
   std::string name;
@@ -72,6 +92,9 @@ struct FileTable::Slot {
   std::string temp_path;
   std::string final_path;
   int number = 0;
+  // A two-step output (OpenHeldBeside): held in its first step, writing
+  // into the staged temporary in its second.
+  enum class Step { kNone, kFirst, kSecond } step = Step::kNone;
 };
 
 void FileSink::Put(std::string_view bytes) {
@@ -211,6 +234,20 @@ void FileTable::OpenInput(int number, std::string_view name) {
 void FileTable::OpenWriting(int number, std::string_view name, OpenKind kind) {
   CloseFile(number);
   std::string host = drives_.HostPath(name);
+  std::optional<Staged>& staged = staged_[static_cast<std::size_t>(number)];
+  if (kind == OpenKind::kAppend && staged && staged->host_path == host) {
+    // The second step of a two-step output: on in its temporary.
+    int fd = -1;
+    if (!platform_->OpenForWriting(staged->temp_path, OpenKind::kAppend, &fd).ok) {
+      OpenFailure(std::string(name), host);
+    }
+    auto slot =
+        WriterSlot(name, host, std::make_unique<FileSink>(platform_, fd, std::string(name), host));
+    slot->number = number;
+    slot->step = Slot::Step::kSecond;
+    slots_[static_cast<std::size_t>(number)] = std::move(slot);
+    return;
+  }
   int fd = -1;
   IoStatus s = platform_->OpenForWriting(host, kind, &fd);
   if (!s.ok) OpenFailure(std::string(name), host);
@@ -244,14 +281,13 @@ void FileTable::OpenReplacing(int number, std::string_view name) {
   CloseFile(number);
   std::string host = drives_.HostPath(name);
   Replacement replacement;
-  IoStatus s = platform_->OpenReplacement(host, &replacement);
+  IoStatus s = OpenNotedReplacement(number, host, &replacement);
   if (!s.ok) OpenFailure(std::string(name), host);
   auto slot = WriterSlot(
       name, host, std::make_unique<FileSink>(platform_, replacement.fd, std::string(name), host));
   slot->temp_path = replacement.temp_path;
   slot->final_path = replacement.final_path;
   slot->number = number;
-  NoteUnfinished(number, slot->temp_path);
   slots_[static_cast<std::size_t>(number)] = std::move(slot);
 }
 
@@ -261,6 +297,86 @@ void FileTable::OpenHeld(int number, std::string_view name) {
   if (!platform_->CheckCreatable(host).ok) OpenFailure(std::string(name), host);
   slots_[static_cast<std::size_t>(number)] =
       WriterSlot(name, host, std::make_unique<FileSink>(platform_, std::string(name), host));
+}
+
+void FileTable::OpenHeldBeside(int number, std::string_view name) {
+  OpenHeld(number, name);
+  GiveUpStaged(number);
+  Slot& slot = *slots_[static_cast<std::size_t>(number)];
+  slot.number = number;
+  slot.step = Slot::Step::kFirst;
+}
+
+IoStatus FileTable::OpenNotedReplacement(int number, const std::string& host,
+                                         Replacement* replacement) {
+  // A signal between the temporary's creation and its note would leave it
+  // behind: the two are one step.
+  IoStatus s;
+  {
+    DeferredSignalHold hold;
+    s = platform_->OpenReplacement(host, replacement);
+    if (s.ok) NoteUnfinished(number, replacement->temp_path);
+  }
+  if (s.ok && !replacement->temp_path.empty()) {
+    RemoveStaleReplacementsIn(DirectoryOf(replacement->final_path));
+  }
+  return s;
+}
+
+void FileTable::RemoveStaleReplacementsIn(const std::string& dir) {
+  // Once a directory per run: what a run killed outright left there goes.
+  if (std::find(swept_.begin(), swept_.end(), dir) != swept_.end()) return;
+  swept_.push_back(dir);
+  RemoveStaleReplacements(*platform_, dir);
+}
+
+void FileTable::CloseFirstStep(Slot& slot) {
+  Replacement replacement;
+  IoStatus s = OpenNotedReplacement(slot.number, slot.host_path, &replacement);
+  if (!s.ok) OpenFailure(slot.name, slot.host_path);
+  if (!replacement.temp_path.empty()) {
+    staged_[static_cast<std::size_t>(slot.number)] =
+        Staged{slot.name, slot.host_path, replacement.temp_path, replacement.final_path};
+  }
+  // A device or a pipe in the file's place takes the bytes itself, and the
+  // second step appends to it as to a file.
+  slot.sink->Adopt(replacement.fd);
+  slot.sink->Close();
+}
+
+void FileTable::CloseSecondStep(Slot& slot) {
+  slot.sink->Close();
+  const std::size_t number = static_cast<std::size_t>(slot.number);
+  const Staged staged = *staged_[number];
+  IoStatus s = platform_->Rename(staged.temp_path, staged.final_path);
+  NoteFinished(slot.number);
+  staged_[number].reset();
+  if (!s.ok) {
+    platform_->Remove(staged.temp_path);
+    RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, slot.name, slot.host_path, ""});
+  }
+}
+
+void FileTable::GiveUpStaged(int number) {
+  std::optional<Staged>& staged = staged_[static_cast<std::size_t>(number)];
+  if (!staged) return;
+  NoteFinished(number);
+  platform_->Remove(staged->temp_path);
+  staged.reset();
+}
+
+void FileTable::PutStagedInPlaceQuietly() {
+  for (int number = 1; number <= kMaxFileNumber; ++number) {
+    std::optional<Staged>& staged = staged_[static_cast<std::size_t>(number)];
+    if (!staged) continue;
+    NoteFinished(number);
+    if (platform_->Rename(staged->temp_path, staged->final_path).ok) {
+      left_incomplete_.push_back(staged->host_path);
+    } else {
+      platform_->Remove(staged->temp_path);
+    }
+    staged.reset();
+  }
 }
 
 void FileTable::CloseReplacing(Slot& slot) {
@@ -322,7 +438,12 @@ void FileTable::CloseFile(int number) {
   if (!IsOpen(number)) return;
   // Take the slot out first: a failing close must not leave it half open.
   std::unique_ptr<Slot> slot = std::move(slots_[static_cast<std::size_t>(number)]);
-  if (slot->sink && !slot->temp_path.empty()) {
+  if (slot->step == Slot::Step::kFirst) {
+    CloseFirstStep(*slot);
+  } else if (slot->step == Slot::Step::kSecond &&
+             staged_[static_cast<std::size_t>(number)]) {
+    CloseSecondStep(*slot);
+  } else if (slot->sink && !slot->temp_path.empty()) {
     CloseReplacing(*slot);
   } else if (slot->sink) {
     slot->sink->Close();
@@ -333,6 +454,19 @@ void FileTable::CloseFile(int number) {
 
 void FileTable::CloseAll() {
   for (int n = 1; n <= kMaxFileNumber; ++n) CloseFile(n);
+  // A two-step output whose second step never came is complete as it is.
+  for (int n = 1; n <= kMaxFileNumber; ++n) {
+    std::optional<Staged>& staged = staged_[static_cast<std::size_t>(n)];
+    if (!staged) continue;
+    const Staged done = *staged;
+    staged.reset();
+    IoStatus s = platform_->Rename(done.temp_path, done.final_path);
+    NoteFinished(n);
+    if (!s.ok) {
+      platform_->Remove(done.temp_path);
+      RunTimeError(WriteErrorNumber(s.error), {FileAction::kWriting, done.name, done.host_path, ""});
+    }
+  }
 }
 
 void FileTable::DiscardFile(int number) {
@@ -340,6 +474,24 @@ void FileTable::DiscardFile(int number) {
   std::unique_ptr<Slot>& slot = slots_[static_cast<std::size_t>(number)];
   if (slot->attached != nullptr || (slot->sink && slot->sink->held())) {
     slot.reset();
+    return;
+  }
+  if (slot->step == Slot::Step::kSecond) {
+    // Closed as any output, then given up with its temporary: the old file
+    // stays. A failing close ends the run with the temporary staged, which
+    // the way out puts in place, as it would an output written in place.
+    std::unique_ptr<Slot> taken = std::move(slot);
+    taken->sink->Close();
+    std::optional<Staged>& staged = staged_[static_cast<std::size_t>(number)];
+    if (!staged) return;
+    // A temporary that cannot be removed is as a file that cannot be
+    // deleted; it stays staged, and the way out puts it in place as the
+    // file would have stood.
+    if (!platform_->Remove(staged->temp_path).ok) {
+      RunTimeError(kErrFileNotFound, {FileAction::kDeleting, taken->name, taken->host_path, ""});
+    }
+    staged.reset();
+    NoteFinished(number);
     return;
   }
   CloseFile(number);
@@ -365,8 +517,14 @@ void FileTable::AttachWriter(int number, ByteSink* sink, std::string name) {
 
 void FileTable::FlushAllQuietly() {
   for (auto& slot : slots_) {
-    if (slot && slot->sink) slot->sink->FlushQuietly();
+    if (!slot || !slot->sink) continue;
+    // A held output is written only once it is complete: one written here
+    // is not.
+    const bool held = slot->sink->held();
+    slot->sink->FlushQuietly();
+    if (held && !slot->sink->held()) left_incomplete_.push_back(slot->host_path);
   }
+  PutStagedInPlaceQuietly();
 }
 
 }  // namespace text

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/drives.h"
 #include "text/platform.h"
@@ -42,6 +44,11 @@ class FileSink : public ByteSink {
   void FlushQuietly();
   int fd() const { return fd_; }
   bool held() const { return held_; }
+  // A held output goes to `fd` from now on, and no longer creates its file.
+  void Adopt(int fd) {
+    fd_ = fd;
+    held_ = false;
+  }
 
  private:
   void Create();
@@ -83,6 +90,12 @@ class RecordFile {
 // place, leaving the old files. Safe to call from a signal handler.
 void RemoveUnfinishedReplacements();
 
+// Removes the temporaries beside `dir`'s files that a process now gone made
+// to replace one (a run killed outright), of the file `base` only unless it
+// is empty; only this user's regular files. A live process's stay.
+void RemoveStaleReplacements(Platform& platform, const std::string& dir,
+                             const std::string& base = "");
+
 class FileTable {
  public:
   FileTable(Platform* platform, DriveMap drives);
@@ -100,6 +113,15 @@ class FileTable {
   // OpenOutput would report for a file that cannot be created there, with
   // nothing created.
   void OpenHeld(int number, std::string_view name);
+  // A held output finished in two steps, which takes the place of the file
+  // `name` only when both are done: its close writes it into a new
+  // temporary file beside `name`, and a later OpenAppend of the same number
+  // and name goes on writing there; closing that renames it into place.
+  // Until then the old file stays as it was, and a signal leaves it so.
+  // DiscardFile gives the second step up, with the temporary. An error on
+  // the way out (FlushAllQuietly) puts what was written in the file's place,
+  // as an output written in place would stand.
+  void OpenHeldBeside(int number, std::string_view name);
   void OpenRecord(int number, std::string_view name, int record_length);
 
   InputTextFile& Input(int number);
@@ -133,8 +155,15 @@ class FileTable {
   // On the way out after an error: flushes every output file, held ones
   // included, and swallows any failure.
   void FlushAllQuietly();
+  // The host paths of the outputs that FlushAllQuietly put in place before
+  // they were complete: held and two-step outputs.
+  const std::vector<std::string>& LeftIncomplete() const { return left_incomplete_; }
 
   Platform& platform() { return *platform_; }
+
+  // RemoveStaleReplacements in `dir`, once for the table's life; every
+  // replacing output sweeps the directory it writes in.
+  void RemoveStaleReplacementsIn(const std::string& dir);
 
  private:
   struct Slot;
@@ -144,11 +173,27 @@ class FileTable {
   static std::unique_ptr<Slot> WriterSlot(std::string_view name, const std::string& host,
                                           std::unique_ptr<FileSink> sink);
   void CloseReplacing(Slot& slot);
+  IoStatus OpenNotedReplacement(int number, const std::string& host, Replacement* replacement);
+  void CloseFirstStep(Slot& slot);
+  void CloseSecondStep(Slot& slot);
+  void GiveUpStaged(int number);
+  void PutStagedInPlaceQuietly();
+  // A two-step output between its steps, or in its second: the temporary
+  // file and the file it is to replace.
+  struct Staged {
+    std::string name;
+    std::string host_path;
+    std::string temp_path;
+    std::string final_path;
+  };
   void Delete(std::string_view name, bool absence_is_fine);
 
   Platform* platform_;
   DriveMap drives_;
   std::array<std::unique_ptr<Slot>, kMaxFileNumber + 1> slots_;
+  std::array<std::optional<Staged>, kMaxFileNumber + 1> staged_;
+  std::vector<std::string> left_incomplete_;
+  std::vector<std::string> swept_;
 };
 
 }  // namespace text

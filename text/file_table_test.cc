@@ -1,6 +1,7 @@
 #include "text/file_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -305,6 +306,114 @@ TEST_F(FileTableTest, UnfinishedReplacementIsRemovedOnTheWayOut) {
   RemoveUnfinishedReplacements();
   EXPECT_EQ(Names(), std::vector<std::string>{"velk3.txt"});
   EXPECT_EQ(Read("velk3.txt"), "old");
+}
+
+// A two-step output stands beside the old file until both steps are done;
+// each way it can end leaves the old file or the whole new one, or, after
+// an error, what was written, named as incomplete.
+TEST_F(FileTableTest, TwoStepOutputTakesThePlaceOfTheOldFileWhenDone) {
+  enum class End { kSecondClosed, kSecondDiscarded, kSignalBetween, kSignalInSecond,
+                   kErrorInSecond, kNoSecondStep };
+  struct Case {
+    const char* what;
+    End end;
+    const char* left;  // 2-1.LST afterwards
+    bool incomplete;   // named by LeftIncomplete
+  };
+  for (const Case& c : {Case{"both steps closed", End::kSecondClosed, "passes;check", false},
+                        Case{"second step given up", End::kSecondDiscarded, "old", false},
+                        Case{"signal between the steps", End::kSignalBetween, "old", false},
+                        Case{"signal in the second step", End::kSignalInSecond, "old", false},
+                        Case{"error in the second step", End::kErrorInSecond, "passes;check", true},
+                        Case{"closed without a second step", End::kNoSecondStep, "passes;", false}}) {
+    Write("2-1.LST", "old");
+    {
+      FileTable files(&platform_, DriveMap(dir_, dir_));
+      files.OpenHeldBeside(4, "e:2-1.LST");
+      files.Writer(4).WriteItem("passes;");
+      files.CloseFile(4);
+      EXPECT_EQ(Read("2-1.LST"), "old") << c.what;
+      EXPECT_EQ(Names().size(), 2u) << c.what;  // and the temporary
+      if (c.end == End::kSignalBetween) RemoveUnfinishedReplacements();
+      if (c.end == End::kNoSecondStep) files.CloseAll();
+      if (c.end != End::kSignalBetween && c.end != End::kNoSecondStep) {
+        files.OpenAppend(4, "e:2-1.LST");
+        files.Writer(4).WriteItem("check");
+        files.Writer(4).Flush();
+        EXPECT_EQ(Read("2-1.LST"), "old") << c.what;
+        switch (c.end) {
+          case End::kSecondClosed: files.CloseFile(4); break;
+          case End::kSecondDiscarded: files.DiscardFile(4); break;
+          case End::kSignalInSecond: RemoveUnfinishedReplacements(); break;
+          default: files.FlushAllQuietly(); break;
+        }
+      }
+      EXPECT_EQ(files.LeftIncomplete().size(), c.incomplete ? 1u : 0u) << c.what;
+      if (c.end == End::kSignalBetween || c.end == End::kSignalInSecond) {
+        // What the handler leaves is all there is: the process ends.
+        EXPECT_EQ(Names(), std::vector<std::string>{"2-1.LST"}) << c.what;
+        EXPECT_EQ(Read("2-1.LST"), c.left) << c.what;
+        continue;
+      }
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"2-1.LST"}) << c.what;
+    EXPECT_EQ(Read("2-1.LST"), c.left) << c.what;
+  }
+}
+
+// A process that has ended, for a name no live process holds.
+int GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return static_cast<int>(child);
+}
+
+TEST(ReplacementNameTest, TellsTheFileAndTheProcess) {
+  EXPECT_EQ(ReplacementName("summzeil.lst", 4242, "ab12cd"), ".summzeil.lst.4242-ab12cd");
+  struct Case {
+    const char* name;
+    const char* base;  // nullptr: not a replacement's name
+    int pid;
+  };
+  for (const Case& c : {Case{".summzeil.lst.4242-ab12cd", "summzeil.lst", 4242},
+                        Case{".2-1.LST.7-000000", "2-1.LST", 7},
+                        Case{".a.b.12-zzzzzz", "a.b", 12},
+                        Case{"summzeil.lst.4242-ab12cd", nullptr, 0},  // no leading dot
+                        Case{".summzeil.lst.4242-AB12CD", nullptr, 0},
+                        Case{".summzeil.lst.4242-ab12c", nullptr, 0},
+                        Case{".summzeil.lst.-ab12cd", nullptr, 0},
+                        Case{".summzeil.lst.0-ab12cd", nullptr, 0},
+                        Case{".summzeil.lst.42x2-ab12cd", nullptr, 0},
+                        Case{"..4242-ab12cd", nullptr, 0},
+                        Case{".summzeil.lst.ab12cd", nullptr, 0}}) {
+    std::optional<ReplacementOwner> owner = ParseReplacementName(c.name);
+    ASSERT_EQ(owner.has_value(), c.base != nullptr) << c.name;
+    if (!owner) continue;
+    EXPECT_EQ(owner->base, c.base) << c.name;
+    EXPECT_EQ(owner->pid, c.pid) << c.name;
+  }
+}
+
+// Only the temporaries of processes that are gone are removed: not a live
+// one's, not a directory of that name, not a name of another form.
+TEST_F(FileTableTest, StaleReplacementsOfGoneProcessesAreRemoved) {
+  const std::string gone = std::to_string(GonePid());
+  const std::string live = std::to_string(getpid());
+  Write(".summzeil.lst." + gone + "-abcdef", "stale");
+  Write(".2-1.LST." + gone + "-000000", "stale");
+  Write(".velk3.txt." + live + "-abcdef", "being written");
+  Write(".velk3.txt.abcdef", "another form");
+  std::filesystem::create_directory(dir_ + "/.summsort.lst." + gone + "-abcdef");
+  Write("summe.txt", "kept");
+  RemoveStaleReplacements(platform_, dir_, "2-1.LST");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/.2-1.LST." + gone + "-000000"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/.summzeil.lst." + gone + "-abcdef"));
+  RemoveStaleReplacements(platform_, dir_);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".summsort.lst." + gone + "-abcdef",
+                                               ".velk3.txt." + live + "-abcdef",
+                                               ".velk3.txt.abcdef", "summe.txt"}));
 }
 
 TEST_F(FileTableTest, ReplacingThroughALinkReplacesTheLinkedFile) {

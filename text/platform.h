@@ -32,6 +32,14 @@ struct ClockReading {
 
 enum class OpenKind { kTruncate, kAppend, kReadWrite };
 
+// A file opened for reading. A regular file can be read in order (ReadNext)
+// and at any offset (ReadAt) and has a length; anything else (a pipe, a
+// device) is read in order only, and its length is -1.
+struct InputFile {
+  int fd = -1;
+  std::int64_t length = -1;
+};
+
 // A file being written under a temporary name beside the file it will
 // replace. `temp_path` is empty when the target cannot be replaced by a
 // rename (a device, a pipe) and `fd` writes to the target itself.
@@ -52,6 +60,13 @@ class Platform {
   // empty.
   virtual IoStatus ReadTail(const std::string& path, std::size_t max_bytes,
                             std::string* bytes) = 0;
+  // Opens a file to be read piece by piece, for inputs too large to hold in
+  // memory or that can be read once only (a pipe); EISDIR for a directory.
+  // Closed by Close.
+  virtual IoStatus OpenForReading(const std::string& path, InputFile* file) = 0;
+  // The next bytes of a file opened for reading, at most `max_bytes`; none
+  // at its end.
+  virtual IoStatus ReadNext(int fd, std::size_t max_bytes, std::string* bytes) = 0;
   // Creates a missing file (kReadWrite included); EISDIR for a directory.
   virtual IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) = 0;
   // Whether OpenForWriting(path, kTruncate) would succeed, found without
@@ -61,9 +76,9 @@ class Platform {
   // only when the file is created.
   virtual IoStatus CheckCreatable(const std::string& path) = 0;
   // Opens a new, empty file beside `path` (after following symbolic links)
-  // to take the place of `path` on Rename, with the permissions `path` has.
-  // EISDIR when `path` is a directory. The caller removes `temp_path` when it
-  // gives up.
+  // to take the place of `path` on Rename, with the permissions `path` has,
+  // named as ReplacementName (below) names it. EISDIR when `path` is a
+  // directory. The caller removes `temp_path` when it gives up.
   virtual IoStatus OpenReplacement(const std::string& path, Replacement* replacement) = 0;
   // Writes every byte, at the end (append) or the current position.
   virtual IoStatus WriteAll(int fd, std::string_view bytes) = 0;
@@ -92,6 +107,8 @@ class Platform {
   // True when `path` itself, not a link to it, is a directory that belongs
   // to this process's user: one it may clean up.
   virtual bool IsOwnDirectory(const std::string& path) = 0;
+  // The same for a regular file.
+  virtual bool IsOwnFile(const std::string& path) = 0;
   // An advisory lock on a directory for the rest of the process, so that two
   // runs never write into one directory at once. EWOULDBLOCK when another
   // process holds it; `holder_pid` is that process where it can be told,
@@ -130,6 +147,18 @@ class Platform {
   // and any bytes already read ahead.
   virtual void DiscardTypeAhead() = 0;
 };
+
+// The name of a temporary file that is to replace the file `base`:
+// "." base "." PID "-" and six letters or digits, so that once the process
+// that made it is gone, it can be told for a leftover and removed.
+std::string ReplacementName(const std::string& base, int pid, const std::string& suffix);
+
+// The file a name of that form replaces, and the process that made it.
+struct ReplacementOwner {
+  std::string base;
+  int pid = 0;
+};
+std::optional<ReplacementOwner> ParseReplacementName(std::string_view name);
 
 // The process-wide real platform (stdin, stdout, the file system, the clock).
 Platform& RealPlatform();

@@ -144,6 +144,38 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
   return {};
 }
 
+IoStatus PosixPlatform::OpenForReading(const std::string& path, InputFile* file) {
+  if (HasNul(path)) return {false, ENOENT};
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {false, errno};
+  struct stat st;
+  const int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (e != 0) {
+    close(fd);
+    return {false, e};
+  }
+  file->fd = fd;
+  file->length = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+  return {};
+}
+
+IoStatus PosixPlatform::ReadNext(int fd, std::size_t max_bytes, std::string* bytes) {
+  bytes->resize(max_bytes);
+  for (;;) {
+    ssize_t n = read(fd, bytes->data(), max_bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes->clear();
+      return {false, errno};
+    }
+    bytes->resize(static_cast<std::size_t>(n));
+    return {};
+  }
+}
+
 IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, int* fd) {
   if (HasNul(path)) return {false, EINVAL};
   int flags = O_CLOEXEC | O_CREAT;
@@ -275,7 +307,7 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = dir + "." + base + "." + suffix.Next();
+    std::string temp = dir + ReplacementName(base, static_cast<int>(getpid()), suffix.Next());
     int fd;
     do {
       fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -386,6 +418,12 @@ bool PosixPlatform::IsOwnDirectory(const std::string& path) {
   if (HasNul(path)) return false;
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+bool PosixPlatform::IsOwnFile(const std::string& path) {
+  if (HasNul(path)) return false;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
 IoStatus PosixPlatform::Length(int fd, std::int64_t* length) {
@@ -530,6 +568,31 @@ bool PosixPlatform::ConsoleIsUtf8() {
            (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   }();
   return utf8;
+}
+
+std::string ReplacementName(const std::string& base, int pid, const std::string& suffix) {
+  return "." + base + "." + std::to_string(pid) + "-" + suffix;
+}
+
+std::optional<ReplacementOwner> ParseReplacementName(std::string_view name) {
+  // "." base "." PID "-" six letters or digits
+  constexpr std::size_t kSuffix = 6;
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + kSuffix || name[0] != '.') return std::nullopt;
+  const std::string_view suffix = name.substr(name.size() - kSuffix);
+  for (char c : suffix) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return std::nullopt;
+  }
+  if (name[name.size() - kSuffix - 1] != '-') return std::nullopt;
+  const std::string_view rest = name.substr(1, name.size() - kSuffix - 2);  // base "." PID
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) return std::nullopt;
+  long long pid = 0;
+  for (char c : rest.substr(dot + 1)) {
+    if (c < '0' || c > '9' || pid > 99999999) return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid <= 0) return std::nullopt;
+  return ReplacementOwner{std::string(rest.substr(0, dot)), static_cast<int>(pid)};
 }
 
 Platform& RealPlatform() {

@@ -19,6 +19,8 @@ class PosixPlatform : public Platform {
   IoStatus ReadWholeFile(const std::string& path, std::string* bytes) override;
   int AvailableProcessors() override;
   IoStatus ReadTail(const std::string& path, std::size_t max_bytes, std::string* bytes) override;
+  IoStatus OpenForReading(const std::string& path, InputFile* file) override;
+  IoStatus ReadNext(int fd, std::size_t max_bytes, std::string* bytes) override;
   IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) override;
   IoStatus CheckCreatable(const std::string& path) override;
   IoStatus OpenReplacement(const std::string& path, Replacement* replacement) override;
@@ -37,6 +39,7 @@ class PosixPlatform : public Platform {
                                std::string* path) override;
   IoStatus RemoveDirectory(const std::string& path) override;
   bool IsOwnDirectory(const std::string& path) override;
+  bool IsOwnFile(const std::string& path) override;
   IoStatus LockDirectory(const std::string& dir, int* holder_pid) override;
 
   ClockReading Now() override;

@@ -70,4 +70,22 @@ int ShowText(Platform& platform, std::string_view program, std::string_view text
   return kExitError;
 }
 
+std::optional<int> AnswerOutsideRun(Platform& platform, const ProgramTexts& texts,
+                                    CommandAction action, std::string_view problem,
+                                    const std::function<std::string()>& help) {
+  switch (action) {
+    case CommandAction::kHelp:
+      return ShowText(platform, texts.program, help(), 0);
+    case CommandAction::kVersion:
+      return ShowText(platform, texts.program,
+                      std::string(texts.program) + " " + MEROVANT_VERSION + "\n", 0);
+    case CommandAction::kUsageError:
+      platform.ErrorWrite(UsageErrorText(texts, problem));
+      return kExitUsage;
+    case CommandAction::kRun:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace text

@@ -6,7 +6,11 @@
 #define TEXT_PROGRAM_BODY_H_
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "text/option_reader.h"
 
 namespace text {
 
@@ -27,6 +31,13 @@ int RunProgramBody(Console& console, FileTable& files, const std::function<void(
 // Writes a text the program shows outside a run (--help, --version) and
 // returns `exit_code`, or reports on stderr that stdout failed: exit 255.
 int ShowText(Platform& platform, std::string_view program, std::string_view text, int exit_code);
+
+// How a program answers a command line that is not a run: the help (made by
+// `help` only then) or the version on standard output, exit 0; a usage
+// error on standard error, exit 2. None for a run.
+std::optional<int> AnswerOutsideRun(Platform& platform, const ProgramTexts& texts,
+                                    CommandAction action, std::string_view problem,
+                                    const std::function<std::string()>& help);
 
 }  // namespace text
 

@@ -4,6 +4,7 @@ set(TEXT_SOURCES
     answers.cc
     clock_text.cc
     command_words.cc
+    option_reader.cc
     console.cc
     csv_field.cc
     drives.cc
@@ -15,6 +16,7 @@ set(TEXT_SOURCES
     program_body.cc
     run_time_error.cc
     signal_guard.cc
+    staging_dir.cc
     text_file.cc
     text_ops.cc
     text_writer.cc

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
-#include "text/command_words.h"
 #include "text/text_writer.h"
 
 #include "workbench/questions.h"
@@ -12,23 +10,6 @@
 namespace workbench {
 
 namespace {
-
-// Where the value of a valued option goes; null for an unknown option.
-std::string* ValueTarget(RunOptions& options, std::string_view name, const Question** question) {
-  *question = nullptr;
-  if (name == "--data-dir") return &options.dataDir;
-  if (name == "--out-dir") return &options.outDir;
-  if (name == "--results") return &options.resultsPath;
-  for (std::size_t q = 0; q < kQuestionCount; ++q) {
-    const Question& candidate = QuestionFor(static_cast<QuestionId>(q));
-    if (name == candidate.option) {
-      *question = &candidate;
-      options.given[q].emplace();
-      return &*options.given[q];
-    }
-  }
-  return nullptr;
-}
 
 // --jobs: a whole number of threads, 1 to kMaxJobs.
 std::optional<int> JobsValue(const std::string& text) {
@@ -42,11 +23,42 @@ std::optional<int> JobsValue(const std::string& text) {
   return value;
 }
 
-CommandLine UsageError(std::string problem) {
-  CommandLine result;
-  result.action = CommandAction::kUsageError;
-  result.problem = std::move(problem);
-  return result;
+std::vector<text::OptionRule> Rules(RunOptions& options) {
+  auto path = [](std::string* target) {
+    return [target](const std::string& value) {
+      *target = value;
+      return std::string();
+    };
+  };
+  std::vector<text::OptionRule> rules = {
+      {"--data-dir", true, path(&options.dataDir)},
+      {"--out-dir", true, path(&options.outDir)},
+      {"--results", true, path(&options.resultsPath)},
+      {"--jobs", true,
+       [&options](const std::string& value) {
+         std::optional<int> jobs = JobsValue(value);
+         if (!jobs) {
+           return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
+                  value + "'";
+         }
+         options.jobs = *jobs;
+         return std::string();
+       }},
+      {"--jobs-report", false,
+       [&options](const std::string&) {
+         options.jobsReport = true;
+         return std::string();
+       }},
+  };
+  for (std::size_t q = 0; q < kQuestionCount; ++q) {
+    const Question& question = QuestionFor(static_cast<QuestionId>(q));
+    // Checked as it is read, so that a later --help does not hide it.
+    rules.push_back({question.option, true, [&options, &question, q](const std::string& value) {
+                       options.given[q] = value;
+                       return GivenAnswerProblem(question, value);
+                     }});
+  }
+  return rules;
 }
 
 }  // namespace
@@ -54,48 +66,12 @@ CommandLine UsageError(std::string problem) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   result.options.jobs = 0;  // every processor the run may use, unless given
-  text::CommandWords words(args, /*dashesEndOptions=*/false);
-  while (std::optional<text::CommandWord> word = words.Next()) {
-    if (word->Is("--help")) {
-      result.action = CommandAction::kHelp;
-      return result;
-    }
-    if (word->Is("--version")) {
-      result.action = CommandAction::kVersion;
-      return result;
-    }
-    if (word->Is("--jobs-report")) {
-      result.options.jobsReport = true;
-      continue;
-    }
-    const std::string& name = word->name;
-    if (word->isOption && name == "--jobs") {
-      std::optional<std::string> value = words.ValueOf(*word);
-      if (!value) return UsageError("--jobs needs a value");
-      std::optional<int> jobs = JobsValue(*value);
-      if (!jobs) {
-        return UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
-                          ", not '" + *value + "'");
-      }
-      result.options.jobs = *jobs;
-      continue;
-    }
-    const Question* question = nullptr;
-    std::string* target =
-        word->isOption ? ValueTarget(result.options, name, &question) : nullptr;
-    if (target == nullptr) {
-      if (name.rfind("-", 0) == 0 && name.size() > 1) return UsageError("unknown option " + name);
-      return UsageError("unexpected argument '" + name + "'");
-    }
-    std::optional<std::string> value = words.ValueOf(*word);
-    if (!value) return UsageError(name + " needs a value");
-    *target = *value;
-    if (question != nullptr) {
-      std::string problem = GivenAnswerProblem(*question, *target);
-      if (!problem.empty()) return UsageError(problem);
-    }
-  }
+  result.Take(text::ReadOptions(args, Rules(result.options)));
   return result;
+}
+
+text::ProgramTexts Texts() {
+  return {"merovant", UsageLines(), "the questions and options"};
 }
 
 std::string UsageLines() {

@@ -8,23 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "text/option_reader.h"
 #include "workbench/run_driver.h"
 
 namespace workbench {
 
-enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
-
-struct CommandLine {
-  CommandAction action = CommandAction::kRun;
-  RunOptions options;
-  // For kUsageError: what is wrong, naming the argument.
-  std::string problem;
-};
+using text::CommandAction;
+using CommandLine = text::ParsedCommand<RunOptions>;
 
 // Arguments are read left to right; the first decisive one wins, and a
 // repeated option takes the later value. An answer option's value is
 // checked as it is read.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The program's name, synopsis and what its help shows.
+text::ProgramTexts Texts();
 
 // The synopsis, for a usage error.
 std::string UsageLines();

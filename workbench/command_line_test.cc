@@ -54,6 +54,17 @@ TEST(AnswerOptionsTest, EachOptionAnswersItsQuestionWithTheLineAsGiven) {
   EXPECT_FALSE(Given(ParseCommandLine({"--list", "v"}).options.given, QuestionId::kFirst));
 }
 
+TEST(CommandLineOptionsTest, TakesTheRunsOptions) {
+  CommandLine line = ParseCommandLine({"--jobs", "8", "--jobs-report", "--results=r.jsonl"});
+  ASSERT_EQ(line.action, CommandAction::kRun) << line.problem;
+  EXPECT_EQ(line.options.jobs, 8);
+  EXPECT_TRUE(line.options.jobsReport);
+  EXPECT_EQ(line.options.resultsPath, "r.jsonl");
+  // Unless given, every processor the run may use.
+  EXPECT_EQ(ParseCommandLine({}).options.jobs, 0);
+  EXPECT_FALSE(ParseCommandLine({}).options.jobsReport);
+}
+
 struct BadArgsCase {
   std::vector<std::string> args;
   std::string problem;
@@ -80,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadArgsCase{{"--bogus"}, "unknown option --bogus"},
         BadArgsCase{{"--bogus=1"}, "unknown option --bogus"},
+        BadArgsCase{{"-j"}, "unknown option -j"},
+        BadArgsCase{{"--help=1"}, "--help takes no value"},
+        BadArgsCase{{"--version=yes"}, "--version takes no value"},
+        BadArgsCase{{"--jobs-report=yes"}, "--jobs-report takes no value"},
+        BadArgsCase{{"--jobs"}, "--jobs needs a value"},
+        BadArgsCase{{"--jobs", "0"}, "--jobs takes a whole number from 1 to 256, not '0'"},
+        BadArgsCase{{"--jobs=257"}, "--jobs takes a whole number from 1 to 256, not '257'"},
         BadArgsCase{{"survey"}, "unexpected argument 'survey'"},
         BadArgsCase{{"--first"}, "--first needs a value"},
         // An empty answer would be taken as 0 (or an empty name) on stdin.

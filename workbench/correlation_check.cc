@@ -179,11 +179,13 @@ void CorrelationCheck(RunState& run) {
   if (run.answers.recordPasses) run.pair.check = CorrelationRecordOf(defined, r12, r34, r56, retained, scatter);
 
   // The case files come from the per-run cache and hold no file number;
-  // only the listing and the summary are open here.
+  // only the listing and the summary are open here. The listing is still
+  // beside its file: a dropped pair gives it up, and the file of its name
+  // an earlier run left goes.
   if (!retained) {
-    run.effects->CloseFile(kListingFile);
+    run.effects->DiscardFile(kListingFile);
     run.effects->FlushSummary();
-    run.effects->DeleteFile(listingName);
+    run.effects->DeleteIfPresent(listingName);
     return;
   }
 

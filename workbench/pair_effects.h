@@ -32,7 +32,8 @@ class PairEffects {
   text::TextWriter& Listing() { return Writer(kListingFile); }
   text::TextWriter& Summary() { return Writer(kSummaryFile); }
 
-  // As the FileTable calls of the same names (text/file_table.h).
+  // As the FileTable calls of the same names (text/file_table.h); a held
+  // file is finished in two steps (FileTable::OpenHeldBeside).
   virtual void OpenHeld(int number, const std::string& name) = 0;
   virtual void OpenAppend(int number, const std::string& name) = 0;
   virtual void CloseFile(int number) = 0;

@@ -175,7 +175,9 @@ text::TextWriter& DirectEffects::Console() { return run_.console->writer(); }
 
 text::TextWriter& DirectEffects::Writer(int number) { return run_.files->Writer(number); }
 
-void DirectEffects::OpenHeld(int number, const std::string& name) { run_.files->OpenHeld(number, name); }
+void DirectEffects::OpenHeld(int number, const std::string& name) {
+  run_.files->OpenHeldBeside(number, name);
+}
 
 void DirectEffects::OpenAppend(int number, const std::string& name) {
   run_.files->OpenAppend(number, name);

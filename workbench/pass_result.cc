@@ -109,14 +109,14 @@ void SummaryHalves(RunState& run) {
 }
 
 // The listing has been held in memory since pass 1. After pass 6 it is
-// written into its file, which the correlation check then completes; a
-// failed pass gives it up unwritten, and a listing of the same name left by
-// an earlier run goes, as it would have been replaced and deleted. An error
-// in the middle of a pair writes what the listing holds so far into the file
-// on the way out (program_body), as it would flush an open file. A signal
-// leaves the file as the pair found it: what a kill left of a pair still in
-// its passes was never more than an emptied or torn file, and the pair is
-// examined again by the run that goes on from there.
+// written beside its file under a temporary name, which the correlation
+// check completes and renames into place; a failed pass gives it up
+// unwritten, and a listing of the same name left by an earlier run goes, as
+// it would have been replaced and deleted. An error in the middle of a pair
+// writes what the listing holds so far into the file on the way out
+// (program_body), as it would flush an open file. A signal leaves the file
+// as the pair found it, and the pair is examined again by the run that goes
+// on from there.
 void Closing(RunState& run) {
   run.effects->FlushSummary();
   if (run.passResult < run.passThreshold) {

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "text/clock_text.h"
@@ -442,9 +443,11 @@ void ResultsWriter::AnswersGiven() {
 
 void ResultsWriter::WriteRun() {
   facts_.listRead = true;
-  WriteLine(RecordLine(RunRecordJson(facts_, *run_)));
-  runWritten_ = true;
-  PrepareSignalEnds();
+  SignalEnds after = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, true);
+  WriteLine(RecordLine(RunRecordJson(facts_, *run_)), [&] {
+    runWritten_ = true;
+    signalEnds_.swap(after);
+  });
 }
 
 void ResultsWriter::BeginPair(int i, int j) {
@@ -466,11 +469,19 @@ void ResultsWriter::BeginCheck() {
 }
 
 void ResultsWriter::WritePair(const PairRecord& pair) {
-  WriteLine(RecordLine(PairRecordJson(pair, *run_)));
-  ++pairsExamined_;
-  if (pair.check && pair.check->retained) ++pairsRetained_;
-  pair_.reset();
-  PrepareSignalEnds();
+  const std::string line = RecordLine(PairRecordJson(pair, *run_));
+  const int examined = pairsExamined_ + 1;
+  const int retained = pairsRetained_ + (pair.check && pair.check->retained ? 1 : 0);
+  SignalEnds after = SignalEndsFor(std::nullopt, examined, retained, runWritten_);
+  // The record and the count that takes it in are one step for a signal: the
+  // end record it writes counts every pair record before it, and is never in
+  // a pair whose record stands.
+  WriteLine(line, [&] {
+    pairsExamined_ = examined;
+    pairsRetained_ = retained;
+    pair_.reset();
+    signalEnds_.swap(after);
+  });
 }
 
 std::optional<PairPlace> ResultsWriter::CurrentPair() const { return pair_; }
@@ -478,18 +489,19 @@ std::optional<PairPlace> ResultsWriter::CurrentPair() const { return pair_; }
 std::string ResultsWriter::EndLines(EndFacts facts) const {
   facts.pairsExamined = pairsExamined_;
   facts.pairsRetained = pairsRetained_;
+  return EndLinesWith(facts, runWritten_);
+}
+
+std::string ResultsWriter::EndLinesWith(const EndFacts& facts, bool runWritten) const {
   std::string lines;
-  if (!runWritten_) lines = RecordLine(RunRecordJson(facts_, *run_));
+  if (!runWritten) lines = RecordLine(RunRecordJson(facts_, *run_));
   return lines + RecordLine(EndRecordJson(facts));
 }
 
 void ResultsWriter::WriteEnd(EndFacts facts) {
   if (ended_ || broken_ || fd_ < 0) return;
-  WriteLine(EndLines(std::move(facts)));
-  {
-    SignalHold hold;
-    ended_ = true;
-  }
+  // Once written, a signal adds no second end record.
+  WriteLine(EndLines(std::move(facts)), [&] { ended_ = true; });
   Close();
 }
 
@@ -516,14 +528,16 @@ void ResultsWriter::WriteSignalEnd(int sig) noexcept {
   ended_ = true;
 }
 
-void ResultsWriter::WriteLine(const std::string& line) {
+void ResultsWriter::WriteLine(const std::string& line, const std::function<void()>& written) {
   if (broken_ || fd_ < 0) return;
   text::IoStatus status;
   {
-    // A signal never sees half a record.
+    // A signal never sees half a record, nor a record without what the
+    // writer notes of it.
     SignalHold hold;
     status = platform_.WriteAll(fd_, line);
     if (!status.ok) broken_ = true;
+    if (status.ok && written) written();
   }
   if (!status.ok) {
     text::RunTimeError(text::WriteErrorNumber(status.error),
@@ -531,23 +545,32 @@ void ResultsWriter::WriteLine(const std::string& line) {
   }
 }
 
-void ResultsWriter::PrepareSignalEnds() {
-  if (run_ == nullptr) return;
+ResultsWriter::SignalEnds ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place,
+                                                     int examined, int retained,
+                                                     bool runWritten) const {
   EndFacts facts;
   facts.ended = RunEnd::kSignal;
-  facts.duringPair = pair_;
+  facts.duringPair = place;
   facts.signal = kTerminatingSignals[0];
+  facts.pairsExamined = examined;
+  facts.pairsRetained = retained;
   // This runs before every pass: one record is built, and the others differ
   // from it only in the two signal fields. Their unescaped quotes cannot
   // stand inside a string, so the last match is the end record's own.
-  const std::string first = EndLines(facts);
+  const std::string first = EndLinesWith(facts, runWritten);
   const std::string firstFields = SignalFields(kTerminatingSignals[0]);
   const std::size_t at = first.rfind(firstFields);
-  std::array<std::string, kTerminatingSignals.size()> prepared;
+  SignalEnds prepared;
   for (std::size_t k = 0; k < prepared.size(); ++k) {
     prepared[k] = first;
     prepared[k].replace(at, firstFields.size(), SignalFields(kTerminatingSignals[k]));
   }
+  return prepared;
+}
+
+void ResultsWriter::PrepareSignalEnds() {
+  if (run_ == nullptr) return;
+  SignalEnds prepared = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_);
   SignalHold hold;
   signalEnds_.swap(prepared);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,8 +110,16 @@ class ResultsWriter {
   std::optional<PairPlace> CurrentPair() const;
 
  private:
-  void WriteLine(const std::string& line);
+  using SignalEnds = std::array<std::string, kTerminatingSignals.size()>;
+  // Writes a line; `written`, when given, runs once it is written, in the
+  // same signal hold.
+  void WriteLine(const std::string& line, const std::function<void()>& written = {});
   std::string EndLines(EndFacts facts) const;
+  std::string EndLinesWith(const EndFacts& facts, bool runWritten) const;
+  // The end records a signal would write, at `place` with those counts, and
+  // the run record before them unless it is written.
+  SignalEnds SignalEndsFor(const std::optional<PairPlace>& place, int examined, int retained,
+                           bool runWritten) const;
   void PrepareSignalEnds();
   void Close();
 
@@ -126,7 +135,7 @@ class ResultsWriter {
   int pairsExamined_ = 0;
   int pairsRetained_ = 0;
   // The end record for each terminating signal, ready for the handler.
-  std::array<std::string, kTerminatingSignals.size()> signalEnds_;
+  SignalEnds signalEnds_;
 };
 
 }  // namespace workbench

@@ -190,6 +190,13 @@ bool HoldOutputDirectory(text::FileTable& files) {
 }  // namespace
 
 int RunMerovant(text::Platform& platform, const RunOptions& options) {
+  text::Console console(&platform);
+  text::FileTable files(&platform, text::DriveMap(options.dataDir, options.outDir));
+  // A run refused because another holds the directory touches nothing, the
+  // other run's results file least of all: the lock comes first.
+  if (!HoldOutputDirectory(files)) return text::kExitError;
+  // What a run killed outright while it replaced a file left there goes.
+  files.RemoveStaleReplacementsIn(text::DirectoryOf(files.HostPath(kSummaryName)));
   // The results file is tried before the first question, so a bad name
   // costs the user no typing.
   std::optional<ResultsWriter> results;
@@ -202,15 +209,12 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   }
   ResultsWriter* resultsOut = results ? &*results : nullptr;
 
-  text::Console console(&platform);
-  text::FileTable files(&platform, text::DriveMap(options.dataDir, options.outDir));
   RunState run;
   run.console = &console;
   run.files = &files;
   run.results = resultsOut;
   DirectEffects effects(run);
   run.effects = &effects;
-  if (!HoldOutputDirectory(files)) return text::kExitError;
   if (resultsOut != nullptr) {
     run.answers.recordPasses = true;
     resultsOut->Start(run.answers, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,

@@ -234,16 +234,27 @@ TEST(RunDriverTest, FailingConsoleIsAnError) {
   }
 }
 
+// A refused run touches nothing: not the output directory, not the results
+// file the other run is writing, and it creates no results file of its own.
 TEST(RunDriverTest, RunRefusedWhileAnotherHoldsTheOutputDirectory) {
-  SurveyRun run;
-  run.platform.lock_holder = 4242;
-  run.Go();
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.platform.console, "");
-  EXPECT_NE(run.platform.errors.find("process 4242"), std::string::npos) << run.platform.errors;
-  EXPECT_NE(run.platform.errors.find(run.survey.out), std::string::npos) << run.platform.errors;
-  EXPECT_EQ(run.platform.answers.size(), 4u);  // not one question asked
-  EXPECT_TRUE(std::filesystem::is_empty(run.survey.out));
+  const std::string holders = "{\"record\":\"run\",\"format\":\"merovant-results\"}\n";
+  for (const char* results : {"", "holders.jsonl", "mine.jsonl"}) {
+    SurveyRun run;
+    const std::string resultsDir = run.survey.dir + "/results";
+    std::filesystem::create_directories(resultsDir);
+    testing_support::WriteBytes(resultsDir + "/holders.jsonl", holders);
+    run.platform.lock_holder = 4242;
+    RunOptions options{run.survey.data, run.survey.out, {}};
+    if (*results != '\0') options.resultsPath = resultsDir + "/" + results;
+    EXPECT_EQ(RunMerovant(run.platform, options), 255) << results;
+    EXPECT_EQ(run.platform.console, "");
+    EXPECT_NE(run.platform.errors.find("process 4242"), std::string::npos) << run.platform.errors;
+    EXPECT_NE(run.platform.errors.find(run.survey.out), std::string::npos) << run.platform.errors;
+    EXPECT_EQ(run.platform.answers.size(), 4u);  // not one question asked
+    EXPECT_TRUE(std::filesystem::is_empty(run.survey.out));
+    EXPECT_EQ(testing_support::ReadBytes(resultsDir + "/holders.jsonl"), holders) << results;
+    EXPECT_FALSE(std::filesystem::exists(resultsDir + "/mine.jsonl")) << results;
+  }
 }
 
 // A key ends the run before a pair; stderr names the pair and the answer

@@ -173,7 +173,13 @@ class Chromium:
                                              "printBackground": False})["data"]
         return base64.b64decode(data)
 
-    def screenshot(self):
-        """The viewport as PNG bytes."""
-        data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
+    def screenshot(self, clip=None):
+        """The viewport, or the page's region clip = (x, y, width, height)
+        in CSS pixels, as PNG bytes."""
+        params = {"format": "png"}
+        if clip:
+            x, y, width, height = clip
+            params.update({"clip": {"x": x, "y": y, "width": width, "height": height, "scale": 1},
+                           "captureBeyondViewport": True})
+        data = self.call("Page.captureScreenshot", params)["data"]
         return base64.b64decode(data)

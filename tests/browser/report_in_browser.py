@@ -33,7 +33,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium_driver import Chromium  # noqa: E402
-from hostile_survey import write_survey  # noqa: E402
+from hostile_survey import write_codebook, write_survey  # noqa: E402
+import page_checks  # noqa: E402
 
 # What the page tells the browser, gathered in one evaluation.
 DOM_QUERY = r"""
@@ -81,23 +82,25 @@ HOVER = r"""
 })(%d, %d)
 """
 
-# Sorts the retained pairs by a column of numbers (two clicks: ascending,
-# then descending) and reads that column back after each click.
+# Clicks the head of a table's column (found by its text) and reads back the
+# sort state, the column's keys and texts and each row's first link.
 SORT = r"""
-(function(column){
-  var table = document.querySelector("table.retained-pairs");
+(function(selector, head){
+  var table = document.querySelector(selector);
   if (!table) return null;
-  var button = table.tHead.rows[0].cells[column].querySelector("button");
-  var read = function(){
-    return Array.prototype.map.call(table.tBodies[0].rows, function(row){
-      return parseFloat(row.cells[column].getAttribute("data-key"));
-    });
-  };
-  button.click();
-  var up = read();
-  button.click();
-  return [up, read()];
-})(%d)
+  var heads = Array.prototype.slice.call(table.tHead.rows[0].cells);
+  var column = heads.findIndex(function(th){
+    return th.querySelector("button").firstChild.textContent === head; });
+  if (column < 0) return {missing: head};
+  var th = heads[column];
+  th.querySelector("button").click();
+  var rows = Array.prototype.slice.call(table.tBodies[0].rows);
+  return {sort: th.getAttribute("aria-sort"), head: th.textContent,
+          keys: rows.map(function(row){ return row.cells[column].getAttribute("data-key"); }),
+          texts: rows.map(function(row){ return row.cells[column].textContent; }),
+          links: rows.map(function(row){
+            var a = row.querySelector("a"); return a ? a.getAttribute("href") : null; })};
+})(%s, %s)
 """
 
 SCREENSHOT_STATS = r"""
@@ -127,7 +130,74 @@ def read_results(path):
     records = [json.loads(line) for line in open(path, encoding="utf-8") if line.strip()]
     run = records[0]
     pairs = [r for r in records if r["record"] == "pair"]
-    return run, pairs
+    end = records[-1] if records[-1]["record"] == "end" else None
+    return run, pairs, end
+
+
+def velk3_order(pairs, end):
+    """The anchors of the retained pairs in the order of the sorted result
+    lines: each line is the pair's header (j's name first, a blank before a
+    one-letter name) joined with its correlation line from column 22 on."""
+    def shown(name):
+        return " " + name if len(name) == 1 else name
+    order = []
+    for line in (end or {}).get("collated") or []:
+        for p in pairs:
+            anchor = "#pair-%d-%d" % (p["i"], p["j"])
+            if p["decision"] != "retained" or anchor in order:
+                continue
+            if line.startswith(shown(p["name_j"])) and line.endswith(p["check"]["line"][21:]):
+                order.append(anchor)
+                break
+    return order
+
+
+def read_names(codebook):
+    """Run name -> (name in the data, label) from a codebook."""
+    import csv
+    names = {}
+    if codebook:
+        with open(codebook, encoding="utf-8", newline="") as f:
+            for row in csv.DictReader(f):
+                if row["status"] == "imported":
+                    names[row["name"]] = (row["original_name"], row["label"])
+    return names
+
+
+def retained_rows(run, pairs, end, names):
+    """What each retained pair's row must show, in the sorted result's order."""
+    remarks = {v["name"]: v["remark"] for v in run["variables"]}
+    by_anchor = {"#pair-%d-%d" % (p["i"], p["j"]): p for p in pairs}
+    rows = []
+    for anchor in velk3_order(pairs, end):
+        p = by_anchor[anchor]
+        texts = []
+        for name in (p["name_j"], p["name_i"]):
+            shown, label = names.get(name, (name, remarks[name]))
+            texts += [shown, label.strip()]
+        rows.append([t for t in texts if t] + [p["check"]["r34_text"]])
+    return rows
+
+
+def check_sorting(browser, pairs, end, failures):
+    """r34 sorts by size, largest first, as the sorted result ranks the
+    pairs (equal sizes keep its order); number columns sort as numbers."""
+    expected = velk3_order(pairs, end)
+    for attempt in ("first click", "after sorting by another column"):
+        got = browser.evaluate(SORT % ('"table.retained-pairs"', '"r34"'))
+        if got is None:
+            break
+        if got.get("missing") or got["sort"] != "descending" or "\u25bc" not in got["head"]:
+            failures.append("r34 sort state after the %s: %s" % (attempt, got))
+        elif got["links"] != expected:
+            failures.append("sorted by r34 (%s) the pairs run %s, the sorted result %s"
+                            % (attempt, got["links"], expected))
+        browser.evaluate(SORT % ('"table.retained-pairs"', '"Rank"'))
+    for head in ("Start", "Width", "Top code", "No."):
+        got = browser.evaluate(SORT % ('"table.variables"', json.dumps(head)))
+        values = [float(t) for t in got["texts"]] if got and not got.get("missing") else None
+        if values is None or got["sort"] != "ascending" or values != sorted(values):
+            failures.append("sorting the variables by %s gave %s" % (head, got))
 
 
 def stage_of(pair):
@@ -222,6 +292,8 @@ def main():
     source = parser.add_mutually_exclusive_group(required=True)
     source.add_argument("--survey")
     source.add_argument("--generate", type=int, metavar="M")
+    parser.add_argument("--codebook", action="store_true",
+                        help="with --generate: a codebook of long and hostile names and labels")
     parser.add_argument("--screenshot", help="keep the 1280 px screenshot here")
     parser.add_argument("--height", type=int, default=900, help="of the window, in px")
     parser.add_argument("--keep", help="leave the run's files in this directory")
@@ -240,19 +312,25 @@ def main():
         run_merovant(args.merovant, survey, out, results)
         report_dir = os.path.join(work, "report")
         shutil.rmtree(report_dir, ignore_errors=True)
-        subprocess.run([args.report, results, report_dir], check=True)
+        codebook = write_codebook(survey) if args.codebook else None
+        subprocess.run([args.report, results, report_dir] +
+                       (["--codebook", codebook] if codebook else []), check=True)
+        names = read_names(codebook)
         page = os.path.join(report_dir, "report.html")
-        run, pairs = read_results(results)
+        run, pairs, end = read_results(results)
 
         failures = []
         with Chromium(height=args.height) as browser:
             seconds = browser.open(page)
+            page_checks.check_first_screen(browser.evaluate(page_checks.FIRST_SCREEN),
+                                           retained_rows(run, pairs, end, names), failures)
             dom = browser.evaluate(DOM_QUERY)
             check_page(dom, run, pairs, failures)
             if dom["compact"]:
                 for pair in (pairs[0], pairs[len(pairs) // 2], pairs[-1]):
                     shown, text = browser.evaluate(HOVER % (pair["i"], pair["j"]))
-                    expected = "%s \u00d7 %s: " % (pair["name_j"], pair["name_i"])
+                    expected = "%s \u00d7 %s: " % (names.get(pair["name_j"], [pair["name_j"]])[0],
+                                                    names.get(pair["name_i"], [pair["name_i"]])[0])
                     if shown != "block" or not text.startswith(expected):
                         failures.append("hover over pair %d, %d shows %r" %
                                         (pair["i"], pair["j"], text))
@@ -260,15 +338,25 @@ def main():
                             "pass %d" % pair["deepest_pass"] not in text:
                         failures.append("hover over pair %d, %d does not name pass %d: %r" %
                                         (pair["i"], pair["j"], pair["deepest_pass"], text))
-            sorted_keys = browser.evaluate(SORT % 6)  # the pass-1 chi-square
-            if sorted_keys is not None:
-                up, down = sorted_keys
-                if up != sorted(up) or down != sorted(up, reverse=True):
-                    failures.append("sorting by CHI2 1 gave %s and %s" % (up, down))
-            check_print(browser.print_pdf(), pairs, failures)
+            check_sorting(browser, pairs, end, failures)
+            browser.evaluate(page_checks.LAY_OUT_ALL)
+            page_checks.check_text_boxes(browser.evaluate(page_checks.TEXT_BOXES), failures)
+            colour_pairs = page_checks.check_contrast(browser.evaluate(page_checks.COLOURS),
+                                                      failures)
+            headings = browser.evaluate(page_checks.HEADINGS)
+            pdf = browser.print_pdf()
+            check_print(pdf, pairs, failures)
+            pdf_path = os.path.join(work, "report.pdf")
+            with open(pdf_path, "wb") as f:
+                f.write(pdf)
+            page_checks.check_printed_headings(pdf_path, headings, failures)
             png = browser.screenshot()
             stats = browser.evaluate(SCREENSHOT_STATS % __import__("base64").b64encode(png).decode())
             failures.extend(browser.errors())
+        with Chromium(width=390, height=844) as browser:
+            browser.open(page)
+            browser.evaluate(page_checks.LAY_OUT_ALL)
+            page_checks.check_phone(browser.evaluate(page_checks.PHONE), failures)
         # With scripts off the page must hold the same: nothing it shows
         # depends on its script.
         with Chromium(height=args.height) as browser:
@@ -284,10 +372,11 @@ def main():
         if args.screenshot:
             with open(args.screenshot, "wb") as f:
                 f.write(png)
-        print("M = %d, %d pairs, %d retained, %.2f s to load and paint, %d bytes"
+        print("M = %d, %d pairs, %d retained, %.2f s to load and paint, %d bytes, "
+              "%d colour pairs, %d headings"
               % (len(run["variables"]), len(pairs),
                  sum(p["decision"] == "retained" for p in pairs), seconds,
-                 os.path.getsize(page)))
+                 os.path.getsize(page), colour_pairs, len(headings)))
         for failure in failures:
             print("FAIL: " + failure, file=sys.stderr)
         return 1 if failures else 0

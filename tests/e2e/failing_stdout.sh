@@ -3,11 +3,15 @@
 # the report goes to stderr and the exit code is not 0; the summary file
 # keeps whole lines whenever the console fails.
 #
-#   failing_stdout.sh MEROVANT QUILLON REPOSITORY
+#   failing_stdout.sh MEROVANT QUILLON REPOSITORY [PROGRAM ...]
+#
+# The further programs are tried with --help and --version only.
 set -euo pipefail
 merovant=$(realpath "$1")
 quillon=$(realpath "$2")
 repo=$(realpath "$3")
+others=()
+for program in "${@:4}"; do others+=("$(realpath "$program")"); done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -46,7 +50,7 @@ code=$?
 set -e
 check "quillon > /dev/full" "$code" 255 stderr "$report"
 
-for program in "$merovant" "$quillon"; do
+for program in "$merovant" "$quillon" "${others[@]}"; do
   for option in --help --version; do
     set +e
     "$program" "$option" > /dev/full 2> stderr

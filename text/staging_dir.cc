@@ -1,4 +1,4 @@
-#include "import/output_dir.h"
+#include "text/staging_dir.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,15 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "import/errors.h"
-
-namespace survey_import {
+namespace text {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kStagingMark = "import-";
 
 // The directory OUTDIR names, spelled so that its parent is the directory
 // it lives in ("." and "out/" included). Only the name is worked out here
@@ -40,14 +36,14 @@ fs::path ParentOf(const fs::path& target) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-std::string Reason(const text::IoStatus& status) { return std::strerror(status.error); }
+std::string Reason(const IoStatus& status) { return std::strerror(status.error); }
 
-// Staging directories inside an existing OUTDIR are ".import-PID-XXXXXX";
-// beside a new one ".OUT.import-PID-XXXXXX".
-std::string StagingPrefix(const fs::path& target, bool intoExisting) {
-  std::string pid = std::to_string(getpid());
-  if (intoExisting) return "." + std::string(kStagingMark) + pid + "-";
-  return "." + target.filename().string() + "." + std::string(kStagingMark) + pid + "-";
+// Staging directories inside an existing OUTDIR are ".MARK-PID-XXXXXX";
+// beside a new one ".OUT.MARK-PID-XXXXXX".
+std::string StagingPrefix(const fs::path& target, bool intoExisting, std::string_view mark) {
+  std::string named = std::string(mark) + "-" + std::to_string(getpid()) + "-";
+  if (intoExisting) return "." + named;
+  return "." + target.filename().string() + "." + named;
 }
 
 std::vector<std::string> SplitNames(const std::string& list) {
@@ -61,7 +57,7 @@ std::vector<std::string> SplitNames(const std::string& list) {
 }
 
 // The names in `dir`; none when it cannot be read.
-std::vector<std::string> NamesIn(text::Platform& platform, const std::string& dir) {
+std::vector<std::string> NamesIn(Platform& platform, const std::string& dir) {
   std::string list;
   if (!platform.ListDirectory(dir, &list)) return {};
   return SplitNames(list);
@@ -71,10 +67,10 @@ std::string Join(const std::string& dir, const std::string& name) { return dir +
 
 // Removes `dir` and what it holds, as far as it goes. A link is removed,
 // never followed.
-void RemoveTree(text::Platform& platform, const std::string& dir) {
+void RemoveTree(Platform& platform, const std::string& dir) {
   for (const std::string& name : NamesIn(platform, dir)) {
     const std::string entry = Join(dir, name);
-    text::IoStatus removed = platform.Remove(entry);
+    IoStatus removed = platform.Remove(entry);
     if (!removed.ok && (removed.error == EISDIR || removed.error == EPERM)) {
       RemoveTree(platform, entry);
     }
@@ -84,10 +80,10 @@ void RemoveTree(text::Platform& platform, const std::string& dir) {
 
 // Removes, in `dir`, staging directories of this user whose process is
 // gone; beside a new OUTDIR only those of its own name.
-void RemoveStaleStaging(text::Platform& platform, const std::string& dir,
+void RemoveStaleStaging(Platform& platform, const std::string& dir, std::string_view mark,
                         const std::string& outName) {
   for (const std::string& name : NamesIn(platform, dir)) {
-    std::optional<pid_t> owner = StagingOwner(name);
+    std::optional<pid_t> owner = StagingOwner(name, mark);
     if (!owner) continue;
     if (!outName.empty() && name.rfind("." + outName + ".", 0) != 0) continue;
     const std::string entry = Join(dir, name);
@@ -139,12 +135,13 @@ void RemoveStagingOnSignal(int) {
 
 }  // namespace
 
-std::optional<pid_t> StagingOwner(std::string_view name) {
-  // "." [OUT "."] "import-" PID "-" six characters
+std::optional<pid_t> StagingOwner(std::string_view name, std::string_view mark) {
+  // "." [OUT "."] MARK "-" PID "-" six characters
   if (name.size() < 2 || name[0] != '.') return std::nullopt;
-  std::size_t mark = name.rfind(kStagingMark);
-  if (mark == std::string_view::npos || name[mark - 1] != '.') return std::nullopt;
-  std::string_view rest = name.substr(mark + kStagingMark.size());
+  const std::string marked = std::string(mark) + "-";
+  std::size_t at = name.rfind(marked);
+  if (at == std::string_view::npos || at == 0 || name[at - 1] != '.') return std::nullopt;
+  std::string_view rest = name.substr(at + marked.size());
   std::size_t dash = rest.find('-');
   if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != 6) {
     return std::nullopt;
@@ -158,46 +155,46 @@ std::optional<pid_t> StagingOwner(std::string_view name) {
   return static_cast<pid_t>(pid);
 }
 
-void CheckOutputDir(const std::string& outDir, text::Platform& platform) {
+void CheckOutputDir(const std::string& outDir, std::string_view mark, Platform& platform) {
   const fs::path target = Target(outDir);
   const std::string targetPath = target.string();
   if (platform.IsDirectory(targetPath)) {
-    RemoveStaleStaging(platform, targetPath, "");
+    RemoveStaleStaging(platform, targetPath, mark, "");
     std::string names;
     if (!platform.ListDirectory(targetPath, &names) || !names.empty()) {
-      throw ImportError("exists and is not empty; give a new or empty directory");
+      throw StagingError("", "exists and is not empty; give a new or empty directory");
     }
     return;
   }
-  if (platform.Exists(targetPath)) throw ImportError("exists and is not a directory");
+  if (platform.Exists(targetPath)) throw StagingError("", "exists and is not a directory");
   const std::string parent = ParentOf(target).string();
   if (!platform.IsDirectory(parent)) {
-    throw ImportError("cannot be made: directory " + parent + " does not exist");
+    throw StagingError("", "cannot be made: directory " + parent + " does not exist");
   }
-  RemoveStaleStaging(platform, parent, target.filename().string());
+  RemoveStaleStaging(platform, parent, mark, target.filename().string());
 }
 
-StagingDir::StagingDir(const std::string& outDir, text::Platform& platform)
+StagingDir::StagingDir(const std::string& outDir, std::string_view mark, Platform& platform)
     : platform_(platform) {
   fs::path target = Target(outDir);
   outDir_ = target.string();
   intoExisting_ = platform_.IsDirectory(outDir_);
   fs::path home = intoExisting_ ? target : ParentOf(target);
-  std::string prefix = (home / StagingPrefix(target, intoExisting_)).string();
+  std::string prefix = (home / StagingPrefix(target, intoExisting_, mark)).string();
   // Inside an existing OUTDIR the staging directory stays private; one that
   // becomes the new OUTDIR gets the permissions any new directory gets.
   const unsigned mode = intoExisting_ ? 0700 : 0777;
-  text::SignalHold held(kStagingSignals);
-  text::IoStatus made = platform_.MakeUniqueDirectory(prefix, mode, &path_);
-  if (!made.ok) throw ImportError("cannot be made: " + Reason(made));
+  SignalHold held(kStagingSignals);
+  IoStatus made = platform_.MakeUniqueDirectory(prefix, mode, &path_);
+  if (!made.ok) throw StagingError("", "cannot be made: " + Reason(made));
   std::snprintf(gStagingPath, sizeof gStagingPath, "%s", path_.c_str());
   gStagingActive = 1;
-  signals_ = std::make_unique<text::TerminatingSignalGuard>(kStagingSignals, RemoveStagingOnSignal);
+  signals_ = std::make_unique<TerminatingSignalGuard>(kStagingSignals, RemoveStagingOnSignal);
 }
 
 StagingDir::~StagingDir() {
   if (committed_) return;
-  text::SignalHold held(kStagingSignals);
+  SignalHold held(kStagingSignals);
   RemoveTree(platform_, path_);
   gStagingActive = 0;
   signals_.reset();
@@ -205,19 +202,56 @@ StagingDir::~StagingDir() {
 
 void StagingDir::Write(const std::string& fileName, std::string_view bytes) {
   int fd = -1;
-  text::IoStatus status =
-      platform_.OpenForWriting(Join(path_, fileName), text::OpenKind::kTruncate, &fd);
+  IoStatus status =
+      platform_.OpenForWriting(Join(path_, fileName), OpenKind::kTruncate, &fd);
   if (status.ok) {
     status = platform_.WriteAll(fd, bytes);
     // A failing close can be the first word of a failed write.
-    text::IoStatus closed = platform_.Close(fd);
+    IoStatus closed = platform_.Close(fd);
     if (status.ok) status = closed;
   }
-  if (!status.ok) throw ImportError("cannot write " + fileName + ": " + Reason(status));
+  if (!status.ok) throw StagingError(fileName, Reason(status));
 }
 
+std::unique_ptr<StagedFile> StagingDir::Open(const std::string& fileName) {
+  return std::make_unique<StagedFile>(platform_, Join(path_, fileName), fileName);
+}
+
+StagedFile::StagedFile(Platform& platform, std::string path, std::string name)
+    : platform_(platform), path_(std::move(path)), name_(std::move(name)) {
+  IoStatus opened = platform_.OpenForWriting(path_, OpenKind::kTruncate, &fd_);
+  if (!opened.ok) {
+    fd_ = -1;
+    Fail(opened);
+  }
+}
+
+StagedFile::~StagedFile() {
+  if (fd_ < 0) return;
+  (void)platform_.Close(fd_);
+  (void)platform_.Remove(path_);
+}
+
+void StagedFile::Append(std::string_view bytes) {
+  IoStatus written = platform_.WriteAll(fd_, bytes);
+  if (!written.ok) Fail(written);
+}
+
+void StagedFile::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  // A failing close can be the first word of a failed write.
+  IoStatus closed = platform_.Close(fd);
+  if (!closed.ok) {
+    (void)platform_.Remove(path_);
+    Fail(closed);
+  }
+}
+
+void StagedFile::Fail(const IoStatus& status) { throw StagingError(name_, Reason(status)); }
+
 void StagingDir::Commit() {
-  text::SignalHold held(kStagingSignals);
+  SignalHold held(kStagingSignals);
   if (intoExisting_) {
     CommitIntoExisting();
   } else {
@@ -231,12 +265,12 @@ void StagingDir::Commit() {
 void StagingDir::CommitNewDir() {
   // rename() replaces an empty directory and refuses one that has files,
   // which covers an OUTDIR made and filled while the import ran.
-  text::IoStatus renamed = platform_.Rename(path_, outDir_);
+  IoStatus renamed = platform_.Rename(path_, outDir_);
   if (!renamed.ok) {
     if (renamed.error == ENOTEMPTY || renamed.error == EEXIST) {
-      throw ImportError("is no longer empty; nothing was written");
+      throw StagingError("", "is no longer empty; nothing was written");
     }
-    throw ImportError("cannot be put in place: " + Reason(renamed));
+    throw StagingError("", "cannot be put in place: " + Reason(renamed));
   }
 }
 
@@ -244,14 +278,14 @@ void StagingDir::CommitIntoExisting() {
   const std::string stagingName = fs::path(path_).filename().string();
   std::string present;
   if (!platform_.ListDirectory(outDir_, &present)) {
-    throw ImportError("cannot be read to put the files in place");
+    throw StagingError("", "cannot be read to put the files in place");
   }
   for (const std::string& name : SplitNames(present)) {
-    if (name != stagingName) throw ImportError("is no longer empty; nothing was written");
+    if (name != stagingName) throw StagingError("", "is no longer empty; nothing was written");
   }
   std::vector<std::string> moved;
   for (const std::string& name : NamesIn(platform_, path_)) {
-    text::IoStatus renamed = platform_.Rename(Join(path_, name), Join(outDir_, name));
+    IoStatus renamed = platform_.Rename(Join(path_, name), Join(outDir_, name));
     if (!renamed.ok) {
       // Back to the staging directory, which goes with the rest; a file
       // that cannot go back is removed, so OUTDIR stays as it was.
@@ -260,11 +294,11 @@ void StagingDir::CommitIntoExisting() {
           (void)platform_.Remove(Join(outDir_, back));
         }
       }
-      throw ImportError("cannot be put in place: " + Reason(renamed));
+      throw StagingError("", "cannot be put in place: " + Reason(renamed));
     }
     moved.push_back(name);
   }
   (void)platform_.RemoveDirectory(path_);
 }
 
-}  // namespace survey_import
+}  // namespace text
