@@ -371,6 +371,43 @@ TEST(PairJobsTest, KeyEndsAtTheSamePair) {
   }
 }
 
+// A pair that keeps no listing removes the file of its listing's name that
+// an earlier run left, and looks for none that was not there when the pair
+// loop began: a removal of that name that would fail is made only when the
+// file is there, with one thread and with eight.
+TEST(PairJobsTest, GivenUpListingsAreRemovedOnlyWhenThere) {
+  JobsSurvey survey;
+  auto none = [](testing_support::FakePlatform&) {};
+  const Outcome kept = RunSurvey(survey, 1, none);
+  ASSERT_EQ(kept.exitCode, 0);
+  // The first pair in order whose listing the run does not keep.
+  std::string given;
+  for (int i = 1; i < JobsSurvey::kVariables && given.empty(); ++i) {
+    for (int j = i + 1; j <= JobsSurvey::kVariables && given.empty(); ++j) {
+      const std::string name = PairListingName(i, j);
+      if (kept.files.count(name) == 0) given = name;
+    }
+  }
+  ASSERT_FALSE(given.empty());
+  for (bool stale : {false, true}) {
+    for (int jobs : {1, 8}) {
+      auto setup = [&](testing_support::FakePlatform& p) {
+        if (stale) testing_support::WriteBytes(survey.dir + "/out/" + given, "an earlier run's\r\n");
+        p.Fail(FaultOp::kRemove, 1, EIO, "/" + given);
+      };
+      const Outcome run = RunSurvey(survey, jobs, setup);
+      EXPECT_EQ(run.faultsHit, stale ? 1 : 0) << given << (stale ? " left" : " not left") << ", " << jobs << " jobs";
+      EXPECT_EQ(run.exitCode == 0, !stale) << given << ", " << jobs << " jobs: " << run.errors;
+    }
+  }
+  // Without the fault the earlier run's file goes.
+  auto leave = [&](testing_support::FakePlatform&) {
+    testing_support::WriteBytes(survey.dir + "/out/" + given, "an earlier run's\r\n");
+  };
+  const Outcome cleaned = RunSurvey(survey, 8, leave);
+  EXPECT_TRUE(cleaned == kept) << Difference(cleaned, kept);
+}
+
 // A case file that is missing, or a directory, is found at its pair in order.
 TEST(PairJobsTest, BadCaseFileEndsAsInOrder) {
   for (const char* how : {"missing", "directory"}) {

@@ -176,7 +176,8 @@ text::TextWriter& DirectEffects::Console() { return run_.console->writer(); }
 text::TextWriter& DirectEffects::Writer(int number) { return run_.files->Writer(number); }
 
 void DirectEffects::OpenHeld(int number, const std::string& name) {
-  run_.files->OpenHeldBeside(number, name);
+  const bool absent = run_.namesAtLoopStart.KnownAbsent(run_.files->HostPath(name));
+  run_.files->OpenHeldBeside(number, name, absent);
 }
 
 void DirectEffects::OpenAppend(int number, const std::string& name) {
@@ -189,7 +190,10 @@ void DirectEffects::DiscardFile(int number) { run_.files->DiscardFile(number); }
 
 void DirectEffects::DeleteFile(const std::string& name) { run_.files->DeleteFile(name); }
 
-void DirectEffects::DeleteIfPresent(const std::string& name) { run_.files->DeleteIfPresent(name); }
+void DirectEffects::DeleteIfPresent(const std::string& name) {
+  if (run_.namesAtLoopStart.KnownAbsent(run_.files->HostPath(name))) return;
+  run_.files->DeleteIfPresent(name);
+}
 
 void DirectEffects::ListingDateLine() {
   text::TextWriter& listing = run_.files->Writer(kListingFile);

@@ -12,7 +12,6 @@
 #include "text/run_time_error.h"
 #include "text/text_writer.h"
 #include "workbench/run_state.h"
-#include "workbench/run_guards.h"
 
 namespace workbench {
 
@@ -516,8 +515,8 @@ void ResultsWriter::WriteEndQuietly(EndFacts facts) noexcept {
 void ResultsWriter::WriteSignalEnd(int sig) noexcept {
   if (ended_ || broken_ || fd_ < 0) return;
   std::size_t k = 0;
-  while (k < kTerminatingSignals.size() && kTerminatingSignals[k] != sig) ++k;
-  if (k == kTerminatingSignals.size()) return;
+  while (k < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
+  if (k == text::kTerminatingSignals.size()) return;
   const std::string& lines = signalEnds_[k];
   std::size_t done = 0;
   while (done < lines.size()) {
@@ -534,7 +533,7 @@ void ResultsWriter::WriteLine(const std::string& line, const std::function<void(
   {
     // A signal never sees half a record, nor a record without what the
     // writer notes of it.
-    SignalHold hold;
+    text::DeferredSignalHold hold;
     status = platform_.WriteAll(fd_, line);
     if (!status.ok) broken_ = true;
     if (status.ok && written) written();
@@ -551,19 +550,19 @@ ResultsWriter::SignalEnds ResultsWriter::SignalEndsFor(const std::optional<PairP
   EndFacts facts;
   facts.ended = RunEnd::kSignal;
   facts.duringPair = place;
-  facts.signal = kTerminatingSignals[0];
+  facts.signal = text::kTerminatingSignals[0];
   facts.pairsExamined = examined;
   facts.pairsRetained = retained;
   // This runs before every pass: one record is built, and the others differ
   // from it only in the two signal fields. Their unescaped quotes cannot
   // stand inside a string, so the last match is the end record's own.
   const std::string first = EndLinesWith(facts, runWritten);
-  const std::string firstFields = SignalFields(kTerminatingSignals[0]);
+  const std::string firstFields = SignalFields(text::kTerminatingSignals[0]);
   const std::size_t at = first.rfind(firstFields);
   SignalEnds prepared;
   for (std::size_t k = 0; k < prepared.size(); ++k) {
     prepared[k] = first;
-    prepared[k].replace(at, firstFields.size(), SignalFields(kTerminatingSignals[k]));
+    prepared[k].replace(at, firstFields.size(), SignalFields(text::kTerminatingSignals[k]));
   }
   return prepared;
 }
@@ -571,7 +570,7 @@ ResultsWriter::SignalEnds ResultsWriter::SignalEndsFor(const std::optional<PairP
 void ResultsWriter::PrepareSignalEnds() {
   if (run_ == nullptr) return;
   SignalEnds prepared = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_);
-  SignalHold hold;
+  text::DeferredSignalHold hold;
   signalEnds_.swap(prepared);
 }
 
@@ -579,7 +578,7 @@ void ResultsWriter::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   {
-    SignalHold hold;
+    text::DeferredSignalHold hold;
     fd_ = -1;
   }
   text::IoStatus status = platform_.Close(fd);

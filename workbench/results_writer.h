@@ -18,7 +18,7 @@
 
 #include "text/platform.h"
 #include "workbench/pass_record.h"
-#include "workbench/run_guards.h"
+#include "text/signal_guard.h"
 
 namespace workbench {
 
@@ -110,7 +110,7 @@ class ResultsWriter {
   std::optional<PairPlace> CurrentPair() const;
 
  private:
-  using SignalEnds = std::array<std::string, kTerminatingSignals.size()>;
+  using SignalEnds = std::array<std::string, text::kTerminatingSignals.size()>;
   // Writes a line; `written`, when given, runs once it is written, in the
   // same signal hold.
   void WriteLine(const std::string& line, const std::function<void()>& written = {});

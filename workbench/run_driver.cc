@@ -85,6 +85,25 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
+// What the output directory holds as the pair loop begins, each name by the
+// host path the file table gives it.
+RunState::OutputNames OutputNamesNow(text::FileTable& files) {
+  RunState::OutputNames names;
+  const std::string dir = text::DirectoryOf(files.HostPath(kSummaryName));
+  std::string listed;
+  if (!files.platform().ListDirectory(dir, &listed)) return names;
+  names.known = true;
+  names.dir = dir;
+  std::size_t start = 0;
+  while (start < listed.size()) {
+    std::size_t end = listed.find('\0', start);
+    if (end == std::string::npos) end = listed.size();
+    names.present.insert(files.HostPath("e:" + listed.substr(start, end - start)));
+    start = end + 1;
+  }
+  return names;
+}
+
 void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report, bool lockstep) {
   const int first = RoundToInt(run.answers.firstVariable);
   const int last = run.answers.variableCountM;
@@ -92,6 +111,7 @@ void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report, bool
   for (int i = first; i <= last; ++i) {
     for (int j = i + 1; j <= last; ++j) pairs.push_back({i, j});
   }
+  run.namesAtLoopStart = OutputNamesNow(*run.files);
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {

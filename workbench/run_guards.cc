@@ -52,7 +52,7 @@ SignalGuard::SignalGuard(const SummaryLine* summary, text::Platform* platform,
   context->summaryHostPath = std::move(summaryHostPath);
   context->results = results;
   g_context = context;
-  signals_ = std::make_unique<text::TerminatingSignalGuard>(kTerminatingSignals, RunLastWords);
+  signals_ = std::make_unique<text::TerminatingSignalGuard>(text::kTerminatingSignals, RunLastWords);
 }
 
 SignalGuard::~SignalGuard() {

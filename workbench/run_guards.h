@@ -24,13 +24,6 @@ namespace workbench {
 class SummaryLine;
 class ResultsWriter;
 
-// The signals by which a run is ended from outside: a user's Ctrl-C or
-// Ctrl-\, a closed terminal, a closed pipe behind stdout, kill, and the CPU
-// time and file size limits. SIGALRM and SIGUSR1/2 stay with whoever hosts
-// the run (a test harness times its runs with them).
-inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                                           SIGPIPE, SIGXCPU, SIGXFSZ};
-
 // Holds back the terminating signals for the few statements in which the
 // summary file on disk and its account in SummaryLine change together, so
 // that the handler never sees the one without the other. A signal that

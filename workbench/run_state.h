@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "text/platform.h"
 #include "workbench/carried_state.h"
 #include "workbench/case_file.h"
 #include "workbench/pass_record.h"
@@ -83,6 +85,21 @@ struct RunState {
 
   // The static per-pass tables (carried_state.h).
   CarriedState carried;
+
+  // The output directory's names when the pair loop began, by host path. A
+  // pair's listing is made by that pair alone, so one that was not there
+  // then is not there before its pair has made it, and the pair neither
+  // checks it nor removes it (a system call each, per pair). Not known when
+  // the directory could not be listed. Written by run_driver; read by the
+  // direct effects (pair_output).
+  struct OutputNames {
+    bool known = false;
+    std::string dir;
+    std::unordered_set<std::string> present;
+    bool KnownAbsent(const std::string& host) const {
+      return known && text::DirectoryOf(host) == dir && present.count(host) == 0;
+    }
+  } namesAtLoopStart;
 
   // Roles and outcome of the current pass.
   // Written by run_driver (per pair and pass); read by the stages.
