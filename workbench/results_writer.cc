@@ -264,6 +264,21 @@ std::string SignalFields(int sig) {
   return fields.substr(1, fields.size() - 2);
 }
 
+// The same for each terminating signal, in their order, made once.
+const std::array<std::string, text::kTerminatingSignals.size()>& AllSignalFields() {
+  static const auto fields = [] {
+    std::array<std::string, text::kTerminatingSignals.size()> made;
+    for (std::size_t k = 0; k < made.size(); ++k) made[k] = SignalFields(text::kTerminatingSignals[k]);
+    return made;
+  }();
+  return fields;
+}
+
+// Counts no run reaches, which stand in an end record's template where the
+// real counts go.
+constexpr int kExaminedMark = 2000000011;
+constexpr int kRetainedMark = 2000000022;
+
 std::string IsoTime(const text::ClockReading& now) {
   // The listing's own date and time texts, rearranged.
   const std::string date = text::DateText(now);  // MM-DD-YYYY
@@ -432,16 +447,19 @@ std::optional<std::string> ResultsWriter::Open() {
 void ResultsWriter::Start(const RunAnswers& run, RunFacts facts) {
   run_ = &run;
   facts_ = std::move(facts);
+  template_.made = false;
   PrepareSignalEnds();
 }
 
 void ResultsWriter::AnswersGiven() {
   facts_.answersGiven = true;
+  template_.made = false;
   PrepareSignalEnds();
 }
 
 void ResultsWriter::WriteRun() {
   facts_.listRead = true;
+  template_.made = false;
   SignalEnds after = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, true);
   WriteLine(RecordLine(RunRecordJson(facts_, *run_)), [&] {
     runWritten_ = true;
@@ -544,27 +562,55 @@ void ResultsWriter::WriteLine(const std::string& line, const std::function<void(
   }
 }
 
+const ResultsWriter::EndTemplate& ResultsWriter::TemplateFor(bool runWritten) const {
+  if (template_.made && template_.runWritten == runWritten) return template_;
+  EndFacts facts;
+  facts.ended = RunEnd::kSignal;
+  facts.signal = text::kTerminatingSignals[0];
+  facts.pairsExamined = kExaminedMark;
+  facts.pairsRetained = kRetainedMark;
+  const std::string whole = EndLinesWith(facts, runWritten);
+  // Unescaped quotes cannot stand inside a string, so the last match of
+  // each is the end record's own field.
+  const std::string place = "\"during_pair\":null";
+  const std::string examined = "\"pairs_examined\":" + std::to_string(kExaminedMark);
+  const std::string retained = "\"pairs_retained\":" + std::to_string(kRetainedMark);
+  const std::string& signal = AllSignalFields()[0];
+  const std::size_t atPlace = whole.rfind(place) + place.size() - 4;  // "null"
+  const std::size_t atSignal = whole.rfind(signal);
+  const std::size_t atExamined = whole.rfind(examined) + examined.size() - std::to_string(kExaminedMark).size();
+  const std::size_t atRetained = whole.rfind(retained) + retained.size() - std::to_string(kRetainedMark).size();
+  EndTemplate& t = template_;
+  t.beforePlace = whole.substr(0, atPlace);
+  t.beforeSignal = whole.substr(atPlace + 4, atSignal - atPlace - 4);
+  t.beforeExamined = whole.substr(atSignal + signal.size(), atExamined - atSignal - signal.size());
+  const std::size_t afterExamined = atExamined + std::to_string(kExaminedMark).size();
+  t.beforeRetained = whole.substr(afterExamined, atRetained - afterExamined);
+  t.after = whole.substr(atRetained + std::to_string(kRetainedMark).size());
+  t.runWritten = runWritten;
+  t.made = true;
+  return t;
+}
+
 ResultsWriter::SignalEnds ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place,
                                                      int examined, int retained,
                                                      bool runWritten) const {
-  EndFacts facts;
-  facts.ended = RunEnd::kSignal;
-  facts.duringPair = place;
-  facts.signal = text::kTerminatingSignals[0];
-  facts.pairsExamined = examined;
-  facts.pairsRetained = retained;
-  // This runs before every pass: one record is built, and the others differ
-  // from it only in the two signal fields. Their unescaped quotes cannot
-  // stand inside a string, so the last match is the end record's own.
-  const std::string first = EndLinesWith(facts, runWritten);
-  const std::string firstFields = SignalFields(text::kTerminatingSignals[0]);
-  const std::size_t at = first.rfind(firstFields);
+  // This runs before every pass: the records are put together from the
+  // template, and only the place is made as JSON.
+  const EndTemplate& t = TemplateFor(runWritten);
+  const std::string placeText = place ? PlaceJson(place, true).dump() : std::string("null");
+  const std::string head = t.beforePlace + placeText + t.beforeSignal;
+  const std::string tail = t.beforeExamined + std::to_string(examined) + t.beforeRetained +
+                           std::to_string(retained) + t.after;
   SignalEnds prepared;
-  for (std::size_t k = 0; k < prepared.size(); ++k) {
-    prepared[k] = first;
-    prepared[k].replace(at, firstFields.size(), SignalFields(text::kTerminatingSignals[k]));
-  }
+  for (std::size_t k = 0; k < prepared.size(); ++k) prepared[k] = head + AllSignalFields()[k] + tail;
   return prepared;
+}
+
+const std::string& ResultsWriter::PreparedSignalEnd(int sig) const {
+  std::size_t k = 0;
+  while (k + 1 < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
+  return signalEnds_[k];
 }
 
 void ResultsWriter::PrepareSignalEnds() {

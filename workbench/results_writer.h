@@ -105,6 +105,11 @@ class ResultsWriter {
 
   // From a signal handler: only write(2) on bytes prepared beforehand.
   void WriteSignalEnd(int sig) noexcept;
+  // The bytes WriteSignalEnd(sig) would write now.
+  const std::string& PreparedSignalEnd(int sig) const;
+  // The end record of `facts` with the pairs written so far (and the run
+  // record first when that is still owed).
+  std::string EndLines(EndFacts facts) const;
 
   // The interrupted pair, when a pair was begun and not written.
   std::optional<PairPlace> CurrentPair() const;
@@ -114,7 +119,6 @@ class ResultsWriter {
   // Writes a line; `written`, when given, runs once it is written, in the
   // same signal hold.
   void WriteLine(const std::string& line, const std::function<void()>& written = {});
-  std::string EndLines(EndFacts facts) const;
   std::string EndLinesWith(const EndFacts& facts, bool runWritten) const;
   // The end records a signal would write, at `place` with those counts, and
   // the run record before them unless it is written.
@@ -122,6 +126,21 @@ class ResultsWriter {
                            bool runWritten) const;
   void PrepareSignalEnds();
   void Close();
+
+  // The signal's end records (and the run record before them) as text
+  // around the three things that change from pass to pass: the place, the
+  // pairs examined and the pairs retained; made once for each state of the
+  // run record, so that preparing them before every pass builds no JSON.
+  struct EndTemplate {
+    bool made = false;
+    bool runWritten = false;
+    std::string beforePlace;
+    std::string beforeSignal;  // after the place
+    std::string beforeExamined;  // after the signal's fields
+    std::string beforeRetained;
+    std::string after;
+  };
+  const EndTemplate& TemplateFor(bool runWritten) const;
 
   text::Platform& platform_;
   std::string path_;
@@ -136,6 +155,8 @@ class ResultsWriter {
   int pairsRetained_ = 0;
   // The end record for each terminating signal, ready for the handler.
   SignalEnds signalEnds_;
+  // Reset whenever the run's facts change.
+  mutable EndTemplate template_;
 };
 
 }  // namespace workbench

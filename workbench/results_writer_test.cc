@@ -265,6 +265,42 @@ TEST_F(ResultsWriterTest, SignalEndIsPreparedBeforehand) {
   }
 }
 
+// The end records prepared for a signal are, byte for byte, the ones the
+// writer makes from the facts: before and after the run record, at a pair,
+// in a pass, in the check and between pairs, for every signal.
+TEST_F(ResultsWriterTest, PreparedSignalEndsAreTheRecordsOfTheFacts) {
+  ResultsWriter writer(platform, path);
+  ASSERT_FALSE(writer.Open().has_value());
+  writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", false, false});
+  auto expect = [&](const std::optional<PairPlace>& place, const std::string& when) {
+    for (int sig : text::kTerminatingSignals) {
+      EndFacts facts;
+      facts.ended = RunEnd::kSignal;
+      facts.signal = sig;
+      facts.duringPair = place;
+      EXPECT_EQ(writer.PreparedSignalEnd(sig), writer.EndLines(facts)) << when << ", signal " << sig;
+    }
+  };
+  expect(std::nullopt, "started");
+  writer.BeginPair(1, 2);
+  expect(PairPlace{1, 2, std::nullopt, false}, "a pair before the run record");
+  writer.AnswersGiven();
+  expect(PairPlace{1, 2, std::nullopt, false}, "answers given");
+  writer.WriteRun();
+  expect(PairPlace{1, 2, std::nullopt, false}, "run record written");
+  for (int pair = 0; pair < 12; ++pair) {
+    writer.BeginPair(pair + 1, pair + 2);
+    for (int pass = 1; pass <= 6; ++pass) {
+      writer.BeginPass(pass);
+      expect(PairPlace{pair + 1, pair + 2, pass, false}, "pass " + std::to_string(pass));
+    }
+    writer.BeginCheck();
+    expect(PairPlace{pair + 1, pair + 2, std::nullopt, true}, "check");
+    writer.WritePair(CheckedPair(pair % 3 == 0, true, 1.0f, 1.0f, 1.0f));
+    expect(std::nullopt, "after pair " + std::to_string(pair));
+  }
+}
+
 // A write that fails is an output fault; the file is not written again, so
 // it never ends in a record glued to a broken one.
 TEST_F(ResultsWriterTest, WriteFailureIsReportedAndEndsTheFile) {
