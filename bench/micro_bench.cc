@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "text/posix_platform.h"
 #include "text/text_file.h"
 #include "workbench/case_file.h"
+#include "workbench/pair_progress.h"
 #include "workbench/variable_list.h"
 
 namespace {
@@ -169,6 +171,40 @@ void BM_CaseStoreColumn(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(platform.bytes.size()));
 }
 BENCHMARK(BM_CaseStoreColumn)->Arg(20000);
+
+// The progress line's share of a pair: one finished pair taken, on the real
+// steady clock, with the line drawn in place (into nothing) when due.
+class SilentTerminal : public text::PosixPlatform {
+ public:
+  std::size_t written = 0;
+  void WriteErrorBytes(std::string_view bytes) override { written += bytes.size(); }
+  bool ErrorIsTerminal() override { return true; }
+  int ErrorTerminalColumns() override { return 120; }
+};
+
+void BM_PairProgressTake(benchmark::State& state) {
+  SilentTerminal platform;
+  constexpr int kLast = 2000;
+  auto progress = std::make_unique<workbench::PairProgress>(
+      &platform, text::ProgressMode::kInPlace, 1, kLast);
+  int i = 1, j = 2;
+  for (auto _ : state) {
+    progress->Take(i, j, 1 + (i + j) % 6, (i + j) % 6 == 5, (i * j) % 7 == 0);
+    if (++j > kLast) {
+      j = ++i + 1;
+      if (i == kLast) {
+        state.PauseTiming();
+        progress = std::make_unique<workbench::PairProgress>(
+            &platform, text::ProgressMode::kInPlace, 1, kLast);
+        i = 1, j = 2;
+        state.ResumeTiming();
+      }
+    }
+  }
+  benchmark::DoNotOptimize(platform.written);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PairProgressTake);
 
 }  // namespace
 

@@ -215,7 +215,7 @@ Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOpti
 
 // Streamed from the file in blocks for libcsv, which never opens files.
 Dataset ReadCsvInput(const OpenedInput& input, CsvDialect dialect, const ImportOptions& options,
-                     Progress* progress) {
+                     text::ProgressLine* progress) {
   constexpr std::size_t kBlockBytes = 1 << 20;
   // A pipe has no length: no progress then.
   const std::int64_t total = input.file().length;
@@ -234,14 +234,14 @@ Dataset ReadCsvInput(const OpenedInput& input, CsvDialect dialect, const ImportO
     std::string_view text = decoder.Feed(block);
     if (!text.empty()) wanted = parser.Feed(text);
     if (progress != nullptr && total > 0) {
-      progress->Reading(static_cast<double>(done) / static_cast<double>(total));
+      progress->ShowFraction("reading", static_cast<double>(done) / static_cast<double>(total));
     }
   }
   return parser.Finish();
 }
 
 Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
-                    Progress* progress, text::Platform& platform) {
+                    text::ProgressLine* progress, text::Platform& platform) {
   OpenedInput input(platform, path);
   return ReadCsvInput(input, dialect, options, progress);
 }

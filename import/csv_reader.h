@@ -10,7 +10,7 @@
 #include "import/dataset.h"
 #include "import/input_format.h"
 #include "import/options.h"
-#include "import/progress.h"
+#include "text/progress.h"
 
 namespace survey_import {
 
@@ -25,10 +25,10 @@ char DelimiterFor(std::string_view start, CsvDialect dialect, char given);
 // row is a case and must have as many fields as the header. Empty fields
 // have no value; a column whose values are all numbers is numeric.
 Dataset ReadCsvFile(const std::string& path, CsvDialect dialect, const ImportOptions& options,
-                    Progress* progress, text::Platform& platform = text::RealPlatform());
+                    text::ProgressLine* progress, text::Platform& platform = text::RealPlatform());
 // The same for a file already opened, read in blocks.
 Dataset ReadCsvInput(const OpenedInput& input, CsvDialect dialect, const ImportOptions& options,
-                     Progress* progress);
+                     text::ProgressLine* progress);
 
 // The same for text already in memory.
 Dataset ReadCsvText(std::string_view bytes, CsvDialect dialect, const ImportOptions& options);

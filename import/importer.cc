@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "import/code_mapping.h"
 #include "import/csv_reader.h"
 #include "import/errors.h"
 #include "import/input_format.h"
 #include "import/output_files.h"
-#include "import/progress.h"
 #include "import/short_names.h"
+#include "text/progress.h"
 #include "text/staging_dir.h"
 
 namespace survey_import {
@@ -58,14 +59,22 @@ ImportOptions WithOrderFiles(const ImportOptions& options, text::Platform& platf
   return resolved;
 }
 
+// Below this a whole import takes a blink: no line is worth printing.
+constexpr std::int64_t kLargeInputBytes = std::int64_t{4} * 1024 * 1024;
+
 // The input is opened once, by its reader: a pipe's data can be taken only
 // once.
-Dataset ReadInput(const ImportOptions& options, text::Platform& platform, Progress* progress,
-                  std::ostream& err) {
+Dataset ReadInput(const ImportOptions& options, text::Platform& platform,
+                  std::optional<text::ProgressLine>* line) {
   return About(options.input, [&] {
     OpenedInput input(platform, options.input);
     if (input.file().length == 0) throw ImportError("is empty");
-    *progress = Progress(&err, WantsProgress(input.file().length));
+    // A pipe has no length, and no share of it can be shown.
+    line->emplace(&platform,
+                  text::ChooseProgressMode(platform, options.progress,
+                                           input.file().length >= kLargeInputBytes),
+                  kPrefix);
+    text::ProgressLine* progress = &**line;
     try {
       Dataset dataset = ReadSurvey(options, input, progress);
       progress->Clear();
@@ -192,13 +201,14 @@ std::vector<ImportedVariable> NameVariables(const ImportOptions& options, const 
 
 void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Coding& coding,
                 const std::vector<ImportedVariable>& variables,
-                const std::vector<std::string>& names, text::StagingDir* staging, Progress* progress) {
+                const std::vector<std::string>& names, text::StagingDir* staging,
+                text::ProgressLine* progress) {
   for (std::size_t j = 0; j < variables.size(); ++j) {
     const ImportedVariable& variable = variables[j];
     staging->Write("KARTE" + variable.name,
                    CaseFileText(*variable.column, *variable.codes, dataset.caseCount));
-    progress->Writing(static_cast<std::int64_t>(j + 1),
-                      static_cast<std::int64_t>(variables.size()));
+    progress->ShowCount("writing", static_cast<std::int64_t>(j + 1),
+                        static_cast<std::int64_t>(variables.size()), "case files");
   }
   staging->Write("VARS.TXT", VariableListText(variables));
   staging->Write("answers.txt", AnswersText(variables.size(), dataset.caseCount));
@@ -210,7 +220,7 @@ void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Codi
 }
 
 int Import(const ImportOptions& given, std::ostream& err, text::Platform& platform) {
-  Progress progress;
+  std::optional<text::ProgressLine> line;
   try {
     const ImportOptions options = WithOrderFiles(given, platform);
     // The staging directory comes first, so that an OUTDIR that cannot
@@ -219,7 +229,8 @@ int Import(const ImportOptions& given, std::ostream& err, text::Platform& platfo
       text::CheckOutputDir(options.outDir, kStagingMark, platform);
       return std::make_unique<text::StagingDir>(options.outDir, kStagingMark, platform);
     });
-    Dataset dataset = ReadInput(options, platform, &progress, err);
+    Dataset dataset = ReadInput(options, platform, &line);
+    text::ProgressLine& progress = *line;
     ApplyOptionsToColumns(options, &dataset, err);
     About(options.input, [&dataset] { CheckHasCases(dataset); });
     Coding coding = CodeColumns(options, dataset, err);

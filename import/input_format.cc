@@ -37,7 +37,7 @@ void CheckRead(const text::IoStatus& status) {
   if (!status.ok) throw ImportError(std::string("cannot be read: ") + std::strerror(status.error));
 }
 
-Dataset ReadSurvey(const ImportOptions& options, const OpenedInput& input, Progress* progress) {
+Dataset ReadSurvey(const ImportOptions& options, const OpenedInput& input, text::ProgressLine* progress) {
   std::optional<InputFormat> format = FormatFromName(options.input);
   if (!format) {
     std::string extension = std::filesystem::path(options.input).extension().string();

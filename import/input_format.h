@@ -7,7 +7,7 @@
 
 #include "import/dataset.h"
 #include "import/options.h"
-#include "import/progress.h"
+#include "text/progress.h"
 #include "text/platform.h"
 
 namespace survey_import {
@@ -41,7 +41,7 @@ void CheckRead(const text::IoStatus& status);
 // Reads `input`, the file `options.input`, keeping the values of the
 // selected variables only. Throws ImportError with the reason when the file
 // cannot be read or is not what its extension says.
-Dataset ReadSurvey(const ImportOptions& options, const OpenedInput& input, Progress* progress);
+Dataset ReadSurvey(const ImportOptions& options, const OpenedInput& input, text::ProgressLine* progress);
 
 }  // namespace survey_import
 

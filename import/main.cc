@@ -5,6 +5,7 @@
 
 #include "import/importer.h"
 #include "import/options.h"
+#include "text/error_stream.h"
 #include "text/platform.h"
 #include "text/program_body.h"
 
@@ -16,5 +17,8 @@ int main(int argc, char** argv) {
                                  command.problem, survey_import::UsageText)) {
     return *code;
   }
-  return survey_import::RunImport(command.options, std::cerr);
+  text::Platform& platform = text::RealPlatform();
+  // Every message clears the progress line first.
+  text::ErrorStreamRedirect errors(std::cerr, &platform);
+  return survey_import::RunImport(command.options, std::cerr, platform);
 }

@@ -162,6 +162,16 @@ std::vector<text::OptionRule> Rules(ImportOptions& o) {
       NameOption("--weight", &o.weight, "--weight needs a variable name"),
       ChoiceOption("--codebook", &o.codebook, "csv", CodebookFlavour::kCsv, "spreadsheet",
                    CodebookFlavour::kSpreadsheet),
+      {"--progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOn;
+         return std::string();
+       }},
+      {"--no-progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOff;
+         return std::string();
+       }},
   };
 }
 
@@ -233,6 +243,10 @@ std::string UsageText() {
          "  --names short|original  two-character names (default) or the input's names\n"
          "  --codebook csv|spreadsheet  a plain CSV codebook (default) or one with a byte\n"
          "                        order mark and ; for spreadsheet programs\n"
+         "  --progress            say how far the reading and writing are on standard\n"
+         "                        error even when it is not a terminal (plain lines); on\n"
+         "                        a terminal the line is shown for inputs of 4 MiB and more\n"
+         "  --no-progress         never\n"
          "  --help, --version\n"
          "\n"
          "Codes\n"

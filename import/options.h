@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/option_reader.h"
+#include "text/progress.h"
 
 namespace survey_import {
 
@@ -49,6 +50,8 @@ struct ImportOptions {
   std::map<std::string, TextOrder> orders;
   std::string weight;  // the weight variable's name, for formats that do not mark it
   CodebookFlavour codebook = CodebookFlavour::kCsv;
+  // --progress, --no-progress: the reading and writing line on stderr.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
 };
 
 using text::CommandAction;

@@ -57,7 +57,7 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndTheExitCodes) {
   for (const char* option :
        {"--select ", "--select-label", "--exclude", "--max-categories", "--bands", "--missing ",
         "--names", "--cases", "--separator", "--decimal-comma", "--encoding", "--missing-values",
-        "--order", "--weight", "--codebook", "Exit codes", ".xpt"}) {
+        "--order", "--weight", "--codebook", "--progress", "--no-progress", "Exit codes", ".xpt"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
@@ -71,6 +71,11 @@ TEST(CommandLineTest, DefaultsAndDecisiveOptions) {
   EXPECT_EQ(plain.options.names, NameRule::kShort);
   EXPECT_EQ(plain.options.maxCases, 0);
   EXPECT_TRUE(plain.options.select.empty());
+  EXPECT_EQ(plain.options.progress, text::ProgressChoice::kAuto);
+  EXPECT_EQ(ParseCommandLine({"--progress", "a.csv", "out"}).options.progress,
+            text::ProgressChoice::kOn);
+  EXPECT_EQ(ParseCommandLine({"a.csv", "--progress", "out", "--no-progress"}).options.progress,
+            text::ProgressChoice::kOff);
 
   EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandAction::kHelp);
   EXPECT_EQ(ParseCommandLine({"x", "--version", "--bogus"}).action, CommandAction::kVersion);

@@ -29,7 +29,7 @@ std::string TrimTrailingBlanks(std::string text) {
 
 struct ReadContext {
   const ImportOptions* options = nullptr;
-  Progress* progress = nullptr;
+  text::ProgressLine* progress = nullptr;
   InputFormat format = InputFormat::kSav;
   std::int64_t fileBytes = 0;
   std::size_t labelNameBound = 9;  // until the file says its version
@@ -147,7 +147,7 @@ void OnError(const char* message, void* data) {
 
 int OnProgress(double fraction, void* data) {
   auto* context = static_cast<ReadContext*>(data);
-  if (context->progress != nullptr) context->progress->Reading(fraction);
+  if (context->progress != nullptr) context->progress->ShowFraction("reading", fraction);
   return READSTAT_HANDLER_OK;
 }
 
@@ -473,7 +473,7 @@ TimeScale TimeScaleOf(InputFormat format, std::string_view displayFormat) {
 }
 
 Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,
-                      Progress* progress) {
+                      text::ProgressLine* progress) {
   if (format == InputFormat::kDta) {
     CheckStataEnd(
         [bytes](std::int64_t offset, std::size_t length) {
@@ -500,7 +500,7 @@ Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOp
 }
 
 Dataset ReadStatInput(const OpenedInput& input, InputFormat format, const ImportOptions& options,
-                      Progress* progress) {
+                      text::ProgressLine* progress) {
   const text::InputFile& file = input.file();
   // ReadStat seeks about in the file: a pipe is read into memory first.
   if (file.length < 0) {
@@ -531,7 +531,7 @@ Dataset ReadStatInput(const OpenedInput& input, InputFormat format, const Import
 }
 
 Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
-                     Progress* progress, text::Platform& platform) {
+                     text::ProgressLine* progress, text::Platform& platform) {
   OpenedInput input(platform, path);
   return ReadStatInput(input, format, options, progress);
 }

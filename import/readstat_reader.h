@@ -9,7 +9,7 @@
 #include "import/dataset.h"
 #include "import/input_format.h"
 #include "import/options.h"
-#include "import/progress.h"
+#include "text/progress.h"
 
 namespace survey_import {
 
@@ -19,14 +19,14 @@ namespace survey_import {
 // missing values are kept as values marked userMissing.
 // A pipe or other file that cannot seek is read into memory first.
 Dataset ReadStatFile(const std::string& path, InputFormat format, const ImportOptions& options,
-                     Progress* progress, text::Platform& platform = text::RealPlatform());
+                     text::ProgressLine* progress, text::Platform& platform = text::RealPlatform());
 // The same for a file already opened.
 Dataset ReadStatInput(const OpenedInput& input, InputFormat format, const ImportOptions& options,
-                      Progress* progress);
+                      text::ProgressLine* progress);
 
 // The same for a file already in memory.
 Dataset ReadStatBytes(std::string_view bytes, InputFormat format, const ImportOptions& options,
-                      Progress* progress);
+                      text::ProgressLine* progress);
 
 // Cells to reserve per column before reading: what the header promises
 // (and --cases allows), but never more than the file could hold at one

@@ -8,7 +8,6 @@ set(IMPORT_SOURCES
     input_format.cc
     options.cc
     output_files.cc
-    progress.cc
     readstat_io.cc
     readstat_reader.cc
     readstat_text.cc

@@ -6,6 +6,7 @@
 
 #include "report/html_page_assets.h"
 #include "report/html_report_parts.h"
+#include "report/html_stability.h"
 #include "report/html_syntax.h"
 #include "report/markup.h"
 #include "report/pair_map.h"
@@ -214,19 +215,21 @@ void WriteVariables(const ReportModel& model, Markup* markup) {
   markup->Close();
 }
 
-void WriteContents(bool any_retained, Markup* markup) {
+void WriteContents(bool any_retained, bool stability, Markup* markup) {
   markup->Open("nav");
   markup->Open("ol");
-  std::array<std::pair<std::string_view, std::string_view>, 6> entries = {{
+  std::array<std::pair<std::string_view, std::string_view>, 7> entries = {{
       {"#findings", "Findings"},
       {"#settings", "Run settings"},
       {"#pair-map", "Pair map"},
       {"#pairs", "Sections of the retained pairs"},
+      {"#stability", "Stability"},
       {"#variables", "Variables"},
       {"#glossary", "Glossary"},
   }};
   for (const auto& [href, text] : entries) {
     if (href == "#pairs" && !any_retained) continue;
+    if (href == "#stability" && !stability) continue;
     markup->Open("li");
     markup->Element("a", text, {{"href", href}});
     markup->Close();
@@ -285,7 +288,7 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
   markup.Element("h1", survey);
   markup.Element("p", "merovant report of the run started " + model.results.run.started,
                  {{"class", "subtitle"}});
-  WriteContents(!retained.empty(), &markup);
+  WriteContents(!retained.empty(), model.stability.has_value(), &markup);
   markup.Close();
   WriteFindings(model, retained, &markup);
   WriteRunSettings(model, &markup);
@@ -293,6 +296,7 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
   if (!retained.empty()) {
     markup.Open("section", {{"id", "pairs"}});
     markup.Element("h2", "Sections of the retained pairs");
+    DefineScaleAxis(&markup);
     std::vector<PairScales> scales = ComposeScales(model);
     for (const PairRecord* pair : retained) {
       auto found = std::find_if(scales.begin(), scales.end(),
@@ -301,6 +305,7 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
     }
     markup.Close();
   }
+  WriteStabilitySection(model, &markup);
   WriteVariables(model, &markup);
   WriteGlossary(&markup);
   markup.Open("script");

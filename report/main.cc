@@ -5,6 +5,7 @@
 
 #include "report/options.h"
 #include "report/report_run.h"
+#include "text/error_stream.h"
 #include "text/platform.h"
 #include "text/program_body.h"
 
@@ -16,5 +17,9 @@ int main(int argc, char** argv) {
                                  command.problem, report::UsageText)) {
     return *code;
   }
-  return report::RunReport(command.options, std::cerr);
+  text::Platform& platform = text::RealPlatform();
+  // Every message, the scaled copy's notes included, clears the progress
+  // line first.
+  text::ErrorStreamRedirect errors(std::cerr, &platform);
+  return report::RunReport(command.options, std::cerr, platform);
 }

@@ -16,7 +16,8 @@ text::OptionRule FileOption(const char* name, std::string* target) {
 
 const char kSynopsis[] =
     "Usage: merovant-report RESULTS OUTDIR [--codebook CODEBOOK.csv [--data ORIGINAL]]\n"
-    "                       [--labels LABELS.TXT] [--excel]\n";
+    "                       [--labels LABELS.TXT] [--stability stability.csv] [--excel]\n"
+    "                       [--progress|--no-progress]\n";
 
 }  // namespace
 
@@ -28,9 +29,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       FileOption("--codebook", &o.codebookPath),
       FileOption("--labels", &o.labelsPath),
       FileOption("--data", &o.dataPath),
+      FileOption("--stability", &o.stabilityPath),
       {"--excel", false,
        [&o](const std::string&) {
          o.excel = true;
+         return std::string();
+       }},
+      {"--progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOn;
+         return std::string();
+       }},
+      {"--no-progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOff;
          return std::string();
        }},
   };
@@ -74,8 +86,14 @@ std::string UsageText() {
          "                           original file (.sav, .zsav, .dta, .sas7bdat, .csv, .tsv)\n"
          "                           with the scales of every retained pair added\n"
          "  --labels LABELS.TXT      variable labels from a label text (V NAME LABEL)\n"
+         "  --stability FILE         the stability.csv of merovant-stability over this\n"
+         "                           run: report.html gets a Stability section\n"
          "  --excel                  tables for spreadsheets in comma-decimal locales\n"
          "                           (byte order mark, ';' between fields, decimal comma)\n"
+         "  --progress               say how far the report is on standard error even\n"
+         "                           when it is not a terminal (plain lines); on a\n"
+         "                           terminal the line is shown by default\n"
+         "  --no-progress            never\n"
          "  --help, --version\n"
          "\n"
          "Exit status: 0 done, 1 bad input or a write failure (nothing written), 2 bad usage,\n"

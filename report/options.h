@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/option_reader.h"
+#include "text/progress.h"
 
 namespace report {
 
@@ -14,12 +15,15 @@ struct ReportOptions {
   std::string outDir;
   std::string codebookPath;  // empty: no codebook
   std::string labelsPath;    // empty: no label text
+  std::string stabilityPath;  // stability.csv of merovant-stability; empty: none
   // The original survey file: scaled.<ext> is written from it (needs the
   // codebook of its import). Empty: none.
   std::string dataPath;
   // Tables for spreadsheets in comma-decimal locales: a byte order mark,
   // ";" between fields and "," in decimal numbers.
   bool excel = false;
+  // --progress, --no-progress: the line saying how far the report is.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
 };
 
 using text::CommandAction;

@@ -1,5 +1,6 @@
 #include "report/report_run.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -9,13 +10,14 @@
 #include "report/report_error.h"
 #include "report/results_reader.h"
 #include "report/scaled_data.h"
+#include "report/stability_file.h"
 
 namespace report {
 
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
-                      text::Platform& platform) {
+                      text::Platform& platform, text::ProgressLine* progress) {
   ReportModel model;
-  model.results = ReadResults(options.resultsPath, notes, platform);
+  model.results = ReadResults(options.resultsPath, notes, platform, progress);
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
@@ -25,26 +27,47 @@ ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* no
     CheckCodebookFits(*model.codebook, model.results);
   }
   if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath, platform);
+  if (!options.stabilityPath.empty()) {
+    model.stability = ReadStabilityFile(options.stabilityPath);
+    CheckStabilityFits(*model.stability, model.results);
+  }
   return model;
 }
 
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
-                  const std::vector<OutputWriter>& writers, OutputStage& out) {
-  for (const OutputWriter& writer : writers) writer.write(model, options, out);
+                  const std::vector<OutputWriter>& writers, OutputStage& out,
+                  text::ProgressLine* progress) {
+  for (std::size_t k = 0; k < writers.size(); ++k) {
+    if (progress != nullptr) {
+      progress->ShowStep("writing " + writers[k].name + ", " +
+                         text::ShareText(static_cast<std::int64_t>(k + 1),
+                                         static_cast<std::int64_t>(writers.size()), "files"));
+    }
+    writers[k].write(model, options, out);
+  }
 }
 
 int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& platform) {
+  // Only a report that takes a while shows it (the line's first showing
+  // waits a quarter second).
+  text::ProgressLine progress(
+      &platform, text::ChooseProgressMode(platform, options.progress, true), "merovant-report: ");
   try {
     CheckOutputDir(options.outDir, platform);
     std::vector<std::string> notes;
-    ReportModel model = LoadModel(options, &notes, platform);
+    ReportModel model = LoadModel(options, &notes, platform, &progress);
+    progress.Clear();
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
     const std::optional<std::string> skipped =
         options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
     StagingDir stage(options.outDir, platform);
-    WriteOutputs(model, options, OutputWriters(), stage);
-    if (!skipped) WriteScaledData(model, options, stage, platform);
+    WriteOutputs(model, options, OutputWriters(), stage, &progress);
+    if (!skipped) {
+      if (!options.dataPath.empty()) progress.ShowStep("writing the scaled copy of the data");
+      WriteScaledData(model, options, stage, platform);
+    }
     stage.Commit();
+    progress.Finish("done, " + text::ElapsedText(progress.Elapsed()) + " elapsed");
     if (skipped) {
       err << "merovant-report: " << options.dataPath << ": no scaled copy written: " << *skipped
           << "; the other files are written\n";
@@ -52,9 +75,11 @@ int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& p
     }
     return 0;
   } catch (const ReportError& error) {
+    progress.Clear();
     err << "merovant-report: " << error.what() << "\n";
     return 1;
   } catch (const std::bad_alloc&) {
+    progress.Clear();
     err << "merovant-report: out of memory; nothing was written\n";
     return 1;
   }

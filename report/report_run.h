@@ -10,26 +10,33 @@
 #include "report/output_writers.h"
 #include "report/results_model.h"
 #include "text/platform.h"
+#include "text/progress.h"
 
 namespace report {
 
 // Reads the results file and the optional codebook and label text, and
 // checks that the codebook knows every variable of the run. Throws
 // ReportError.
+// With `progress`, how far the results file is read is shown on it.
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
-                      text::Platform& platform = text::RealPlatform());
+                      text::Platform& platform = text::RealPlatform(),
+                      text::ProgressLine* progress = nullptr);
 
-// Runs `writers` over `model` into `out`.
+// Runs `writers` over `model` into `out`; with `progress`, each writer's
+// file is named on it as it begins.
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
-                  const std::vector<OutputWriter>& writers, OutputStage& out);
+                  const std::vector<OutputWriter>& writers, OutputStage& out,
+                  text::ProgressLine* progress = nullptr);
 
 // The exit code of a report written whole but for the scaled copy, which
 // --data asked for in a format it cannot be written in.
 inline constexpr int kExitWithoutScaledCopy = 3;
 
 // The whole run, every file read and written through `platform`; messages
-// go to `err`. Returns the exit code: 0, or 1 for bad input or a failed
-// write (OUTDIR then stays as it was), or kExitWithoutScaledCopy.
+// go to `err`, the progress line (how far the results file is read, then
+// which file is written) to the platform's stderr. Returns the exit code:
+// 0, or 1 for bad input or a failed write (OUTDIR then stays as it was), or
+// kExitWithoutScaledCopy.
 int RunReport(const ReportOptions& options, std::ostream& err,
               text::Platform& platform = text::RealPlatform());
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "report/report_error.h"
 #include "report/report_run.h"
 #include "report/test_support.h"
+#include "testing/fake_platform.h"
 
 namespace report {
 namespace {
@@ -127,6 +129,50 @@ TEST(ReportRun, UsageErrorsExitTwo) {
   EXPECT_EQ(RunProgram("--help x", dir).exitCode, 0);
 }
 
+// Forced into a file the line comes as plain lines on the platform's
+// stderr: the reading, then each file as it is begun, then the end; the
+// messages stay on their own stream and the files are those of a quiet run.
+TEST(ReportRun, ProgressLinesReadingThenWritingThenDone) {
+  ScratchDir dir;
+  ReportOptions options;
+  options.resultsPath = TestData("two_pairs.jsonl");
+  options.outDir = dir / "quiet";
+  std::ostringstream quietErr;
+  testing_support::FakePlatform quiet;
+  ASSERT_EQ(RunReport(options, quietErr, quiet), 0) << quietErr.str();
+  EXPECT_EQ(quiet.errors, "");
+
+  options.outDir = dir / "lines";
+  options.progress = text::ProgressChoice::kOn;
+  testing_support::FakePlatform platform;
+  platform.steady_step_ns = std::int64_t{11} * 1'000'000'000;  // every reading is due
+  std::ostringstream err;
+  ASSERT_EQ(RunReport(options, err, platform), 0) << err.str();
+  EXPECT_EQ(err.str(), quietErr.str());
+
+  std::vector<std::string> lines;
+  std::istringstream in(platform.errors);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u) << platform.errors;
+  EXPECT_EQ(platform.errors.find_first_of("\r\x1b"), std::string::npos);
+  EXPECT_EQ(lines.front(), "merovant-report: reading 0%");
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k].rfind("merovant-report: reading ", 0) == 0) ++k;
+  const std::vector<OutputWriter>& writers = OutputWriters();
+  for (std::size_t w = 0; w < writers.size(); ++w, ++k) {
+    ASSERT_LT(k, lines.size());
+    EXPECT_EQ(lines[k], "merovant-report: writing " + writers[w].name + ", " +
+                            std::to_string(w + 1) + " of " + std::to_string(writers.size()) +
+                            " files (" + std::to_string((w + 1) * 100 / writers.size()) + "%)");
+  }
+  ASSERT_EQ(k + 1, lines.size()) << platform.errors;
+  EXPECT_EQ(lines[k].rfind("merovant-report: done, ", 0), 0u) << lines[k];
+  for (const OutputWriter& writer : writers) {
+    EXPECT_EQ(ReadText(dir / ("lines/" + writer.name)), ReadText(dir / ("quiet/" + writer.name)))
+        << writer.name;
+  }
+}
+
 TEST(ReportOptions, ReadsOperandsAndOptionsInAnyOrder) {
   CommandLine a = ParseCommandLine(
       {"--codebook=c.csv", "r.jsonl", "--excel", "out", "--labels", "l.txt", "--data", "s.sav"});
@@ -141,6 +187,10 @@ TEST(ReportOptions, ReadsOperandsAndOptionsInAnyOrder) {
   EXPECT_EQ(b.options.resultsPath, "--r.jsonl");
   EXPECT_EQ(ParseCommandLine({"x", "y", "--excel=1"}).action, CommandAction::kUsageError);
   EXPECT_EQ(ParseCommandLine({"x", "y", "--codebook="}).action, CommandAction::kUsageError);
+  EXPECT_EQ(a.options.progress, text::ProgressChoice::kAuto);
+  EXPECT_EQ(ParseCommandLine({"x", "--progress", "y"}).options.progress, text::ProgressChoice::kOn);
+  EXPECT_EQ(ParseCommandLine({"--progress", "x", "y", "--no-progress"}).options.progress,
+            text::ProgressChoice::kOff);
 }
 
 }  // namespace

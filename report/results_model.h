@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "report/stability_file.h"
+
 namespace report {
 
 // ---- results file -------------------------------------------------------
@@ -39,6 +41,9 @@ struct RunRecord {
   std::string started;  // "YYYY-MM-DDTHH:MM:SS", local time
   std::string dataDir;
   std::string outDir;
+  // The seeds of --resample and --permute-order; none for a run without.
+  std::optional<std::uint64_t> resampleSeed;
+  std::optional<std::uint64_t> permuteOrderSeed;
   // The four answers; empty when the run ended before one was given.
   std::optional<std::string> variableListPath;
   std::optional<float> variableCount;
@@ -244,6 +249,7 @@ struct ReportModel {
   Results results;
   std::optional<Codebook> codebook;
   std::optional<LabelTexts> labels;
+  std::optional<StabilityTable> stability;  // merovant-stability's stability.csv
 };
 
 }  // namespace report

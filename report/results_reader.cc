@@ -1,5 +1,6 @@
 #include "report/results_reader.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -162,6 +163,19 @@ class Record {
   std::string what_;
 };
 
+// The seed of a resampled or reordered run, a decimal text; none in a run
+// of the cases as they are, in list order.
+std::optional<std::uint64_t> SeedOf(const Record& in, const char* key) {
+  if (in.IsNull(key)) return std::nullopt;
+  const std::string text = in.Word(key);
+  std::uint64_t seed = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    in.Fail(std::string("\"") + key + "\" is not a seed");
+  }
+  return seed;
+}
+
 RunRecord ReadRun(const Record& in) {
   RunRecord run;
   if (in.IsNull("format") || in.Word("format") != "merovant-results") {
@@ -177,6 +191,8 @@ RunRecord ReadRun(const Record& in) {
   run.started = in.Word("started");
   run.dataDir = in.Text("data_dir");
   run.outDir = in.Text("out_dir");
+  run.resampleSeed = SeedOf(in, "resample_seed");
+  run.permuteOrderSeed = SeedOf(in, "permute_order_seed");
   // No answers when the run ended at its first question.
   if (!in.IsNull("answers")) {
     Record answers = in.Sub(in.Need("answers"), "answers");
@@ -426,7 +442,7 @@ EndRecord ReadEnd(const Record& in) {
 }  // namespace
 
 Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes) {
+                     std::vector<std::string>* notes, text::ProgressLine* progress) {
   Results results;
   results.path = path;
   if (bytes.empty()) throw ReportError(path, 0, "is empty, not a merovant results file");
@@ -434,6 +450,10 @@ Results ParseResults(std::string_view bytes, const std::string& path,
   std::int64_t line = 0;
   std::size_t start = 0;
   while (start < bytes.size()) {
+    if (progress != nullptr) {
+      progress->ShowFraction("reading", static_cast<double>(start) /
+                                            static_cast<double>(bytes.size()));
+    }
     ++line;
     std::size_t stop = bytes.find('\n', start);
     if (stop == std::string_view::npos) {
@@ -479,8 +499,8 @@ Results ParseResults(std::string_view bytes, const std::string& path,
 }
 
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    text::Platform& platform) {
-  return ParseResults(ReadInputFile(path, platform), path, notes);
+                    text::Platform& platform, text::ProgressLine* progress) {
+  return ParseResults(ReadInputFile(path, platform), path, notes, progress);
 }
 
 }  // namespace report

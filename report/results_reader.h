@@ -9,6 +9,7 @@
 
 #include "report/results_model.h"
 #include "text/platform.h"
+#include "text/progress.h"
 
 namespace report {
 
@@ -19,12 +20,14 @@ inline constexpr int kResultsVersion = 1;
 // Throws ReportError naming the file and line for anything that is not a
 // whole results file of this version. Notes (a file without its end
 // record) are appended to `notes`.
+// With `progress`, the share of the bytes parsed is shown on it.
 Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes);
+                     std::vector<std::string>* notes, text::ProgressLine* progress = nullptr);
 
 // Reads and parses the file at `path`.
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    text::Platform& platform = text::RealPlatform());
+                    text::Platform& platform = text::RealPlatform(),
+                    text::ProgressLine* progress = nullptr);
 
 }  // namespace report
 

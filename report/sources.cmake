@@ -11,6 +11,7 @@ set(REPORT_SOURCES
     html_pair_section.cc
     html_report.cc
     html_report_parts.cc
+    html_stability.cc
     html_syntax.cc
     input_file.cc
     markup.cc
@@ -29,6 +30,7 @@ set(REPORT_SOURCES
     results_reader.cc
     scales.cc
     scales_table.cc
+    stability_file.cc
     svg.cc
     syntax_plan.cc
     syntax_r.cc

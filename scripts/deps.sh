@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libreadstat-dev libcsv-dev nlohmann-json3-dev
           python3 locales groff-base man-db pspp r-base-core r-cran-haven r-cran-foreign chromium poppler-utils
-          clang libclang-rt-14-dev valgrind)
+          clang libclang-rt-14-dev valgrind parallel slurm-wlm munge)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" > /dev/null 2>&1 || missing+=("$p")

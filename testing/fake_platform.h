@@ -38,6 +38,13 @@ class FakePlatform : public text::PosixPlatform {
   std::string console;
   std::string errors;
   text::ClockReading clock{2026, 12, 23, 8, 5, 9, 0};
+  // The steady clock: `steady_ns`, which each reading then moves on by
+  // `steady_step_ns`.
+  std::int64_t steady_ns = 0;
+  std::int64_t steady_step_ns = 0;
+  // Stderr as a terminal of this many columns.
+  bool error_terminal = false;
+  int error_columns = 80;
   bool utf8 = false;
   bool key_mode = false;  // between EnterKeyMode and LeaveKeyMode
   // When not 0, the output directory is locked by this process.
@@ -130,13 +137,20 @@ class FakePlatform : public text::PosixPlatform {
   }
 
   text::ClockReading Now() override { return clock; }
+  std::int64_t SteadyNanoseconds() override {
+    const std::int64_t now = steady_ns;
+    steady_ns += steady_step_ns;
+    return now;
+  }
   text::IoStatus ConsoleWrite(std::string_view bytes) override {
     if (int e = Injected(FaultOp::kConsoleWrite, "")) return {false, e};
     console.append(bytes);
     return {};
   }
-  void ErrorWrite(std::string_view bytes) override { errors.append(bytes); }
+  void WriteErrorBytes(std::string_view bytes) override { errors.append(bytes); }
   bool ConsoleIsTerminal() override { return false; }
+  bool ErrorIsTerminal() override { return error_terminal; }
+  int ErrorTerminalColumns() override { return error_terminal ? error_columns : 0; }
   bool ErrorIsConsole() override { return false; }
   bool ConsoleIsUtf8() override { return utf8; }
   bool InputIsTerminal() override { return false; }

@@ -215,7 +215,7 @@ InputTextFile FileTable::ReadInputFile(std::string_view name) {
   IoStatus s = platform_->ReadWholeFile(host, &bytes);
   if (!s.ok) {
     int number = s.error == EISDIR ? kErrPathFileAccess : OpenErrorNumber(s.error);
-    RunTimeError(number, {FileAction::kOpening, std::string(name), host, ""});
+    RunTimeError(number, {FileAction::kOpening, std::string(name), host, ReadErrorDetail(s.error)});
   }
   return InputTextFile(std::move(bytes), std::string(name), host);
 }
@@ -374,7 +374,7 @@ void FileTable::PutStagedInPlaceQuietly() {
     if (!staged) continue;
     NoteFinished(number);
     if (platform_->Rename(staged->temp_path, staged->final_path).ok) {
-      left_incomplete_.push_back(staged->host_path);
+      left_incomplete_.push_back(staged->name + " (" + staged->host_path + ")");
     } else {
       platform_->Remove(staged->temp_path);
     }
@@ -525,7 +525,9 @@ void FileTable::FlushAllQuietly() {
     // is not.
     const bool held = slot->sink->held();
     slot->sink->FlushQuietly();
-    if (held && !slot->sink->held()) left_incomplete_.push_back(slot->host_path);
+    if (held && !slot->sink->held()) {
+      left_incomplete_.push_back(slot->name + " (" + slot->host_path + ")");
+    }
   }
   PutStagedInPlaceQuietly();
 }

@@ -156,8 +156,8 @@ class FileTable {
   // On the way out after an error: flushes every output file, held ones
   // included, and swallows any failure.
   void FlushAllQuietly();
-  // The host paths of the outputs that FlushAllQuietly put in place before
-  // they were complete: held and two-step outputs.
+  // The outputs that FlushAllQuietly put in place before they were
+  // complete (held and two-step outputs), each as "name (host path)".
   const std::vector<std::string>& LeftIncomplete() const { return left_incomplete_; }
 
   Platform& platform() { return *platform_; }

@@ -11,6 +11,7 @@
 #ifndef TEXT_PLATFORM_H_
 #define TEXT_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,16 @@ struct ClockReading {
 
 enum class OpenKind { kTruncate, kAppend, kReadWrite };
 
+// A line kept at the foot of stderr, rewritten in place (a progress line):
+// whatever else goes to stderr clears it first (Platform::ErrorWrite).
+class StandingLine {
+ public:
+  virtual void Clear() = 0;
+
+ protected:
+  ~StandingLine() = default;
+};
+
 // A file opened for reading. A regular file can be read in order (ReadNext)
 // and at any offset (ReadAt) and has a length; anything else (a pipe, a
 // device) is read in order only, and its length is -1.
@@ -39,6 +50,9 @@ struct InputFile {
   int fd = -1;
   std::int64_t length = -1;
 };
+
+// The most a pipe read whole may give; a regular file's size is its own.
+inline constexpr std::size_t kMaxWholeRead = std::size_t{1} << 30;
 
 // A file being written under a temporary name beside the file it will
 // replace. `temp_path` is empty when the target cannot be replaced by a
@@ -54,7 +68,8 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- Files ---
-  // The whole file; EISDIR for a directory.
+  // The whole file; EISDIR for a directory, ENODEV for a device (which may
+  // never end: /dev/zero), EFBIG past kMaxWholeRead bytes from a pipe.
   virtual IoStatus ReadWholeFile(const std::string& path, std::string* bytes) = 0;
   // At most the last `max_bytes` bytes of a file; a missing file reads as
   // empty.
@@ -124,12 +139,28 @@ class Platform {
 
   // --- Clock ---
   virtual ClockReading Now() = 0;
+  // A clock for measuring how long work takes: nanoseconds from any fixed
+  // start, never going back.
+  virtual std::int64_t SteadyNanoseconds() = 0;
 
   // --- Console --- Output bytes are already encoded.
   // Every byte or an error (a full disk or a closed pipe behind stdout).
   virtual IoStatus ConsoleWrite(std::string_view bytes) = 0;
-  virtual void ErrorWrite(std::string_view bytes) = 0;  // stderr, best effort
+  // Stderr, best effort. A standing line there is cleared first, so that a
+  // note or warning starts a line of its own.
+  void ErrorWrite(std::string_view bytes) {
+    if (standing_line_ != nullptr) standing_line_->Clear();
+    WriteErrorBytes(bytes);
+  }
+  // The bytes to stderr as they are: for the standing line itself.
+  virtual void WriteErrorBytes(std::string_view bytes) = 0;
+  // The line ErrorWrite clears first, or none. Not owned.
+  void SetStandingLine(StandingLine* line) { standing_line_ = line; }
+  StandingLine* standing_line() const { return standing_line_; }
   virtual bool ConsoleIsTerminal() = 0;
+  virtual bool ErrorIsTerminal() = 0;
+  // The columns of the terminal behind stderr; 0 when not known.
+  virtual int ErrorTerminalColumns() = 0;
   // True when stderr is the very file stdout is (2>&1).
   virtual bool ErrorIsConsole() = 0;
   // Literal texts go to the console as UTF-8 when this is true.
@@ -149,6 +180,9 @@ class Platform {
   // Drops whatever was typed but not yet taken: the terminal's input queue
   // and any bytes already read ahead.
   virtual void DiscardTypeAhead() = 0;
+
+ private:
+  StandingLine* standing_line_ = nullptr;
 };
 
 // The name of a temporary file that is to replace the file `base`:

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -123,10 +124,16 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {false, errno};
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     close(fd);
     return {false, EISDIR};
   }
+  if (known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    close(fd);
+    return {false, ENODEV};
+  }
+  const bool bounded = known && !S_ISREG(st.st_mode);
   bytes->clear();
   char buf[1 << 16];
   for (;;) {
@@ -138,6 +145,11 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
       return {false, e};
     }
     if (n == 0) break;
+    if (bounded && bytes->size() + static_cast<std::size_t>(n) > kMaxWholeRead) {
+      close(fd);
+      bytes->clear();
+      return {false, EFBIG};
+    }
     bytes->append(buf, static_cast<std::size_t>(n));
   }
   close(fd);
@@ -386,15 +398,23 @@ IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
       return {};
     }
   }
-  int r;
-  do {
-    r = flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    int e = errno;
+  // A holder that ends between the refused lock and the look at the lock
+  // table leaves a refusal that names no one: the lock is tried again, and
+  // either taken now or refused with its holder named.
+  constexpr int kLooks = 20;
+  for (int look = 1;; ++look) {
+    int r;
+    do {
+      r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) break;
+    const int e = errno;
     if (e == EWOULDBLOCK) *holder_pid = LockHolder(st);
-    close(fd);
-    return {false, e};
+    if (e != EWOULDBLOCK || *holder_pid > 0 || look == kLooks) {
+      close(fd);
+      return {false, e};
+    }
+    usleep(5000);
   }
   // Kept open: the lock lasts until the process ends.
   held_locks_.push_back({st.st_dev, st.st_ino, fd});
@@ -501,13 +521,29 @@ ClockReading PosixPlatform::Now() {
   return r;
 }
 
+std::int64_t PosixPlatform::SteadyNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 IoStatus PosixPlatform::ConsoleWrite(std::string_view bytes) {
   return WriteFully(STDOUT_FILENO, bytes);
 }
 
-void PosixPlatform::ErrorWrite(std::string_view bytes) { (void)WriteFully(STDERR_FILENO, bytes); }
+void PosixPlatform::WriteErrorBytes(std::string_view bytes) {
+  (void)WriteFully(STDERR_FILENO, bytes);
+}
 
 bool PosixPlatform::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool PosixPlatform::ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+int PosixPlatform::ErrorTerminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 bool PosixPlatform::ErrorIsConsole() {
   struct stat out, err;

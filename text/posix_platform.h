@@ -44,10 +44,13 @@ class PosixPlatform : public Platform {
   IoStatus LockDirectory(const std::string& dir, int* holder_pid) override;
 
   ClockReading Now() override;
+  std::int64_t SteadyNanoseconds() override;
 
   IoStatus ConsoleWrite(std::string_view bytes) override;
-  void ErrorWrite(std::string_view bytes) override;
+  void WriteErrorBytes(std::string_view bytes) override;
   bool ConsoleIsTerminal() override;
+  bool ErrorIsTerminal() override;
+  int ErrorTerminalColumns() override;
   bool ErrorIsConsole() override;
   bool ConsoleIsUtf8() override;
 

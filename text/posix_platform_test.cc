@@ -1,6 +1,8 @@
 #include "text/posix_platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -67,6 +69,51 @@ TEST(CheckNewEntryTest, AsksTheDirectoryAsCheckCreatableDoes) {
       EXPECT_EQ(entry.error, c.error) << c.path;
       EXPECT_EQ(creatable.error, c.error) << c.path;
     }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A directory held by another process is refused with that process named,
+// also when the holder ends in the moment of the refusal: then the lock is
+// either taken or its refusal still names the holder, never no one.
+TEST(DirectoryLockTest, RefusalNamesTheHolder) {
+  char pattern[] = "/tmp/locktest.XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  for (int round = 0; round < 20; ++round) {
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      PosixPlatform platform;
+      int other = 0;
+      const char byte = platform.LockDirectory(dir, &other).ok ? 'y' : 'n';
+      ssize_t ignored = write(ready[1], &byte, 1);
+      // The first round holds on until told; the others end at once.
+      char told;
+      if (round == 0) ignored = read(go[0], &told, 1);
+      (void)ignored;
+      _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    PosixPlatform platform;
+    int named = 0;
+    const IoStatus s = platform.LockDirectory(dir, &named);
+    if (round == 0) {
+      EXPECT_FALSE(s.ok);
+      EXPECT_EQ(s.error, EWOULDBLOCK);
+    }
+    if (!s.ok) {
+      EXPECT_EQ(named, holder) << "round " << round;
+    }
+    ssize_t ignored = write(go[1], "g", 1);
+    (void)ignored;
+    int status = 0;
+    waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    if (s.ok) break;  // this process holds it now, for good
   }
   std::filesystem::remove_all(dir);
 }

@@ -67,4 +67,10 @@ int OpenErrorNumber(int errno_value) {
   return errno_value == ENOENT ? kErrFileNotFound : kErrPathFileAccess;
 }
 
+std::string ReadErrorDetail(int errno_value) {
+  if (errno_value == ENODEV) return "a device, not a file";
+  if (errno_value == EFBIG) return "more bytes than a file read whole may hold";
+  return "";
+}
+
 }  // namespace text

@@ -52,6 +52,10 @@ std::string ErrorReportText(int number, const ErrorLocation& where);
 int WriteErrorNumber(int errno_value);
 // Error number for a failed open: 53 for a missing name, else 75.
 int OpenErrorNumber(int errno_value);
+// What the report adds to a failed read of a whole file, where the error
+// number alone would not say: a device in a file's place, or a pipe that
+// gives more than a file could hold. Empty otherwise.
+std::string ReadErrorDetail(int errno_value);
 
 }  // namespace text
 

@@ -8,12 +8,14 @@ set(TEXT_SOURCES
     console.cc
     csv_field.cc
     drives.cc
+    error_stream.cc
     exact_decimal.cc
     field_text.cc
     file_table.cc
     number_text.cc
     posix_platform.cc
     program_body.cc
+    progress.cc
     run_time_error.cc
     signal_guard.cc
     staging_dir.cc

@@ -34,6 +34,20 @@ std::int16_t CodeValue(std::string_view code) {
   return static_cast<std::int16_t>(value);
 }
 
+// The column of the drawn cases: the code of each drawn line, in draw order.
+void Resample(CaseColumn& column, const std::vector<std::int32_t>& lines) {
+  std::vector<std::int16_t> drawn;
+  drawn.reserve(lines.size());
+  column.hasNegative = false;
+  for (std::int32_t line : lines) {
+    const auto at = static_cast<std::size_t>(line);
+    const std::int16_t code = at < column.codes.size() ? column.codes[at] : kNoCode;
+    if (code < 0 && code != kNoCode) column.hasNegative = true;
+    drawn.push_back(code);
+  }
+  column.codes = std::move(drawn);
+}
+
 }  // namespace
 
 const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& variable, int index,
@@ -58,6 +72,7 @@ const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& vari
   }
   auto lines = static_cast<std::int32_t>(column->codes.size());
   if (lines < maxLines) WarnShortFile(files, CaseFileName(variable), lines, maxLines);
+  if (!resampled_.empty()) Resample(*column, resampled_);
   PlaceCodes(*column);
   columns_[slot] = std::move(column);
   return *columns_[slot];

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace text {
@@ -61,7 +62,13 @@ class CaseStore {
   // else null.
   const CaseColumn* Loaded(int index) const;
 
+  // A resampled run (--resample): case k of every variable is line
+  // lines[k] + 1 of its case file, a line the file lacks being a case
+  // without a value. Given before the first case file is read.
+  void UseResampledLines(std::vector<std::int32_t> lines) { resampled_ = std::move(lines); }
+
  private:
+  std::vector<std::int32_t> resampled_;
   std::vector<std::unique_ptr<CaseColumn>> columns_;
   // A case file with fewer lines than the sample size is no error, but it
   // changes every expected count; said once per file name.

@@ -144,7 +144,7 @@ std::string ReadAllBytes(text::FileTable& files, const std::string& name) {
   text::IoStatus s = platform.ReadWholeFile(host, &bytes);
   if (!s.ok) {
     int number = s.error == EISDIR ? text::kErrPathFileAccess : text::OpenErrorNumber(s.error);
-    text::RunTimeError(number, {text::FileAction::kOpening, name, host, ""});
+    text::RunTimeError(number, {text::FileAction::kOpening, name, host, text::ReadErrorDetail(s.error)});
   }
   return bytes;
 }

@@ -1,10 +1,12 @@
 #include "workbench/command_line.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "text/text_writer.h"
 
+#include "workbench/draws.h"
 #include "workbench/questions.h"
 
 namespace workbench {
@@ -21,6 +23,17 @@ std::optional<int> JobsValue(const std::string& text) {
   }
   if (value < 1 || value > kMaxJobs) return std::nullopt;
   return value;
+}
+
+// --resample, --permute-order: a seed, 0 to 2^64 - 1.
+std::function<std::string(const std::string&)> SeedRule(const char* name,
+                                                         std::optional<std::uint64_t>* target) {
+  return [name, target](const std::string& value) {
+    *target = SeedValue(value);
+    if (*target) return std::string();
+    return std::string(name) + " takes a seed, a whole number from 0 to 18446744073709551615, not '" +
+           value + "'";
+  };
 }
 
 std::vector<text::OptionRule> Rules(RunOptions& options) {
@@ -47,6 +60,18 @@ std::vector<text::OptionRule> Rules(RunOptions& options) {
       {"--jobs-report", false,
        [&options](const std::string&) {
          options.jobsReport = true;
+         return std::string();
+       }},
+      {"--resample", true, SeedRule("--resample", &options.resampleSeed), "a seed"},
+      {"--permute-order", true, SeedRule("--permute-order", &options.permuteOrderSeed), "a seed"},
+      {"--progress", false,
+       [&options](const std::string&) {
+         options.progress = text::ProgressChoice::kOn;
+         return std::string();
+       }},
+      {"--no-progress", false,
+       [&options](const std::string&) {
+         options.progress = text::ProgressChoice::kOff;
          return std::string();
        }},
   };
@@ -77,7 +102,8 @@ text::ProgramTexts Texts() {
 std::string UsageLines() {
   return "Usage: merovant [--data-dir DIR] [--out-dir DIR] [--list FILE] [--variables M|all]\n"
          "                [--sample-size N|auto] [--first K] [--results FILE]\n"
-         "                [--jobs N] [--jobs-report]\n"
+         "                [--jobs N] [--jobs-report] [--resample SEED]\n"
+         "                [--permute-order SEED] [--progress|--no-progress]\n"
          "       merovant --help | --version\n";
 }
 
@@ -114,6 +140,19 @@ std::string HelpText(bool utf8) {
       "                  does the pairs one after the other on one thread\n"
       "  --jobs-report   say on standard error, at the end of the pairs, how many\n"
       "                  pairs other threads ran ahead and how many were run again\n"
+      "  --resample SEED N cases drawn with replacement from the first N lines of\n"
+      "                  the case files (one draw for all variables), from a\n"
+      "                  generator seeded by SEED (0 to 18446744073709551615);\n"
+      "                  the same seed draws the same cases\n"
+      "  --permute-order SEED\n"
+      "                  the pairs taken with the variables in an order drawn\n"
+      "                  from SEED; each pair keeps its numbers and roles\n"
+      "  --progress      a line on standard error saying how far the pairs are, and\n"
+      "                  about how long they still take: plain lines when standard\n"
+      "                  error is not a terminal (by default the line is shown\n"
+      "                  only when standard error is a terminal and standard\n"
+      "                  output is not)\n"
+      "  --no-progress   no such line\n"
       "\n"
       "The whole run in one line, on the example survey (examples/survey in the\n"
       "source tree, share/merovant/survey under the installation prefix):\n"

@@ -54,6 +54,24 @@ TEST(AnswerOptionsTest, EachOptionAnswersItsQuestionWithTheLineAsGiven) {
   EXPECT_FALSE(Given(ParseCommandLine({"--list", "v"}).options.given, QuestionId::kFirst));
 }
 
+TEST(ProgressOptionTest, LeftToTheRunUnlessGivenAndTheLaterOneWins) {
+  struct Case {
+    std::vector<std::string> args;
+    text::ProgressChoice expected;
+  } cases[] = {
+      {{}, text::ProgressChoice::kAuto},
+      {{"--progress"}, text::ProgressChoice::kOn},
+      {{"--no-progress"}, text::ProgressChoice::kOff},
+      {{"--progress", "--no-progress"}, text::ProgressChoice::kOff},
+      {{"--no-progress", "--jobs", "2", "--progress"}, text::ProgressChoice::kOn},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = ParseCommandLine(c.args);
+    ASSERT_EQ(line.action, CommandAction::kRun) << line.problem;
+    EXPECT_EQ(line.options.progress, c.expected) << c.args.size();
+  }
+}
+
 TEST(CommandLineOptionsTest, TakesTheRunsOptions) {
   CommandLine line = ParseCommandLine({"--jobs", "8", "--jobs-report", "--results=r.jsonl"});
   ASSERT_EQ(line.action, CommandAction::kRun) << line.problem;
@@ -63,6 +81,13 @@ TEST(CommandLineOptionsTest, TakesTheRunsOptions) {
   // Unless given, every processor the run may use.
   EXPECT_EQ(ParseCommandLine({}).options.jobs, 0);
   EXPECT_FALSE(ParseCommandLine({}).options.jobsReport);
+  EXPECT_FALSE(ParseCommandLine({}).options.resampleSeed);
+  EXPECT_FALSE(ParseCommandLine({}).options.permuteOrderSeed);
+  CommandLine seeds =
+      ParseCommandLine({"--resample", "0", "--permute-order=18446744073709551615"});
+  ASSERT_EQ(seeds.action, CommandAction::kRun) << seeds.problem;
+  EXPECT_EQ(seeds.options.resampleSeed, 0u);
+  EXPECT_EQ(seeds.options.permuteOrderSeed, UINT64_MAX);
 }
 
 struct BadArgsCase {
@@ -98,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgsCase{{"--jobs"}, "--jobs needs a value"},
         BadArgsCase{{"--jobs", "0"}, "--jobs takes a whole number from 1 to 256, not '0'"},
         BadArgsCase{{"--jobs=257"}, "--jobs takes a whole number from 1 to 256, not '257'"},
+        BadArgsCase{{"--resample"}, "--resample needs a seed"},
+        BadArgsCase{{"--resample", "-3"},
+                    "--resample takes a seed, a whole number from 0 to 18446744073709551615, not '-3'"},
+        BadArgsCase{{"--permute-order=18446744073709551616"},
+                    "--permute-order takes a seed, a whole number from 0 to 18446744073709551615, "
+                    "not '18446744073709551616'"},
         BadArgsCase{{"survey"}, "unexpected argument 'survey'"},
         BadArgsCase{{"--first"}, "--first needs a value"},
         // An empty answer would be taken as 0 (or an empty name) on stdin.

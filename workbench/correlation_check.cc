@@ -176,6 +176,8 @@ void CorrelationCheck(RunState& run) {
                        FloatCoefficient(n, s56, &r56);
   const bool retained = defined && std::fabs(r56) == std::fabs(r34) &&
                         std::fabs(r34) == std::fabs(r12);
+  run.pair.ending.checked = true;
+  run.pair.ending.retained = retained;
   if (run.answers.recordPasses) run.pair.check = CorrelationRecordOf(defined, r12, r34, r56, retained, scatter);
 
   // The case files come from the per-run cache and hold no file number;

@@ -128,7 +128,7 @@ TEST(CrossTabulationTest, LaterPassesOfAPairGetTheTablesOfTheirOwnCount) {
   }
   // The negative code was reported once, by the first pass, at the first
   // case with both code texts.
-  const std::string warning = "merovant: variable B: negative code-2 in case 7 left out\n";
+  const std::string warning = "merovant: variable B: negative code -2 in case 7 left out\n";
   const std::size_t at = warm.platform.errors.find(warning);
   EXPECT_NE(at, std::string::npos) << warm.platform.errors;
   EXPECT_EQ(warm.platform.errors.find("negative", at + warning.size()), std::string::npos);

@@ -45,6 +45,8 @@ void PairAnalysis(RunState& run) {
   if (run.answers.recordPasses) pass.record.table = CountedTableOf(pass);
   const StructureEntry entry = RunToStructureTest(run, pass);
   StructureTest(run, pass, entry);
+  run.pair.ending.pass = run.passIndex;
+  run.pair.ending.reason = PassReasonOf(entry, !(run.passResult < run.passThreshold));
   if (run.answers.recordPasses) run.pair.passes.push_back(CompletedPassRecord(run, pass, entry));
   GiveBackCrossCounts(run, pass);
 }
@@ -55,7 +57,7 @@ namespace workbench {
 
 void RunPair(RunState& run) {
   run.effects->SummaryNewPair();
-  run.pair = PairRecord{run.referenceVar, run.scaledVar, run.pairListingName, {}, std::nullopt};
+  run.pair = PairRecord{run.referenceVar, run.scaledVar, run.pairListingName, {}, std::nullopt, {}};
   for (int p = 1; p <= kPassCount; ++p) {
     run.passIndex = p;
     run.passResult = 0.0f;

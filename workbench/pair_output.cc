@@ -238,7 +238,8 @@ bool DirectEffects::NegativesSettled(int index, const CaseColumn& column) {
 void DirectEffects::WarnNegativeCode(int index, std::int32_t code, std::int64_t caseNumber) {
   if (!run_.cases.TakeNegativeWarning(index)) return;
   const std::string& name = run_.answers.variables[static_cast<std::size_t>(index)].name;
-  std::string message = "merovant: variable " + name + ": negative code" +
+  // The code is negative: its number text has no blank of its own.
+  std::string message = "merovant: variable " + name + ": negative code " +
                         text::NumberText(code) + " in case" +
                         text::NumberText(static_cast<std::int32_t>(caseNumber)) + " left out\n";
   run_.console->platform().ErrorWrite(message);

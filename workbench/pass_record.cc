@@ -12,9 +12,7 @@
 
 namespace workbench {
 
-namespace {
-
-PassReason ReasonOf(StructureEntry entry, bool passed) {
+PassReason PassReasonOf(StructureEntry entry, bool passed) {
   switch (entry) {
     case StructureEntry::kEarlyAbort:
       return passed ? PassReason::kConstantCategoryPassed : PassReason::kConstantCategory;
@@ -30,6 +28,8 @@ PassReason ReasonOf(StructureEntry entry, bool passed) {
   }
   return passed ? PassReason::kThresholdPassed : PassReason::kBelowThreshold;
 }
+
+namespace {
 
 bool NormalClosing(StructureEntry entry) {
   return entry == StructureEntry::kNormal || entry == StructureEntry::kRejectedAfterRecode;
@@ -92,7 +92,7 @@ PassRecord CompletedPassRecord(const RunState& run, const PassState& pass, Struc
   record.scaled = run.scaledVar;
   record.over = run.referenceVar;
   record.passed = !(run.passResult < run.passThreshold);
-  record.reason = ReasonOf(entry, record.passed);
+  record.reason = PassReasonOf(entry, record.passed);
   if (record.reason != PassReason::kScaleRejected) record.rejection = ScaleRejection::kNone;
 
   // The CHI2 line shows the sum, or -1 after a dichotomy; a rejected scale

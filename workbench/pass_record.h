@@ -105,15 +105,30 @@ struct CorrelationRecord {
   std::vector<std::vector<std::int64_t>> scatter;  // [j's second-scale value][i's]
 };
 
+// How the pair in hand ended, kept with or without a results file: the
+// last pass run and why it ended, then whether the correlation check ran
+// and kept the pair.
+struct PairEnding {
+  int pass = 0;                                    // PairAnalysis
+  PassReason reason = PassReason::kBelowThreshold;  // PairAnalysis
+  bool checked = false;                            // CorrelationCheck
+  bool retained = false;                           // CorrelationCheck
+};
+
 // The records of the pair in hand: passes appended by PairAnalysis, the
-// check by CorrelationCheck; cleared by the pair loop before each pair.
+// check by CorrelationCheck; cleared by the pair loop before each pair. The
+// passes and the check are kept only for a results file, the ending always.
 struct PairRecord {
   int i = 0;
   int j = 0;
   std::string listing;
   std::vector<PassRecord> passes;
   std::optional<CorrelationRecord> check;
+  PairEnding ending;
 };
+
+// Why a pass that ended through `entry` ended, `passed` or not.
+PassReason PassReasonOf(StructureEntry entry, bool passed);
 
 // The pass's record, completed from the pass state once the pass has ended
 // through `entry` (run.passResult is final by then).

@@ -308,6 +308,10 @@ ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run) {
   r["started"] = IsoTime(facts.started);
   PutDataText(r, "data_dir", facts.dataDir);
   PutDataText(r, "out_dir", facts.outDir);
+  // Seeds as decimal texts: a JSON number above 2^53 does not survive
+  // every reader.
+  if (facts.resampleSeed) r["resample_seed"] = std::to_string(*facts.resampleSeed);
+  if (facts.permuteOrderSeed) r["permute_order_seed"] = std::to_string(*facts.permuteOrderSeed);
   if (facts.answersGiven) {
     ResultsJson answers;
     PutDataText(answers, "variable_list", run.variableListPath);

@@ -45,6 +45,9 @@ struct RunFacts {
   std::string outDir;
   bool answersGiven = false;  // all four answers are in the run state
   bool listRead = false;      // the variable list is in the run state
+  // The seeds of --resample and --permute-order, when given.
+  std::optional<std::uint64_t> resampleSeed{};
+  std::optional<std::uint64_t> permuteOrderSeed{};
 };
 
 enum class RunEnd { kCompleted, kKey, kError, kSignal, kEndOfInput, kAnswerRefused };

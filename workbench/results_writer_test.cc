@@ -102,7 +102,7 @@ RunAnswers TwoVariables() {
 }
 
 PairRecord CheckedPair(bool defined, bool retained, float r12, float r34, float r56) {
-  PairRecord pair{1, 2, "2-1.LST", {}, std::nullopt};
+  PairRecord pair{1, 2, "2-1.LST", {}, std::nullopt, {}};
   for (int p = 1; p <= 6; ++p) {
     PassRecord pass;
     pass.pass = p;
@@ -145,7 +145,7 @@ TEST(ResultsJsonTest, DroppedPairsSayWhy) {
     PairRecord pair;
     const char* reason;
   };
-  PairRecord failed{1, 2, "2-1.LST", {}, std::nullopt};
+  PairRecord failed{1, 2, "2-1.LST", {}, std::nullopt, {}};
   PassRecord pass;
   pass.pass = 1;
   pass.reason = PassReason::kBelowThreshold;

@@ -15,9 +15,11 @@
 #include "text/program_body.h"
 #include "text/run_time_error.h"
 #include "workbench/dialogue.h"
+#include "workbench/draws.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_jobs.h"
 #include "workbench/pair_output.h"
+#include "workbench/pair_progress.h"
 #include "workbench/results_writer.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
@@ -85,6 +87,33 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
       std::to_string(counts.inOrder) + " not run ahead\n");
 }
 
+// The line is for a run whose console goes to a file: on a terminal the
+// console itself shows how far the pairs are.
+text::ProgressMode ProgressModeFor(text::Platform& platform, const RunOptions& options) {
+  return text::ChooseProgressMode(platform, options.progress, !platform.ConsoleIsTerminal());
+}
+
+// The pairs of variables first..last in the order the loop takes them: row
+// by row in list order, or with --permute-order row by row in a drawn order
+// of the variables. A pair keeps its numbers either way (i < j, i the
+// reference of its first pass), so only what earlier pairs leave in the
+// carried tables differs.
+std::vector<PairRef> PairsInOrder(int first, int last, const std::optional<std::uint64_t>& seed) {
+  std::vector<int> order;
+  if (seed) {
+    order = PermutedOrder(*seed, first, last);
+  } else {
+    for (int v = first; v <= last; ++v) order.push_back(v);
+  }
+  std::vector<PairRef> pairs;
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    for (std::size_t b = a + 1; b < order.size(); ++b) {
+      pairs.push_back({std::min(order[a], order[b]), std::max(order[a], order[b])});
+    }
+  }
+  return pairs;
+}
+
 // What the output directory holds as the pair loop begins, each name by the
 // host path the file table gives it.
 RunState::OutputNames OutputNamesNow(text::FileTable& files) {
@@ -104,19 +133,20 @@ RunState::OutputNames OutputNamesNow(text::FileTable& files) {
   return names;
 }
 
-void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report, bool lockstep) {
-  const int first = RoundToInt(run.answers.firstVariable);
-  const int last = run.answers.variableCountM;
-  std::vector<PairRef> pairs;
-  for (int i = first; i <= last; ++i) {
-    for (int j = i + 1; j <= last; ++j) pairs.push_back({i, j});
-  }
+void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, int jobs) {
+  const std::vector<PairRef> pairs =
+      PairsInOrder(RoundToInt(run.answers.firstVariable), run.answers.variableCountM,
+                   options.permuteOrderSeed);
+  const bool report = options.jobsReport;
+  text::Platform& platform = run.console->platform();
+  PairProgress progress(&platform, ProgressModeFor(platform, options),
+                        RoundToInt(run.answers.firstVariable), run.answers.variableCountM);
   run.namesAtLoopStart = OutputNamesNow(*run.files);
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {
     try {
-      ahead.emplace(run, pairs, jobs, lockstep);
+      ahead.emplace(run, pairs, jobs, options.aheadInLockstep);
     } catch (const std::system_error&) {
       // No thread to be had: the pairs one after the other, as with one job.
       ahead.reset();
@@ -139,7 +169,10 @@ void PairLoop(RunState& run, ResultsWriter* results, int jobs, bool report, bool
       RunPair(run);
     }
     if (results != nullptr) results->WritePair(run.pair);
+    const PairEnding& ending = run.pair.ending;
+    progress.Take(i, j, ending.pass, ending.checked, ending.retained);
   }
+  progress.Finish();
   run.summaryLine.Close(*run.files);
   if (report) ReportJobs(run, ahead ? ahead->counts() : PairJobCounts{0, 0, pairs.size()}, jobs);
 }
@@ -238,11 +271,12 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   if (resultsOut != nullptr) {
     run.answers.recordPasses = true;
     resultsOut->Start(run.answers, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
-                                    options.outDir, false, false});
+                                    options.outDir, false, false, options.resampleSeed,
+                                    options.permuteOrderSeed});
   }
   SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
   std::optional<EndFacts> abnormalEnd;
-  return text::RunProgramBody(
+  const int exitCode = text::RunProgramBody(
       console, files,
       [&] {
         try {
@@ -251,6 +285,10 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
           dialogue.AskQuestions();
           if (resultsOut != nullptr) resultsOut->AnswersGiven();
           dialogue.LoadList();
+          if (options.resampleSeed) {
+            run.cases.UseResampledLines(
+                ResampledLines(*options.resampleSeed, RoundToInt(run.answers.sampleSize)));
+          }
           if (resultsOut != nullptr) resultsOut->WriteRun();
           {
             KeyModeGuard keys(platform);
@@ -259,8 +297,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             // keys.
             if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
             console.Flush();
-            PairLoop(run, resultsOut, JobsFor(platform, options), options.jobsReport,
-                     options.aheadInLockstep);
+            PairLoop(run, resultsOut, options, JobsFor(platform, options));
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {
@@ -282,6 +319,13 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
         run.summaryLine.CompleteOnAbnormalEnd(files);
         if (resultsOut != nullptr && abnormalEnd) resultsOut->WriteEndQuietly(*abnormalEnd);
       });
+  // The error report names the file that failed; a listing the way out
+  // wrote as far as its pair had gone is not one a complete run leaves.
+  for (const std::string& file : files.LeftIncomplete()) {
+    platform.ErrorWrite("merovant: " + file +
+                        " is incomplete: the run ended before its pair was done\n");
+  }
+  return exitCode;
 }
 
 }  // namespace workbench

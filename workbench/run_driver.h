@@ -3,8 +3,11 @@
 #ifndef WORKBENCH_RUN_DRIVER_H_
 #define WORKBENCH_RUN_DRIVER_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "text/progress.h"
 #include "workbench/questions.h"
 
 namespace text {
@@ -25,6 +28,14 @@ struct RunOptions {
   // takes as many as the platform has processors for the run.
   int jobs = 1;
   bool jobsReport = false;  // --jobs-report: a note of how the pairs were done
+  // --progress, --no-progress: the progress line of the pair loop.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
+  // --resample SEED: the cases drawn with replacement (draws.h); none for
+  // the cases as they are.
+  std::optional<std::uint64_t> resampleSeed{};
+  // --permute-order SEED: the pairs taken with the variables in a drawn
+  // order; none for list order.
+  std::optional<std::uint64_t> permuteOrderSeed{};
   // For tests, no option: the threads run ahead in lockstep, so that what is
   // taken and what run again does not depend on their scheduling.
   bool aheadInLockstep = false;

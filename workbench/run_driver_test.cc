@@ -62,6 +62,9 @@ struct FaultCase {
   bool sticky;
   const char* report;   // the error's number and meaning, "NN:meaning"
   const char* summary;  // summe.txt afterwards
+  // The listing of the pair the run ended in, put in place as far as it
+  // went, which stderr names as incomplete; nullptr for none.
+  const char* cutListing;
   std::size_t keep = 0;  // bytes a failing write still writes
   // The six-pass survey, whose pair's listing is written at all.
   bool sixPasses = false;
@@ -82,7 +85,12 @@ void ExpectFaultEnd(const FaultCase& c) {
                              ")" + numberAndMeaning.substr(2);
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_TRUE(EndsWith(run.platform.console, "\r\n" + report + "\r\n")) << run.platform.console;
-  EXPECT_EQ(run.platform.errors, report + "\n");
+  std::string errors = report + "\n";
+  if (c.cutListing != nullptr) {
+    errors += std::string("merovant: e:") + c.cutListing + " (" + run.survey.out + "/" +
+              c.cutListing + ") is incomplete: the run ended before its pair was done\n";
+  }
+  EXPECT_EQ(run.platform.errors, errors);
   EXPECT_EQ(run.survey.Out("summe.txt"), c.summary);
   EXPECT_FALSE(run.survey.HasOut("velk3.txt"));
 }
@@ -102,26 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
         // The listing is held in memory until pass 6 has passed; then it is
         // written at once, and the file closed.
         FaultCase{"listing write fails after pass 6", FaultOp::kWrite, 1, EIO, "2-1.LST", false,
-                  "57: device I/O error", kSixPassLine, 0, true},
+                  "57: device I/O error", kSixPassLine, "2-1.LST", 0, true},
         FaultCase{"listing full after pass 6", FaultOp::kWrite, 1, ENOSPC, "2-1.LST", false,
-                  "61: disk full", kSixPassLine, 0, true},
+                  "61: disk full", kSixPassLine, "2-1.LST", 0, true},
         FaultCase{"listing close fails after pass 6", FaultOp::kClose, 1, EIO, "2-1.LST", false,
-                  "57: device I/O error", kSixPassLine, 0, true},
+                  "57: device I/O error", kSixPassLine, "2-1.LST", 0, true},
         // The summary stays open for the run and is closed once, after the
         // last pair: every line is on disk when that close fails.
         FaultCase{"summary close fails after the last pair", FaultOp::kClose, 1, EIO, "summe.txt",
-                  false, "57: device I/O error", kWholeLine},
+                  false, "57: device I/O error", kWholeLine, nullptr},
         // Nothing of the half line reached the disk: nothing to finish.
         FaultCase{"summary write fails once under a half line", FaultOp::kWrite, 1, ENOSPC,
-                  "summe.txt", false, "61: disk full", ""},
+                  "summe.txt", false, "61: disk full", "", "2-1.LST"},
         // The disk fills up in the middle of the half line.
         FaultCase{"summary full inside the half line", FaultOp::kWrite, 1, ENOSPC, "summe.txt",
-                  false, "61: disk full", " B    6    1   A \r\n", 17},
+                  false, "61: disk full", " B    6    1   A \r\n", "2-1.LST", 17},
         FaultCase{"summary full from the first byte", FaultOp::kWrite, 1, ENOSPC, "summe.txt", true,
-                  "61: disk full", ""},
+                  "61: disk full", "", "2-1.LST"},
         FaultCase{"summary full at pass 2", FaultOp::kWrite, 2, ENOSPC, "summe.txt", true,
                   "61: disk full",
-                  " B    6    1   A    6    1  344"}));
+                  " B    6    1   A    6    1  344", "2-1.LST"}));
 
 // A pair that fails a pass writes no listing; a listing of its name left by
 // an earlier run is removed (its absence, the usual case, is fine), and a
@@ -210,6 +218,35 @@ TEST(RunDriverTest, CollationFaultBeforeTheRenameKeepsTheOldResult) {
       ++files;
     }
     EXPECT_EQ(files, 4u);  // summe.txt and the three, nothing left over
+  }
+}
+
+// A device in the place of an input file is refused at its open, never read
+// without end: the variable list, a case file, and the summary file read
+// back by the collation.
+TEST(RunDriverTest, DeviceInPlaceOfAnInputIsRefused) {
+  struct Case {
+    const char* file;  // made a link to the device
+    const char* device;
+    const char* first;  // the first-variable answer
+    const char* report;
+  };
+  for (const Case& c :
+       {Case{"data/VARS.TXT", "/dev/zero", "1", "opening d:VARS.TXT (%/data/VARS.TXT)"},
+        Case{"data/KARTEB", "/dev/zero", "1", "opening d:KARTEB (%/data/KARTEB)"},
+        // The last variable first: no pair writes the summary before it is read.
+        Case{"out/summe.txt", "/dev/full", "3", "opening e:\\summe.txt (%/out/summe.txt)"}}) {
+    SurveyRun run(3);
+    run.platform.answers.back() = c.first;
+    const std::string link = run.survey.dir + "/" + c.file;
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(c.device, link);
+    run.Go();
+    std::string report = std::string("Error 75 occurred while ") + c.report +
+                         ": path/file access error (a device, not a file)\n";
+    report.replace(report.find('%'), 1, run.survey.dir);
+    EXPECT_EQ(run.exitCode, 255) << c.file;
+    EXPECT_EQ(run.platform.errors, report) << c.file;
   }
 }
 

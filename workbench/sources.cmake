@@ -13,9 +13,11 @@ set(WORKBENCH_SOURCES
     correlation_check.cc
     cross_tabulation.cc
     dialogue.cc
+    draws.cc
     pair_analysis.cc
     pair_jobs.cc
     pair_output.cc
+    pair_progress.cc
     pass_record.cc
     pass_result.cc
     profile_correlations.cc

@@ -85,8 +85,16 @@ for pipe_signal in ignored default; do
   fi
   set -e
   if [ "$pipe_signal" = ignored ]; then
+    # The report, then the note on the listing of the pair it ended in,
+    # written as far as the pair had gone.
+    listing=$(sed -n 's/^merovant: e:\([0-9]*-[0-9]*\.LST\) .*/\1/p' stderr)
     check "merovant | head, SIGPIPE ignored" "$code" 255 stderr \
-      "Error 57 occurred while writing standard output (stdout): device I/O error"
+      "Error 57 occurred while writing standard output (stdout): device I/O error
+merovant: e:$listing (out/$listing) is incomplete: the run ended before its pair was done"
+    if [ -z "$listing" ] || [ ! -s "out/$listing" ]; then
+      echo "merovant | head, SIGPIPE ignored: no incomplete listing named, or it is not there" >&2
+      status=1
+    fi
   elif [ "$code" != $((128 + 13)) ]; then
     echo "merovant | head: exit $code, not ended by SIGPIPE" >&2
     status=1

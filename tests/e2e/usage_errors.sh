@@ -4,7 +4,7 @@
 # wrong, the synopsis (the lines its --help begins with) and a line saying
 # where to look further. --help and --version take no value in any of them.
 #
-#   usage_errors.sh MEROVANT QUILLON MEROVANT_IMPORT MEROVANT_REPORT
+#   usage_errors.sh MEROVANT QUILLON MEROVANT_IMPORT MEROVANT_REPORT MEROVANT_STABILITY
 set -uo pipefail
 declare -A path
 for program in "$@"; do path[$(basename "$program")]=$(realpath "$program"); done
@@ -49,7 +49,7 @@ check() {
   fi
 }
 
-for name in merovant quillon merovant-import merovant-report; do
+for name in merovant quillon merovant-import merovant-report merovant-stability; do
   [ -n "${path[$name]:-}" ] || { fail "$name not given"; continue; }
   check "$name" "--help takes no value" --help=1
   check "$name" "--version takes no value" --version=
@@ -71,6 +71,10 @@ merovant-import|--bands needs a whole number from 2 to 999, not '1'|--bands 1 a.
 merovant-report|needs RESULTS and OUTDIR|only.jsonl
 merovant-report|--excel takes no value|r.jsonl out --excel=1
 merovant-report|--codebook needs a file|r.jsonl out --codebook
+merovant|--resample takes a seed, a whole number from 0 to 18446744073709551615, not 'x'|--resample x
+merovant-stability|--replicates B is needed|data out --list d:V --variables 2 --sample-size 9
+merovant-stability|--collect takes one operand, OUTDIR|--collect
+merovant-stability|--kind takes resample, order or both, not 'all'|d o --kind all
 TABLE
 
 [ $failures -eq 0 ] || { echo "$failures failed" >&2; exit 1; }

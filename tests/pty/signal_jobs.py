@@ -14,9 +14,8 @@ that signal and leave:
   - summe.txt the first lines of the complete run's summe.txt, whole lines
     only: the last one may be a pass-1 half line finished with "   -1" as a
     failed pass 2 finishes it;
-  - listings that are the complete run's, but for at most one, the pair in
-    hand when the signal came (written after pass 6, before its correlation
-    check had ended);
+  - listings that are the complete run's: the pair in hand when the signal
+    came has its listing still beside its file, which the signal removes;
   - nothing else but the complete run's files.
 """
 
@@ -114,7 +113,7 @@ def main():
                 if name in listings and data == complete[name]:
                     continue
                 in_hand.append(name)
-            if len(in_hand) > 1:
+            if in_hand:
                 fail('%s: listings unlike the complete run\'s: %s' % (where, ', '.join(sorted(in_hand))))
         if stopped_within == 0:
             fail('no signal came before the end of the run')
