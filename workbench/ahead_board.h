@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbench/carried_state.h"
@@ -40,6 +41,7 @@ struct AheadTask {
   CarriedUse use;
   std::vector<CarriedEntry> writes;
   PairRecord record;
+  std::string recordLine;  // with a results file: the record as its line
 
   AheadTask();
   ~AheadTask();

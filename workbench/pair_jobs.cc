@@ -16,6 +16,7 @@
 #include "text/number_text.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_output.h"
+#include "workbench/results_writer.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -65,6 +66,12 @@ bool ReadyOffTheLoop(const CaseStore& cases, PairRef pair, const CaseColumn** ci
   *cj = cases.Loaded(pair.j);
   return *ci != nullptr && *cj != nullptr && cases.NegativesSettled(pair.i, **ci) &&
          cases.NegativesSettled(pair.j, **cj);
+}
+
+// The pair's record as the results file's line, made on the thread that ran
+// the pair rather than on the loop's.
+std::string ResultsRecordLine(const PairRecord& record, const RunAnswers& answers) {
+  return RecordLine(PairRecordJson(record, answers));
 }
 
 // A run state for a thread other than the loop's: the loop's answers, its
@@ -138,6 +145,7 @@ class PairJobs::Checker {
         verdict.inOrder = false;
         verdict.recorder = std::move(task->recorder);
         verdict.record = std::move(task->record);
+        verdict.recordLine = std::move(task->recordLine);
       } else {
         ++(task ? counts_.again : counts_.inOrder);
         if (!atLineStart || !RunAgainAhead(k, &verdict, &changes)) verdict.inOrder = true;
@@ -218,6 +226,7 @@ class PairJobs::Checker {
     verdict->inOrder = false;
     verdict->recorder = std::move(recorder);
     verdict->record = std::move(check_.pair);
+    if (check_.answers.recordPasses) verdict->recordLine = ResultsRecordLine(verdict->record, check_.answers);
     return true;
   }
 
@@ -345,6 +354,8 @@ void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* 
   }
   run.carried.UndoTrackedWrites();
   task.record = std::move(run.pair);
+  task.recordLine.clear();
+  if (task.ran && run.answers.recordPasses) task.recordLine = ResultsRecordLine(task.record, run.answers);
   task.recorder = std::move(recorder);
 }
 
@@ -385,6 +396,7 @@ void PairJobs::Commit(std::size_t k) {
   if (!verdict.inOrder) {
     Replay(*verdict.recorder, *run_.effects);
     run_.pair = std::move(verdict.record);
+    run_.pairRecordLine = std::move(verdict.recordLine);
     return;
   }
   // The checker waits meanwhile: its tables are the ones to run on.

@@ -489,8 +489,8 @@ void ResultsWriter::BeginCheck() {
   PrepareSignalEnds();
 }
 
-void ResultsWriter::WritePair(const PairRecord& pair) {
-  const std::string line = RecordLine(PairRecordJson(pair, *run_));
+void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
+  if (line.empty()) line = RecordLine(PairRecordJson(pair, *run_));
   const int examined = pairsExamined_ + 1;
   const int retained = pairsRetained_ + (pair.check && pair.check->retained ? 1 : 0);
   SignalEnds after = SignalEndsFor(std::nullopt, examined, retained, runWritten_);

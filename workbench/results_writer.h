@@ -98,7 +98,9 @@ class ResultsWriter {
   void BeginPair(int i, int j);
   void BeginPass(int pass);
   void BeginCheck();
-  void WritePair(const PairRecord& pair);
+  // `line`, when not empty, is the record as RecordLine(PairRecordJson())
+  // makes it, made beforehand.
+  void WritePair(const PairRecord& pair, std::string line = {});
 
   // The end record (with the run record first when that is still owed),
   // then the file is closed. Write failures end the run like any output

@@ -168,7 +168,8 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     } else {
       RunPair(run);
     }
-    if (results != nullptr) results->WritePair(run.pair);
+    if (results != nullptr) results->WritePair(run.pair, std::move(run.pairRecordLine));
+    run.pairRecordLine.clear();
     const PairEnding& ending = run.pair.ending;
     progress.Take(i, j, ending.pass, ending.checked, ending.retained);
   }

@@ -149,6 +149,10 @@ struct RunState {
   // by pair_analysis, the check by correlation_check; read by run_driver,
   // which hands it to the results writer.
   PairRecord pair;
+  // With a results file, `pair` as its line when the thread that ran the
+  // pair made it; empty otherwise. Written by pair_jobs; taken by
+  // run_driver.
+  std::string pairRecordLine;
 };
 
 }  // namespace workbench

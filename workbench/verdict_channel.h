@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbench/carried_state.h"
@@ -32,6 +33,7 @@ struct Verdict {
   bool inOrder = true;
   std::unique_ptr<PairRecorder> recorder;  // unless in order
   PairRecord record;                       // unless in order
+  std::string recordLine;                  // with a results file, unless in order
   // In order: the checker's tables, which it leaves alone until the loop's
   // report of the pair.
   const CarriedState* committed = nullptr;
