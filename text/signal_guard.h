@@ -21,6 +21,9 @@ namespace text {
 inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
                                                            SIGPIPE, SIGXCPU, SIGXFSZ};
 
+// "SIGINT" and the like for the terminating signals, "" for any other.
+const char* SignalName(int sig);
+
 // Holds back `signals` for its lifetime: for the few statements in which a
 // file on disk and the program's account of it change together, so that
 // the last words never see the one without the other.

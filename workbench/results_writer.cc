@@ -245,22 +245,9 @@ const char* EndWord(RunEnd ended) {
   return "unknown";
 }
 
-const char* SignalName(int sig) {
-  switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGPIPE: return "SIGPIPE";
-    case SIGXCPU: return "SIGXCPU";
-    case SIGXFSZ: return "SIGXFSZ";
-    default: return "";
-  }
-}
-
 // "signal":2,"signal_name":"SIGINT" as the end record holds them.
 std::string SignalFields(int sig) {
-  std::string fields = ResultsJson{{"signal", sig}, {"signal_name", SignalName(sig)}}.dump();
+  std::string fields = ResultsJson{{"signal", sig}, {"signal_name", text::SignalName(sig)}}.dump();
   return fields.substr(1, fields.size() - 2);
 }
 
@@ -376,7 +363,7 @@ ResultsJson EndRecordJson(const EndFacts& facts) {
     r["report"] = nullptr;
   }
   r["signal"] = Optional(facts.signal);
-  r["signal_name"] = facts.signal ? ResultsJson(SignalName(*facts.signal)) : ResultsJson(nullptr);
+  r["signal_name"] = facts.signal ? ResultsJson(text::SignalName(*facts.signal)) : ResultsJson(nullptr);
   r["pairs_examined"] = facts.pairsExamined;
   r["pairs_retained"] = facts.pairsRetained;
   if (facts.collated) {

@@ -14,6 +14,7 @@ set(WORKBENCH_SOURCES
     cross_tabulation.cc
     dialogue.cc
     draws.cc
+    list_mix.cc
     pair_analysis.cc
     pair_jobs.cc
     pair_output.cc
@@ -25,6 +26,7 @@ set(WORKBENCH_SOURCES
     ranked_chains.cc
     recode_generator.cc
     results_writer.cc
+    run_account.cc
     run_driver.cc
     run_guards.cc
     scale_report.cc
