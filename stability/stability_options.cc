@@ -95,6 +95,16 @@ std::vector<text::OptionRule> Rules(StabilityOptions& o) {
       TextOption("--first", &o.first),
       TextOption("--codebook", &o.codebookPath),
       TextOption("--merovant", &o.merovantPath),
+      {"--progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOn;
+         return std::string();
+       }},
+      {"--no-progress", false,
+       [&o](const std::string&) {
+         o.progress = text::ProgressChoice::kOff;
+         return std::string();
+       }},
   };
 }
 
@@ -136,6 +146,7 @@ constexpr const char kSynopsis[] =
     "                          --variables M|all --sample-size N|auto [--first K]\n"
     "                          [--seed S] [--kind resample|order|both] [--jobs N]\n"
     "                          [--codebook FILE] [--merovant PATH]\n"
+    "                          [--progress|--no-progress]\n"
     "       merovant-stability --plan DATA_DIR OUTDIR --replicates B ... (as above)\n"
     "       merovant-stability --collect OUTDIR [--codebook FILE]\n"
     "       merovant-stability --help | --version\n";
@@ -166,6 +177,11 @@ std::string StabilityHelp() {
          "  --codebook FILE the CODEBOOK.csv of merovant-import: stability.csv then\n"
          "                  gives the original names and labels\n"
          "  --merovant PATH the merovant to run (default: the one beside this program)\n"
+         "  --progress      how many runs have ended, with about how long the rest\n"
+         "                  take, on standard error even when it is not a terminal\n"
+         "                  (a line at most every ten seconds and one at the end); on\n"
+         "                  a terminal the line is shown by default\n"
+         "  --no-progress   never\n"
          "  --plan          write the runs instead of running them: OUTDIR/commands.txt,\n"
          "                  one shell command per line (the base run first), for\n"
          "                  parallel < OUTDIR/commands.txt, and OUTDIR/stability.sbatch,\n"

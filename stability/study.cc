@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 
 #include "report/codebook.h"
 #include "report/results_reader.h"
@@ -13,6 +12,7 @@
 #include "stability/stability_table.h"
 #include "stability/study_collect.h"
 #include "text/platform.h"
+#include "text/progress.h"
 
 namespace stability {
 
@@ -129,14 +129,19 @@ int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
   return 0;
 }
 
-// "N of T runs done" on a terminal, rewritten in place.
-ProgressHook TerminalProgress(int total) {
-  if (!isatty(STDERR_FILENO)) return nullptr;
-  return [total](int ended, int) {
-    std::string line = "\r" + std::string(kProgram) + std::to_string(ended) + " of " +
-                       std::to_string(total) + " runs done";
-    if (ended == total) line += "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
+// How many of the runs (the base run and the replicates) have ended, with
+// an estimate of the time the rest take; each end shows at once on a
+// terminal, since the next may be minutes away.
+ProgressHook RunsProgress(text::ProgressLine* line) {
+  if (!line->on()) return nullptr;
+  return [line](int ended, int total) {
+    line->Elapsed();
+    const std::string text = line->DoneText(ended, total, "runs");
+    if (ended == total) {
+      line->Finish(text);
+    } else {
+      line->ShowStep(text);
+    }
   };
 }
 
@@ -149,7 +154,11 @@ int RunStudy(text::Platform& platform, const StabilityOptions& options, const st
   std::vector<std::string> lines;
   for (const PlannedRun& run : *runs) lines.push_back(run.command);
   const int jobs = options.jobs > 0 ? options.jobs : platform.AvailableProcessors();
-  RunLines(lines, jobs, TerminalProgress(static_cast<int>(lines.size())));
+  {
+    text::ProgressLine line(&platform,
+                            text::ChooseProgressMode(platform, options.progress, true), kProgram);
+    RunLines(lines, jobs, RunsProgress(&line));
+  }
   const StudyFacts facts = FactsOf(options, cwd);
   return Collect(platform, *runs, AbsolutePath(options.outDir, cwd), facts.codebookPath);
 }

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""merovant-stability's progress line: the runs ended of all.
+
+    stability_progress.py MEROVANT_STABILITY EXAMPLE_SURVEY_DIR
+
+The survey repeats the example's variables six times (60 variables); a
+study of ten replicates on one job. Runs, each into a fresh directory:
+  - standard error a file: nothing of the line;
+  - standard error a terminal: the count of runs ended grows one by one to
+    all but the last, each with the total of 11; the line is gone at the end
+    and the closing message stands whole; stability.csv is the reference's;
+  - --progress into a file: plain lines, the last counting every run.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from progress_line import CLEARED, Pty, fail, make_work, screen  # noqa: E402
+
+COPIES = 6
+REPLICATES = 10
+TIMEOUT = 300.0
+SHOWN = re.compile(rb"\r(merovant-stability: [^\r\n\x1b]*)\x1b\[K")
+LINE = re.compile(rb"merovant-stability: (\d+) of (\d+) runs \((\d+)%\), "
+                  rb"(?:about \d+ (?:s|min|h(?: \d\d min)?) left, )?\d+:\d\d(?::\d\d)? elapsed")
+
+
+def study(program, survey, extra, stderr="file"):
+    work, count = make_work(survey, COPIES)
+    argv = [program, "data", "study", "--replicates", str(REPLICATES), "--jobs", "1",
+            "--list", "d:LONG.TXT", "--variables", str(count), "--sample-size", "600"] + extra
+    term = Pty(120) if stderr == "pty" else None
+    err_path = os.path.join(work, "stderr")
+    with open(err_path, "wb") as err_file:
+        process = subprocess.Popen(argv, cwd=work, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL,
+                                   stderr=term.slave if term else err_file, close_fds=True)
+        try:
+            code = process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            fail("the study did not end: " + " ".join(extra))
+    if term is not None:
+        err = term.finish()
+    else:
+        with open(err_path, "rb") as f:
+            err = f.read()
+    if code != 0:
+        fail("exit %d: %r" % (code, err[-300:]))
+    with open(os.path.join(work, "study", "stability.csv"), "rb") as f:
+        table = f.read()
+    shutil.rmtree(work, ignore_errors=True)
+    # The closing message names the study's directory.
+    return err.replace(os.path.realpath(work).encode(), b"WORK").replace(work.encode(), b"WORK"), table
+
+
+def main():
+    program, survey = sys.argv[1], sys.argv[2]
+    runs = REPLICATES + 1
+    ref_err, ref_table = study(program, survey, [])
+    if b"\r" in ref_err or b"\x1b" in ref_err or LINE.search(ref_err):
+        fail("standard error a file: progress without --progress: %r" % ref_err[:300])
+    print("ok   standard error a file holds no progress")
+
+    err, table = study(program, survey, [], stderr="pty")
+    shows = SHOWN.findall(err)
+    counts = []
+    for text in shows:
+        m = LINE.fullmatch(text)
+        if m is None or int(m.group(2)) != runs:
+            fail("stderr a terminal: not a line of %d runs: %r" % (runs, text))
+        counts.append(int(m.group(1)))
+    if len(counts) < 2 or counts != sorted(set(counts)) or counts[-1] >= runs:
+        fail("stderr a terminal: the runs ended do not grow one at a time: %s" % counts)
+    if counts != list(range(counts[0], counts[-1] + 1)) or counts[-1] != runs - 1:
+        fail("stderr a terminal: a run's end not shown: %s" % counts)
+    final_clear = err.rfind(CLEARED)
+    if final_clear < 0 or SHOWN.search(err, final_clear) is not None \
+            or any(LINE.match(row) for row in screen(err)):
+        fail("stderr a terminal: the line is not gone at the end: %r" % screen(err))
+    if SHOWN.sub(b"", err).replace(CLEARED, b"") != ref_err or table != ref_table:
+        fail("stderr a terminal: without the line, not the reference's run: %r" % err[-300:])
+    print("ok   stderr a terminal: runs ended %d to %d of %d, gone at the end"
+          % (counts[0], counts[-1], runs))
+
+    err, table = study(program, survey, ["--progress"])
+    lines = [line for line in err.split(b"\n") if LINE.fullmatch(line)]
+    rest = b"".join(line + b"\n" for line in err.split(b"\n")[:-1] if not LINE.fullmatch(line))
+    if b"\r" in err or b"\x1b" in err or not lines or rest != ref_err or table != ref_table:
+        fail("--progress into a file: %r" % err[-300:])
+    last = LINE.fullmatch(lines[-1])
+    if int(last.group(1)) != runs or b"about" in lines[-1]:
+        fail("--progress into a file: the last line %r" % lines[-1])
+    print("ok   --progress into a file: plain lines, the last %r" % lines[-1])
+
+
+if __name__ == "__main__":
+    main()
