@@ -67,7 +67,7 @@ text::OptionRule ModeOption(const char* name, StudyMode mode, StudyMode* target)
 }
 
 std::vector<text::OptionRule> Rules(StabilityOptions& o) {
-  return {
+  std::vector<text::OptionRule> rules = {
       ModeOption("--plan", StudyMode::kPlan, &o.mode),
       ModeOption("--collect", StudyMode::kCollect, &o.mode),
       CountOption("--replicates", kMaxReplicates, &o.replicates),
@@ -95,17 +95,11 @@ std::vector<text::OptionRule> Rules(StabilityOptions& o) {
       TextOption("--first", &o.first),
       TextOption("--codebook", &o.codebookPath),
       TextOption("--merovant", &o.merovantPath),
-      {"--progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOn;
-         return std::string();
-       }},
-      {"--no-progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOff;
-         return std::string();
-       }},
   };
+  for (text::OptionRule& rule : text::ProgressOptionRules(&o.progress)) {
+    rules.push_back(std::move(rule));
+  }
+  return rules;
 }
 
 }  // namespace

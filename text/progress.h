@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "text/option_reader.h"
 #include "text/platform.h"
 
 namespace text {
@@ -25,6 +27,10 @@ enum class ProgressMode {
 // --progress and --no-progress: forced on, forced off, or left to the
 // program.
 enum class ProgressChoice { kAuto, kOn, kOff };
+
+// The two options every program reads into `choice`: --progress and
+// --no-progress, the later one winning.
+std::vector<OptionRule> ProgressOptionRules(ProgressChoice* choice);
 
 // Forced on: in place on a terminal, else lines. Left to the program: in
 // place when stderr is a terminal and the program finds the work worth it

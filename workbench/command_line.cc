@@ -64,17 +64,10 @@ std::vector<text::OptionRule> Rules(RunOptions& options) {
        }},
       {"--resample", true, SeedRule("--resample", &options.resampleSeed), "a seed"},
       {"--permute-order", true, SeedRule("--permute-order", &options.permuteOrderSeed), "a seed"},
-      {"--progress", false,
-       [&options](const std::string&) {
-         options.progress = text::ProgressChoice::kOn;
-         return std::string();
-       }},
-      {"--no-progress", false,
-       [&options](const std::string&) {
-         options.progress = text::ProgressChoice::kOff;
-         return std::string();
-       }},
   };
+  for (text::OptionRule& rule : text::ProgressOptionRules(&options.progress)) {
+    rules.push_back(std::move(rule));
+  }
   for (std::size_t q = 0; q < kQuestionCount; ++q) {
     const Question& question = QuestionFor(static_cast<QuestionId>(q));
     // Checked as it is read, so that a later --help does not hide it.

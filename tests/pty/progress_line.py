@@ -133,6 +133,27 @@ def run(merovant, survey, extra, stdout="file", stderr="file", stdin=None, durin
     return out, err, code, work
 
 
+def stderr_of(argv, cwd, stderr, what, columns=120):
+    """Runs `argv` in `cwd` with standard error on a pseudo-terminal
+    ("pty") or in a file, standard input and output on /dev/null; returns
+    the exit code and standard error."""
+    term = Pty(columns) if stderr == "pty" else None
+    err_path = os.path.join(cwd, "stderr.%d" % os.getpid())
+    with open(err_path, "wb") as err_file:
+        process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL,
+                                   stderr=term.slave if term else err_file, close_fds=True)
+        try:
+            code = process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            fail(what + ": the run did not end")
+    with open(err_path, "rb") as f:
+        err = f.read()
+    os.remove(err_path)
+    return code, term.finish() if term is not None else err
+
+
 def output_files(work):
     out = os.path.join(work, "out")
     files = {}

@@ -23,10 +23,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progress_line import CLEARED, Pty, fail, make_work, screen  # noqa: E402
+from progress_line import CLEARED, fail, make_work, screen, stderr_of  # noqa: E402
 
 COPIES = 25
-TIMEOUT = 120.0
 READING = re.compile(rb"merovant-report: reading (\d+)%")
 WRITING = re.compile(rb"merovant-report: writing (\S+), (\d+) of (\d+) files \((\d+)%\)")
 DONE = re.compile(rb"merovant-report: done, \d+:\d\d elapsed")
@@ -47,22 +46,7 @@ def results_file(merovant, survey):
 
 def report(merovant_report, work, name, extra, stderr="file"):
     out = os.path.join(work, name)
-    term = Pty(120) if stderr == "pty" else None
-    err_path = os.path.join(work, name + ".stderr")
-    with open(err_path, "wb") as err_file:
-        process = subprocess.Popen([merovant_report, "run.jsonl", out] + extra, cwd=work,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=term.slave if term else err_file, close_fds=True)
-        try:
-            code = process.wait(TIMEOUT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            fail("the report did not end: " + " ".join(extra))
-    if term is not None:
-        err = term.finish()
-    else:
-        with open(err_path, "rb") as f:
-            err = f.read()
+    code, err = stderr_of([merovant_report, "run.jsonl", out] + extra, work, stderr, name)
     if code != 0:
         fail("%s: exit %d: %r" % (name, code, err[-300:]))
     files = {}

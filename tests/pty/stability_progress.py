@@ -19,11 +19,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progress_line import CLEARED, Pty, fail, make_work, screen  # noqa: E402
+from progress_line import CLEARED, fail, make_work, screen, stderr_of  # noqa: E402
 
 COPIES = 6
 REPLICATES = 10
-TIMEOUT = 300.0
 SHOWN = re.compile(rb"\r(merovant-stability: [^\r\n\x1b]*)\x1b\[K")
 LINE = re.compile(rb"merovant-stability: (\d+) of (\d+) runs \((\d+)%\), "
                   rb"(?:about \d+ (?:s|min|h(?: \d\d min)?) left, )?\d+:\d\d(?::\d\d)? elapsed")
@@ -33,22 +32,7 @@ def study(program, survey, extra, stderr="file"):
     work, count = make_work(survey, COPIES)
     argv = [program, "data", "study", "--replicates", str(REPLICATES), "--jobs", "1",
             "--list", "d:LONG.TXT", "--variables", str(count), "--sample-size", "600"] + extra
-    term = Pty(120) if stderr == "pty" else None
-    err_path = os.path.join(work, "stderr")
-    with open(err_path, "wb") as err_file:
-        process = subprocess.Popen(argv, cwd=work, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL,
-                                   stderr=term.slave if term else err_file, close_fds=True)
-        try:
-            code = process.wait(TIMEOUT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            fail("the study did not end: " + " ".join(extra))
-    if term is not None:
-        err = term.finish()
-    else:
-        with open(err_path, "rb") as f:
-            err = f.read()
+    code, err = stderr_of(argv, work, stderr, "the study " + " ".join(extra))
     if code != 0:
         fail("exit %d: %r" % (code, err[-300:]))
     with open(os.path.join(work, "study", "stability.csv"), "rb") as f:
