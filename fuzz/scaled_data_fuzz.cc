@@ -77,9 +77,15 @@ Counts ReadBack(const std::string& bytes, bool stata) {
   return counts;
 }
 
+// Row ends as the reader takes them: CR LF, LF, or a CR alone, which the
+// copy keeps as the input has it.
 int CountLines(const std::string& text) {
   int lines = 0;
-  for (char c : text) lines += c == '\n';
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) {
+      ++lines;
+    }
+  }
   return lines;
 }
 

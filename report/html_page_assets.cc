@@ -37,6 +37,7 @@ th button{font:inherit;font-weight:600;color:inherit;background:none;border:0;pa
 input.filter{font:inherit;margin:.4em 0 0;padding:.15em .4em;width:18em;max-width:100%}
 tr[hidden]{display:none}
 svg{height:auto;display:block;max-width:none}
+svg.shared-parts{position:absolute;width:0;height:0;overflow:hidden}
 svg text{font-family:system-ui,Helvetica,Arial,sans-serif;font-size:12px;fill:#1a1a1a}
 svg text.light{fill:#fff}
 .pair-map{overflow-x:auto;max-width:100%}
@@ -84,6 +85,8 @@ ul.advice li{margin:.3em 0}
  body{padding:10px 12px}
  dl.facts{display:block}
  dl.facts dd{margin:0 0 .4em 1em}
+ /* A narrow table scrolls sideways rather than breaking its names. */
+ table.retained-pairs td,table.variables td{overflow-wrap:normal}
 }
 @page{size:A4;margin:14mm 12mm}
 @media print{

@@ -130,6 +130,7 @@ void WriteCrossTables(const ReportModel& model, const PairRecord& pair, Markup* 
   markup->Open("div", {{"class", "figures"}});
   for (bool percentages : {false, true}) {
     heat.row_percentages = percentages;
+    heat.list_shortened = !percentages;
     heat.title = std::string(percentages ? "Row percentages" : "Counts") + " of pass 1: " +
                  OriginalName(model, pair.nameJ) + " by " + OriginalName(model, pair.nameI);
     markup->Open("figure");
@@ -238,6 +239,7 @@ void WriteScales(const ReportModel& model, const PairRecord& pair, const PairSca
     const PassRecord* pass = pair.Pass(shown.pass);
     if (!pass || pass->scale.empty()) continue;
     ScalePictureInput input = ScaleOf(model, *pass, shown.which);
+    input.shared_axis = true;
     markup->Open("figure", {{"class", "scale-figure"}});
     DrawScale(input, markup);
     std::string caption = input.title;

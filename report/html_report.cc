@@ -296,6 +296,7 @@ std::string HtmlReport(const ReportModel& model, const SyntaxSources& syntax,
   if (!retained.empty()) {
     markup.Open("section", {{"id", "pairs"}});
     markup.Element("h2", "Sections of the retained pairs");
+    DefineScaleAxis(&markup);
     std::vector<PairScales> scales = ComposeScales(model);
     for (const PairRecord* pair : retained) {
       auto found = std::find_if(scales.begin(), scales.end(),

@@ -10,11 +10,13 @@ namespace report {
 
 namespace {
 
+constexpr int kColumnNameGap = 8;
+
 struct MapLayout {
   int cell = 0;    // side of one cell
   int left = 0;    // room for the row names
   int bottom = 0;  // room for the column names
-  int top = 4;
+  int top = 4;     // room above the first row's name
   int label_every = 1;  // every how many variables an axis is labelled
   int font = 0;
   int size = 0;  // side of the matrix
@@ -41,7 +43,10 @@ MapLayout LayoutFor(const PairMapInput& input) {
     longest = std::min<std::size_t>(longest, 12) + 4;
     layout.left = 12 + 8 * static_cast<int>(longest);
   }
-  layout.bottom = layout.left;
+  // The first row's name reaches above its small cell, and the column names
+  // begin a little below the matrix, clear of the last row's name.
+  layout.top = 4 + layout.font / 2;
+  layout.bottom = layout.left + kColumnNameGap;
   layout.size = layout.cell * m;
   return layout;
 }
@@ -74,8 +79,8 @@ void DrawAxes(const PairMapInput& input, const MapLayout& layout, Markup* markup
     markup->Element("title", hover);
     SvgText(markup, layout.left - 4, layout.top + middle + layout.font / 3, label, Anchor::kEnd,
             "row-name");
-    SvgTextUpward(markup, layout.left + middle + layout.font / 3, layout.top + layout.size + 4,
-                  label, Anchor::kEnd, "column-name");
+    SvgTextUpward(markup, layout.left + middle + layout.font / 3,
+                  layout.top + layout.size + kColumnNameGap, label, Anchor::kEnd, "column-name");
     markup->Close();
   }
   markup->Close();

@@ -7,6 +7,8 @@
 #include <set>
 #include <tuple>
 
+#include "report/svg.h"
+
 namespace report {
 namespace {
 
@@ -131,6 +133,57 @@ TEST(PairMapTest, SmallMapGivesEveryCellItsHoverTextAndRetainedCellsALink) {
       << page;
   EXPECT_NE(page.find("class=\"retained-mark\""), std::string::npos);
   EXPECT_EQ(page.find("pair-hover-table"), std::string::npos);
+}
+
+// The names on the axes, as boxes from their anchors, the width of their
+// text and a face's ascent and descent (0.93 and 0.24 of the size): inside
+// the picture and apart, at every size of map.
+TEST(PairMapTest, AxisNamesStayInsideThePictureAndApart) {
+  for (int m : {3, 12, 40, 60, 61, 150, 400}) {
+    PairMapInput input;
+    for (int k = 0; k < m; ++k) {
+      input.axis_names.push_back(k % 7 == 0 ? "vertrauen_in_die_regierung_" + std::to_string(k)
+                                            : "Q" + std::to_string(k));
+    }
+    Markup markup;
+    DrawPairMap(input, &markup);
+    std::string page = markup.Finish();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(page, found, std::regex("viewBox=\"0 0 (\\d+) (\\d+)\"")));
+    double width = std::stod(found[1]), height = std::stod(found[2]);
+    ASSERT_TRUE(std::regex_search(page, found, std::regex("font-size=\"(\\d+)\"")));
+    int font = std::stoi(found[1]);
+    struct Box {
+      double x0, y0, x1, y1;
+      std::string text;
+    };
+    std::vector<Box> boxes;
+    std::regex text_element(
+        "<text x=\"(\\d+)\" y=\"(\\d+)\" text-anchor=\"end\"( transform=\"[^\"]*\")? "
+        "class=\"[a-z-]+\">([^<]*)</text>");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), text_element);
+         it != std::sregex_iterator(); ++it) {
+      double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+      std::string text = (*it)[4];
+      double w = TextWidth(text, font);
+      if ((*it)[3].matched) {  // turned upward, ending at the anchor: it hangs below
+        boxes.push_back({x - 0.93 * font, y, x + 0.24 * font, y + w, text});
+      } else {
+        boxes.push_back({x - w, y - 0.93 * font, x, y + 0.24 * font, text});
+      }
+    }
+    ASSERT_GE(boxes.size(), 2u) << m;
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+      const Box& p = boxes[a];
+      EXPECT_TRUE(p.x0 >= 0 && p.y0 >= 0 && p.x1 <= width && p.y1 <= height)
+          << m << ": " << p.text << " leaves the picture";
+      for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+        const Box& q = boxes[b];
+        bool apart = p.x1 <= q.x0 || q.x1 <= p.x0 || p.y1 <= q.y0 || q.y1 <= p.y0;
+        EXPECT_TRUE(apart) << m << ": " << p.text << " and " << q.text << " overlap";
+      }
+    }
+  }
 }
 
 }  // namespace

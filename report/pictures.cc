@@ -318,7 +318,7 @@ void DrawHeatMap(const HeatMapInput& input, Markup* markup) {
   DrawStepParts(input, layout, markup);
   markup->Close();
   WriteHeatKey(input, largest, markup);
-  WriteShortenedList(shortened, markup);
+  if (input.list_shortened) WriteShortenedList(shortened, markup);
 }
 
 namespace {
@@ -379,11 +379,14 @@ std::vector<PlacedBox> PlaceBoxes(const std::vector<ScaleCategory>& categories) 
   return boxes;
 }
 
-void DrawScaleAxis(int height, Markup* markup) {
+constexpr std::string_view kScaleAxisId = "scale-axis";
+
+// The axis from 0 to 2 with its values, and the names of the steps over
+// their stretches of it: rounding gives 0 below a quarter of the way, 2
+// from three quarters on.
+void DrawScaleAxis(Markup* markup) {
   int span = kScaleWidth - 2 * kScaleMargin;
   SvgLine(markup, kScaleMargin, kAxisY, kScaleWidth - kScaleMargin, kAxisY, "scale-axis");
-  // The names of the steps over their stretches of the axis: rounding
-  // gives 0 below a quarter of the way, 2 from three quarters on.
   SvgText(markup, kScaleMargin + span / 8, 14, "step 0", Anchor::kMiddle, "step-name");
   SvgText(markup, kScaleMargin + span / 2, 14, "step 1", Anchor::kMiddle, "step-name");
   SvgText(markup, kScaleMargin + span * 7 / 8, 14, "step 2", Anchor::kMiddle, "step-name");
@@ -393,11 +396,31 @@ void DrawScaleAxis(int height, Markup* markup) {
     SvgLine(markup, x, kAxisY - 4, x, kAxisY + 4, "scale-tick");
     SvgText(markup, x, kAxisY - 8, kValues[static_cast<std::size_t>(k)], Anchor::kMiddle,
             "axis-value");
-    if (k == 1 || k == 3) SvgLine(markup, x, kAxisY + 4, x, height - 4, "step-boundary");
+  }
+}
+
+// The dashed lines at 0.5 and 1.5, down to the picture's foot.
+void DrawStepBoundaries(int height, Markup* markup) {
+  int span = kScaleWidth - 2 * kScaleMargin;
+  for (int quarter : {1, 3}) {
+    int x = kScaleMargin + span * quarter / 4;
+    SvgLine(markup, x, kAxisY + 4, x, height - 4, "step-boundary");
   }
 }
 
 }  // namespace
+
+void DefineScaleAxis(Markup* markup) {
+  markup->Open("svg", {{"class", "shared-parts"}, {"width", "0"}, {"height", "0"},
+                       {"aria-hidden", "true"}});
+  markup->Open("defs");
+  // Its copies take no rules of the style sheet: the size is its own.
+  markup->Open("g", {{"id", kScaleAxisId}, {"font-size", "12"}, {"fill", "#1a1a1a"}});
+  DrawScaleAxis(markup);
+  markup->Close();
+  markup->Close();
+  markup->Close();
+}
 
 std::string ScaleBoxText(const ScaleCategory& category) {
   return Joined(category.codes, " + ") + std::string(kArrow) +
@@ -411,7 +434,18 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
   int height = kAxisY + 10 + lanes * kLaneHeight + 4;
   Shortened shortened;
   OpenSvg(markup, kScaleWidth, height, input.title, "scale");
-  DrawScaleAxis(height, markup);
+  if (input.shared_axis) {
+    markup->Empty("use", {{"href", std::string("#") + std::string(kScaleAxisId)}});
+  } else {
+    DrawScaleAxis(markup);
+  }
+  DrawStepBoundaries(height, markup);
+  // The lines from the axis to the boxes first, so that a box covers the
+  // lines that pass behind it to boxes further down.
+  for (const PlacedBox& box : boxes) {
+    int y = kAxisY + 10 + box.lane * kLaneHeight;
+    if (box.mark >= 0) SvgLine(markup, box.mark, kAxisY + 4, box.mark, y, "position-mark");
+  }
   for (std::size_t k = 0; k < input.categories.size(); ++k) {
     const ScaleCategory& category = input.categories[k];
     const PlacedBox& box = boxes[k];
@@ -422,9 +456,16 @@ void DrawScale(const ScalePictureInput& input, Markup* markup) {
     std::string full = ScaleBoxText(category);
     if (box.text != full) NoteShortened(full, {box.text}, &shortened);
     markup->Open("g", {{"class", "category"}});
-    if (box.mark >= 0) SvgLine(markup, box.mark, kAxisY + 4, box.mark, y, "position-mark");
-    SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css,
-                     step < 0 ? full + ": CASE ELSE, no value in the fragment" : full);
+    // The box's text is its hover text too, unless shortened or without
+    // a value.
+    if (step < 0) {
+      SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css,
+                       full + ": CASE ELSE, no value in the fragment");
+    } else if (box.text != full) {
+      SvgRectWithTitle(markup, box.x, y, box.width, kBoxHeight, css, full);
+    } else {
+      SvgRect(markup, box.x, y, box.width, kBoxHeight, css);
+    }
     SvgText(markup, box.x + 6, y + 15, box.text, Anchor::kStart,
             step == 2 ? "box-text light" : "box-text");
     markup->Close();

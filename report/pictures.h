@@ -32,6 +32,9 @@ struct HeatMapInput {
   // Each cell shows and is shaded by its share of the row (the profile of
   // the row's category) instead of its count.
   bool row_percentages = false;
+  // List the whole texts of shortened labels below the picture (off for a
+  // second picture of the same table).
+  bool list_shortened = true;
 };
 // Darker is more; up to kDetailedHeatCells cells every cell shows its
 // number. Labels are wrapped and, where still too long, shortened: the
@@ -49,7 +52,12 @@ struct ScaleCategory {
 struct ScalePictureInput {
   std::string title;
   std::vector<ScaleCategory> categories;  // in scale order, CASE ELSE last
+  // Draw the axis by a reference to the page's one (DefineScaleAxis), which
+  // keeps a page of hundreds of scales small.
+  bool shared_axis = false;
 };
+// The axis of the scale pictures, once on a page.
+void DefineScaleAxis(Markup* markup);
 // The categories as boxes along an axis from 0 to 2; the whole text of a
 // shortened box label is its hover text and stands in a list below.
 void DrawScale(const ScalePictureInput& input, Markup* markup);

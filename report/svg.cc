@@ -175,11 +175,7 @@ void SvgLine(Markup* markup, int x1, int y1, int x2, int y2, std::string_view cs
 
 void SvgText(Markup* markup, int x, int y, std::string_view text, Anchor anchor,
              std::string_view css_class) {
-  markup->Element("text", text,
-                  {{"x", IntText(x)},
-                   {"y", IntText(y)},
-                   {"text-anchor", AnchorName(anchor)},
-                   {"class", css_class}});
+  SvgTextWithTitle(markup, x, y, text, anchor, css_class, "", false);
 }
 
 void SvgPlainText(Markup* markup, int x, int y, std::string_view text,
@@ -190,9 +186,10 @@ void SvgPlainText(Markup* markup, int x, int y, std::string_view text,
 void SvgTextWithTitle(Markup* markup, int x, int y, std::string_view text, Anchor anchor,
                       std::string_view css_class, std::string_view title, bool upward) {
   std::string x_text = IntText(x), y_text = IntText(y);
-  std::string transform = "rotate(-90 " + x_text + " " + y_text + ")";
-  std::vector<Attribute> attributes = {
-      {"x", x_text}, {"y", y_text}, {"text-anchor", AnchorName(anchor)}};
+  std::string transform = upward ? "rotate(-90 " + x_text + " " + y_text + ")" : "";
+  std::vector<Attribute> attributes = {{"x", x_text}, {"y", y_text}};
+  // Start is every text's own anchor: a page of many pictures leaves it out.
+  if (anchor != Anchor::kStart) attributes.push_back({"text-anchor", AnchorName(anchor)});
   if (upward) attributes.push_back({"transform", transform});
   attributes.push_back({"class", css_class});
   markup->Open("text", attributes);
@@ -203,13 +200,7 @@ void SvgTextWithTitle(Markup* markup, int x, int y, std::string_view text, Ancho
 
 void SvgTextUpward(Markup* markup, int x, int y, std::string_view text, Anchor anchor,
                    std::string_view css_class) {
-  std::string transform = "rotate(-90 " + IntText(x) + " " + IntText(y) + ")";
-  markup->Element("text", text,
-                  {{"x", IntText(x)},
-                   {"y", IntText(y)},
-                   {"text-anchor", AnchorName(anchor)},
-                   {"transform", transform},
-                   {"class", css_class}});
+  SvgTextWithTitle(markup, x, y, text, anchor, css_class, "", true);
 }
 
 }  // namespace report

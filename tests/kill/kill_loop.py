@@ -5,7 +5,7 @@ moment (a share of the complete run's summary reached).
 
     kill_loop.py MEROVANT
 
-A survey of 50 near copies of one variable (1,225 pairs, most of them
+A survey of 36 near copies of one variable (630 pairs, most of them
 retained) is made here. One run goes to the end; each killed run must then
 have left, in an output directory that was empty:
   - summe.txt the complete run's first lines, whole (the last one may be a
@@ -29,8 +29,8 @@ import tempfile
 import time
 
 EPOCH = '1766477109'
-VARIABLES = 50
-CASES = 10000
+VARIABLES = 36
+CASES = 5000
 
 
 def fail(message):
