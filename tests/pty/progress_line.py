@@ -4,9 +4,9 @@ in a file.
 
     progress_line.py MEROVANT EXAMPLE_SURVEY_DIR
 
-The survey repeats the example's variables 40 times: 400 variables, 79,800
-pairs, a couple of seconds of work. Runs, each in a fresh directory, the
-answers given as options:
+The survey repeats the example's variables up to 40 times (400 variables,
+79,800 pairs): as many as make a couple of seconds of work on the build at
+hand. Runs, each in a fresh directory, the answers given as options:
   - the reference: standard output and standard error files;
   - standard error a terminal, standard output a file (one thread on 120
     columns, four on 80): the line appears, is rewritten with a growing
@@ -36,6 +36,7 @@ import termios
 import threading
 import time
 
+# Set by main to what makes a run of a couple of seconds.
 COPIES = 40
 TIMEOUT = 120.0
 LINE = re.compile(
@@ -56,7 +57,27 @@ def fail(message):
     sys.exit(1)
 
 
-def make_work(survey, copies=COPIES):
+def copies_for(merovant, survey, seconds, fewest, most):
+    """How many copies of the example's variables make one merovant run
+    take about `seconds` on this build and machine (a sanitizer build is
+    many times slower): timed on `fewest` copies, the pairs growing with
+    the square of the copies."""
+    work, count = make_work(survey, fewest)
+    argv = [merovant, "--data-dir", "data", "--out-dir", "out", "--list", "d:LONG.TXT",
+            "--variables", str(count), "--sample-size", "600", "--first", "1", "--jobs", "1",
+            "--no-progress"]
+    start = time.monotonic()
+    code = subprocess.call(argv, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    took = max(time.monotonic() - start, 1e-3)
+    shutil.rmtree(work, ignore_errors=True)
+    if code != 0:
+        fail("the timing run: exit %d" % code)
+    return max(fewest, min(most, int(fewest * (seconds / took) ** 0.5)))
+
+
+def make_work(survey, copies=None):
+    copies = COPIES if copies is None else copies
     work = tempfile.mkdtemp(prefix="ptyprogress.")
     data = os.path.join(work, "data")
     shutil.copytree(survey, data)
@@ -228,8 +249,11 @@ def check_terminal_line(what, err, reference_err, pairs, columns):
 
 
 def main():
+    global COPIES
     merovant, survey = sys.argv[1], sys.argv[2]
+    COPIES = copies_for(merovant, survey, 2.0, 8, 40)
     pairs = COPIES * 10 * (COPIES * 10 - 1) // 2
+    print("     %d variables, %d pairs" % (COPIES * 10, pairs))
     works = []
     try:
         ref_out, ref_err, code, work = run(merovant, survey, ["--jobs", "1"])

@@ -3,8 +3,9 @@
 
     stability_progress.py MEROVANT_STABILITY EXAMPLE_SURVEY_DIR
 
-The survey repeats the example's variables six times (60 variables); a
-study of ten replicates on one job. Runs, each into a fresh directory:
+The survey repeats the example's variables as often as makes one run take
+about a fifth of a second on the build at hand (2 to 8 times); a study of
+ten replicates on one job. Runs, each into a fresh directory:
   - standard error a file: nothing of the line;
   - standard error a terminal: the count of runs ended grows one by one to
     all but the last, each with the total of 11; the line is gone at the end
@@ -19,17 +20,16 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progress_line import CLEARED, fail, make_work, screen, stderr_of  # noqa: E402
+from progress_line import CLEARED, copies_for, fail, make_work, screen, stderr_of  # noqa: E402
 
-COPIES = 6
 REPLICATES = 10
 SHOWN = re.compile(rb"\r(merovant-stability: [^\r\n\x1b]*)\x1b\[K")
 LINE = re.compile(rb"merovant-stability: (\d+) of (\d+) runs \((\d+)%\), "
                   rb"(?:about \d+ (?:s|min|h(?: \d\d min)?) left, )?\d+:\d\d(?::\d\d)? elapsed")
 
 
-def study(program, survey, extra, stderr="file"):
-    work, count = make_work(survey, COPIES)
+def study(program, survey, copies, extra, stderr="file"):
+    work, count = make_work(survey, copies)
     argv = [program, "data", "study", "--replicates", str(REPLICATES), "--jobs", "1",
             "--list", "d:LONG.TXT", "--variables", str(count), "--sample-size", "600"] + extra
     code, err = stderr_of(argv, work, stderr, "the study " + " ".join(extra))
@@ -45,12 +45,15 @@ def study(program, survey, extra, stderr="file"):
 def main():
     program, survey = sys.argv[1], sys.argv[2]
     runs = REPLICATES + 1
-    ref_err, ref_table = study(program, survey, [])
+    # A run of about a fifth of a second on this build, the merovant beside
+    # the program.
+    copies = copies_for(os.path.join(os.path.dirname(program), "merovant"), survey, 0.2, 2, 8)
+    ref_err, ref_table = study(program, survey, copies, [])
     if b"\r" in ref_err or b"\x1b" in ref_err or LINE.search(ref_err):
         fail("standard error a file: progress without --progress: %r" % ref_err[:300])
     print("ok   standard error a file holds no progress")
 
-    err, table = study(program, survey, [], stderr="pty")
+    err, table = study(program, survey, copies, [], stderr="pty")
     shows = SHOWN.findall(err)
     counts = []
     for text in shows:
@@ -71,7 +74,7 @@ def main():
     print("ok   stderr a terminal: runs ended %d to %d of %d, gone at the end"
           % (counts[0], counts[-1], runs))
 
-    err, table = study(program, survey, ["--progress"])
+    err, table = study(program, survey, copies, ["--progress"])
     lines = [line for line in err.split(b"\n") if LINE.fullmatch(line)]
     rest = b"".join(line + b"\n" for line in err.split(b"\n")[:-1] if not LINE.fullmatch(line))
     if b"\r" in err or b"\x1b" in err or not lines or rest != ref_err or table != ref_table:
