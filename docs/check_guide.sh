@@ -2,7 +2,7 @@
 # Keeps the guide true to the program: every line the guide quotes as
 # output (its ```text blocks, apart from the "(empty line)" and "..."
 # markers) must be a whole line of the example survey's files or of its
-# known run, the console and every file it leaves on drive e:.
+# known run, the console, standard error and every file it leaves on drive e:.
 #
 #   check_guide.sh GUIDE SOURCE_DIR
 set -euo pipefail
@@ -10,6 +10,7 @@ guide=$1
 source=$(realpath "$2")
 known=$(cat "$source"/examples/survey/* \
             "$source"/tests/e2e/merovant/example_survey/expected/console \
+            "$source"/tests/e2e/merovant/example_survey/expected/stderr \
             "$source"/tests/e2e/merovant/example_survey/expected/out/* | tr -d '\r')
 status=0
 number=0

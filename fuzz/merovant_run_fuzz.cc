@@ -21,7 +21,8 @@
 // their questions accept given as options (--list and so on) and the rest
 // still answered, must leave the same console, stderr, exit code and files;
 // only a list named by --list may fail before the first question, with the
-// same report. Every run also writes a results file, which must be valid
+// same report, and a --first that leaves no pair is refused (exit 2) for the
+// reason the asked run's note gives. Every run also writes a results file, which must be valid
 // UTF-8 JSON Lines: the run record first, the end record last and naming the
 // way the run ended, a pair record for every pair between.
 #include <unistd.h>
@@ -176,7 +177,7 @@ std::string LastLine(const std::string& console) {
 // `asked`: the option run read an answer line. Its console is no sign of
 // that, since the report may name a list whose name holds a prompt's text.
 void CompareOptionRun(const RunOutcome& piped, const RunOutcome& given, bool list_given,
-                      bool asked) {
+                      bool first_given, bool asked) {
   // A list named by --list is read before the first question.
   if (list_given && given.code == 255 && !asked) {
     // Asked, the same list fails with the same report, unless the answers
@@ -185,6 +186,22 @@ void CompareOptionRun(const RunOutcome& piped, const RunOutcome& given, bool lis
     if (piped.code != 255 ||
         (piped_reported && LastLine(piped.console) != LastLine(given.console))) {
       Fail("a list failing before the questions fails otherwise than when asked", given.console);
+    }
+    return;
+  }
+  // A first variable that leaves no pair stands when asked, with a note;
+  // given as an option it is refused once M is known, for the same reason.
+  const std::string note = "merovant: first variable ";
+  const std::size_t at = piped.errors.find(note);
+  if (first_given && at != std::string::npos) {
+    const std::size_t end = piped.errors.find("; nothing is examined\n", at);
+    if (end == std::string::npos) Fail("the note of a run without pairs is cut", piped.errors);
+    const std::string why = piped.errors.substr(at + note.size(), end - at - note.size());
+    const std::string refusal = "merovant: --first " + why + "\n";
+    if (given.code != 2 || given.errors.size() < refusal.size() ||
+        given.errors.compare(given.errors.size() - refusal.size(), refusal.size(), refusal) != 0) {
+      Fail("a --first that leaves no pair is not refused as the asked run's note says",
+           given.errors);
     }
     return;
   }
@@ -312,6 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : rest) second.answers.push_back(line);
   const int second_code = workbench::RunMerovant(second, with_options);
   CompareOptionRun(piped, RunOutcome{second_code, second.console, second.errors, OutFiles()},
-                   with_options.given[0].has_value(), second.answers_read > 0);
+                   with_options.given[0].has_value(), with_options.given[3].has_value(),
+                   second.answers_read > 0);
   return 0;
 }

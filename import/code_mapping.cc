@@ -105,6 +105,7 @@ std::optional<VariableCodes> OutcomeWithoutValues(const Column& column, const Ma
     result.reason = "weight variable, not imported: merovant counts cases unweighted";
   } else if (column.tooManyValues) {
     result.reason = "too many distinct values, more than " + Number(rules.maxCategories);
+    if (!column.textual && rules.bands == 0) result.reason += " (--bands K cuts it into K bands)";
   } else if (column.time.kind != TimeKind::kNone && rules.bands == 0) {
     result.reason = std::string(column.time.kind == TimeKind::kTime ? "times" : "dates") +
                     " (" + column.time.format + ") are not categories; --bands cuts them";
@@ -112,6 +113,15 @@ std::optional<VariableCodes> OutcomeWithoutValues(const Column& column, const Ma
     return std::nullopt;
   }
   return result;
+}
+
+// The options that would have imported a column with too many values.
+std::string WiderCodingHint(const Column& column, int distinct, const MappingRules& rules) {
+  std::vector<std::string> ways;
+  if (distinct < kLargestCode) ways.push_back("--max-categories " + Number(distinct) + " keeps it");
+  if (!column.textual && rules.bands == 0) ways.push_back("--bands K cuts it into K bands");
+  if (ways.empty()) return "";
+  return ways.size() == 1 ? " (" + ways[0] + ")" : " (" + ways[0] + ", or " + ways[1] + ")";
 }
 
 struct SchemeChoice {
@@ -132,6 +142,7 @@ SchemeChoice ChooseScheme(const Column& column, const SortedValues& sorted,
       choice.skipReason = Number(distinct) + " distinct values, more than " +
                           Number(rules.maxCategories);
       if (column.textual && rules.bands > 0) choice.skipReason += " (text is not cut into bands)";
+      choice.skipReason += WiderCodingHint(column, distinct, rules);
       return choice;
     }
     choice.scheme = Scheme::kBanded;
@@ -376,6 +387,9 @@ VariableCodes MapCodes(const Column& column, std::int64_t caseCount, const Mappi
   result.width = layout.width;
   result.specialCode = layout.specialCode;
   result.constant = sorted.valid.size() == 1;
+  result.fewCategories =
+      std::count_if(result.codes.begin(), result.codes.end(),
+                    [](const CodeEntry& entry) { return entry.kind == CodeKind::kValid; }) < 3;
   const int distinct = static_cast<int>(std::min<std::size_t>(sorted.valid.size(), 1u << 30));
   result.reason = SchemeReason(column, choice.scheme, distinct, top, sorted);
   if (result.constant) result.reason += "; constant";

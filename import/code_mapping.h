@@ -35,6 +35,9 @@ struct VariableCodes {
   Outcome outcome = Outcome::kSkipped;
   std::string reason;  // why it was skipped, or how its codes were made
   bool constant = false;
+  // Fewer than three valid codes: merovant can form no three-step scale
+  // with the variable (constant ones included).
+  bool fewCategories = false;
   int width = 1;        // digits of the largest code
   int topCode = 0;      // the largest valid code
   int specialCode = 9;  // for the list's specialCode item; never a valid code

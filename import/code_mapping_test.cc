@@ -170,7 +170,9 @@ TEST(CodeMappingTest, TooManyValuesAreSkippedOrBanded) {
 
   VariableCodes skipped = Map(column);
   EXPECT_EQ(skipped.outcome, Outcome::kSkipped);
-  EXPECT_EQ(skipped.reason, "30 distinct values, more than 20");
+  EXPECT_EQ(skipped.reason,
+            "30 distinct values, more than 20 (--max-categories 30 keeps it, or --bands K cuts "
+            "it into K bands)");
 
   MappingRules wider;
   wider.maxCategories = 30;

@@ -335,14 +335,16 @@ void ConvertIsoDates(Column* column) {
   column->time.format = "ISO date";
 }
 
+bool IsDeclaredValue(const Value& value, const std::string& text) {
+  double number = 0.0;
+  return value.kind == ValueKind::kNumber ? ParseNumber(text, &number) && number == value.number
+                                          : ValueText(value) == text;
+}
+
 void DeclareMissing(const std::vector<std::string>& texts, Column* column) {
   for (Value& value : column->values) {
     for (const std::string& text : texts) {
-      double number = 0.0;
-      bool same = value.kind == ValueKind::kNumber
-                      ? ParseNumber(text, &number) && number == value.number
-                      : ValueText(value) == text;
-      if (same) value.userMissing = true;
+      if (IsDeclaredValue(value, text)) value.userMissing = true;
     }
   }
 }

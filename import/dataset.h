@@ -138,8 +138,11 @@ void ConvertNumericText(Column* column, DecimalMark mark = DecimalMark::kPoint);
 // date column of day numbers.
 void ConvertIsoDates(Column* column);
 
-// Marks as missing the values written as one of `texts` (numbers compared
-// as numbers, tagged values as ".a").
+// Whether `value` is the one written as `text` (numbers compared as
+// numbers, tagged values as ".a").
+bool IsDeclaredValue(const Value& value, const std::string& text);
+
+// Marks as missing the values written as one of `texts` (IsDeclaredValue).
 void DeclareMissing(const std::vector<std::string>& texts, Column* column);
 
 // The whole text of a decimal number in C locale form, or false.

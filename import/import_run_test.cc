@@ -129,8 +129,6 @@ TEST(ImportRunTest, OptionsShapeTheImport) {
       {"original names", {"--names", "original", "--exclude", "resp*"},
        {"KARTEq1", "KARTEregion", "KARTEwave"},
        {"name region is longer than two characters"}},
-      {"a select pattern matching nothing", {"--select", "q1,wave,nosuch"},
-       {"KARTEA1", "KARTEA2"}, {"--select nosuch matches no variable"}},
       // Seven cases leave the identifier seven values: within the limit.
       {"fewer cases", {"--cases", "7"}, {"KARTEA1", "KARTEA2", "KARTEA3", "KARTEA4"},
        {"4 of 4 variables, 7 cases"}},
@@ -159,8 +157,8 @@ TEST(ImportRunTest, OptionsShapeTheImport) {
   EXPECT_EQ(banded[9], "1");
   EXPECT_EQ(banded[10], "2");
   EXPECT_EQ(banded[29], "3");
-  EXPECT_EQ(CaseLines(dir / "out6", "A1").size(), 7u);
-  EXPECT_EQ(testing::ReadFile(dir / "out6/answers.txt"), "d:VARS.TXT\r\n4\r\n7\r\n1\r\n");
+  EXPECT_EQ(CaseLines(dir / "out5", "A1").size(), 7u);
+  EXPECT_EQ(testing::ReadFile(dir / "out5/answers.txt"), "d:VARS.TXT\r\n4\r\n7\r\n1\r\n");
 }
 
 TEST(ImportRunTest, ExtendedMissingAsSpecialCodesOrDropped) {
@@ -267,6 +265,13 @@ TEST(ImportRunTest, ReadsFromAPipe) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(testing::Exists(dir / ("out-" + name) + "/VARS.TXT"));
   }
+  // Standard input has no extension to tell its format: refused, and the
+  // message says what works instead.
+  testing::RunResult dash = testing::RunImportCommand({"-", dir / "out-dash"});
+  EXPECT_EQ(dash.exitCode, 2);
+  EXPECT_TRUE(Contains(dash.err, "standard input is not read")) << dash.err;
+  EXPECT_TRUE(Contains(dash.err, "named pipe")) << dash.err;
+  EXPECT_FALSE(testing::Exists(dir / "out-dash"));
 }
 
 TEST(ImportRunTest, SurveyOptionsOnCsv) {
@@ -340,6 +345,86 @@ TEST(ImportRunTest, SurveyOptionsOnCsv) {
   // Banded dates are listed as dates.
   auto dates = testing::CodebookRows(testing::ReadFile(dir / "out7/CODEBOOK.csv"), "d");
   EXPECT_EQ(dates.at(1)[7], "2024-03-01");
+}
+
+// An option naming a variable the survey does not have would do nothing:
+// the run ends as a usage error naming the option, the name and the
+// nearest names, and writes nothing. A declared missing value that never
+// occurs is only a warning.
+TEST(ImportRunTest, OptionNamesMatchingNoVariable) {
+  testing::TempDir dir;
+  std::string input = dir / "survey.sav";
+  testing::WriteFixture(input, FixtureFormat::kSav, MixedSurvey());
+  struct Case {
+    std::vector<std::string> options;
+    int exitCode;
+    std::vector<std::string> inErr;
+  };
+  const Case cases[] = {
+      {{"--missing-values", "qq1=9"}, 2,
+       {"merovant-import: --missing-values qq1: no variable has that name (nearest: q1)"}},
+      {{"--order", "qq2=a,b"}, 2, {"--order qq2: no variable has that name"}},
+      {{"--exclude", "qq1"}, 2, {"--exclude qq1: no variable has that name (nearest: q1)"}},
+      {{"--select", "q1,wave,nosuch"}, 2, {"--select nosuch: no variable has that name"}},
+      {{"--weight", "wave2"}, 2, {"--weight wave2: no variable has that name (nearest: wave)"}},
+      // Every problem is told before the run ends.
+      {{"--exclude", "regoin", "--missing-values", "q1=8;qq1=9"}, 2,
+       {"--exclude regoin: no variable has that name (nearest: region)",
+        "--missing-values qq1: no variable has that name",
+        "warning: --missing-values q1=8: 8 never occurs in q1"}},
+      {{"--missing-values", "q1=8,9", "--exclude", "Q1"}, 0, {}},
+      {{"--missing-values", "q1=8,9"}, 0, {"warning: --missing-values q1=8: 8 never occurs in q1"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    std::string out = dir / ("out" + std::to_string(++n));
+    std::vector<std::string> args = c.options;
+    args.push_back(input);
+    args.push_back(out);
+    testing::RunResult run = testing::RunImportCommand(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    for (const std::string& part : c.inErr) EXPECT_TRUE(Contains(run.err, part)) << run.err;
+    EXPECT_EQ(testing::Exists(out), c.exitCode == 0);
+  }
+}
+
+// A variable of fewer than three categories can form no three-step scale:
+// one warning for it, and its codebook status says so; special codes are
+// no categories.
+TEST(ImportRunTest, FewCategoriesAreNamed) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "in.csv",
+                     "one,two,two_and_missing,three\n"
+                     "1,1,1,1\n1,2,2,2\n1,1,9,3\n1,2,9,1\n");
+  testing::RunResult run = testing::RunImportCommand(
+      {"--missing-values", "two_and_missing=9", dir / "in.csv", dir / "out"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string codebook = testing::ReadFile(dir / "out/CODEBOOK.csv");
+  struct Case {
+    const char* variable;
+    const char* warning;  // empty: none
+    const char* status;
+  };
+  for (const Case& c : {Case{"one", "one is constant (one value only): merovant can form no scale",
+                             "imported, fewer than three categories"},
+                        Case{"two", "two has only two categories",
+                             "imported, fewer than three categories"},
+                        Case{"two_and_missing", "two_and_missing has only two categories",
+                             "imported, fewer than three categories"},
+                        Case{"three", "", "imported"}}) {
+    SCOPED_TRACE(c.variable);
+    const std::string name = std::string("warning: ") + c.variable + " ";
+    std::size_t warnings = 0;
+    for (std::size_t at = run.err.find(name); at != std::string::npos; at = run.err.find(name, at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, *c.warning ? 1u : 0u) << run.err;
+    if (*c.warning) {
+      EXPECT_TRUE(Contains(run.err, c.warning)) << run.err;
+    }
+    EXPECT_EQ(testing::CodebookRows(codebook, c.variable).at(0)[3], c.status);
+  }
 }
 
 TEST(ImportRunTest, BadInputsFailCleanly) {
@@ -424,7 +509,8 @@ TEST(ImportRunTest, BadInputsFailCleanly) {
   // Nothing of any failed run is left.
   EXPECT_EQ(testing::ListDir(dir.path()), std::vector<std::string>{"good.sav"});
 
-  testing::RunResult none = testing::RunImportCommand({"--select", "nosuch", good, dir / "out"});
+  testing::RunResult none =
+      testing::RunImportCommand({"--select-label", "nosuch", good, dir / "out"});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_TRUE(Contains(none.err, "no usable variable: none is selected")) << none.err;
 }

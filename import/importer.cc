@@ -12,6 +12,7 @@
 #include "import/csv_reader.h"
 #include "import/errors.h"
 #include "import/input_format.h"
+#include "import/option_checks.h"
 #include "import/output_files.h"
 #include "import/short_names.h"
 #include "text/progress.h"
@@ -91,12 +92,10 @@ Dataset ReadInput(const ImportOptions& options, text::Platform& platform,
 
 // The weight and declared missing values, which the options give by name.
 void ApplyOptionsToColumns(const ImportOptions& options, Dataset* dataset, std::ostream& err) {
-  bool weightFound = options.weight.empty();
   for (Column& column : dataset->columns) {
     if (!options.weight.empty() && MatchesPattern(options.weight, column.name) &&
         options.weight.find('*') == std::string::npos) {
       column.weight = true;
-      weightFound = true;
     }
     if (column.selected) DeclareMissing(DeclaredMissing(options, column.name), &column);
     if (column.weight && column.selected) {
@@ -104,16 +103,19 @@ void ApplyOptionsToColumns(const ImportOptions& options, Dataset* dataset, std::
           << " is the weight variable; it is not imported, and merovant counts cases unweighted\n";
     }
   }
-  if (!weightFound) {
-    err << kPrefix << "warning: --weight " << options.weight << " matches no variable\n";
+}
+
+// A name that would silently do nothing ends the run as a usage error,
+// after every problem is told.
+struct UsageFailure {};
+
+void CheckOptionNames(const ImportOptions& options, const Dataset& dataset, std::ostream& err) {
+  bool failed = false;
+  for (const OptionProblem& problem : CheckNamedVariables(options, dataset)) {
+    err << kPrefix << (problem.error ? "" : "warning: ") << problem.message << "\n";
+    failed = failed || problem.error;
   }
-  for (const std::string& pattern : options.select) {
-    bool matched = false;
-    for (const Column& column : dataset->columns) {
-      matched = matched || MatchesPattern(pattern, column.name);
-    }
-    if (!matched) err << kPrefix << "warning: --select " << pattern << " matches no variable\n";
-  }
+  if (failed) throw UsageFailure{};
 }
 
 // Every column's codes, and which columns are imported, in the order the
@@ -146,7 +148,12 @@ Coding CodeColumns(const ImportOptions& options, const Dataset& dataset, std::os
     if (variable.outcome == Outcome::kImported) {
       coding.imported.push_back(k);
       if (variable.constant) {
-        err << kPrefix << "warning: " << column.name << " is constant (one value only)\n";
+        err << kPrefix << "warning: " << column.name
+            << " is constant (one value only): merovant can form no scale with it\n";
+      } else if (variable.fewCategories) {
+        err << kPrefix << "warning: " << column.name
+            << " has only two categories: a three-step scale needs three, so merovant retains "
+               "none of its pairs\n";
       }
     } else if (variable.outcome == Outcome::kSkipped) {
       err << kPrefix << "skipped " << column.name << ": " << variable.reason << "\n";
@@ -219,7 +226,19 @@ void WriteFiles(const ImportOptions& options, const Dataset& dataset, const Codi
   progress->Clear();
 }
 
+// The format comes from the input's extension, which standard input does
+// not have; a named pipe with one is read like a file.
+bool RefusedStandardInput(const ImportOptions& options, std::ostream& err) {
+  if (options.input != "-") return false;
+  err << kPrefix
+      << "-: standard input is not read, since the input's extension tells its format; give "
+         "a file, or a named pipe with the extension (mkfifo survey.sav; cat data > survey.sav "
+         "& merovant-import survey.sav OUTDIR)\n";
+  return true;
+}
+
 int Import(const ImportOptions& given, std::ostream& err, text::Platform& platform) {
+  if (RefusedStandardInput(given, err)) return 2;
   std::optional<text::ProgressLine> line;
   try {
     const ImportOptions options = WithOrderFiles(given, platform);
@@ -231,6 +250,7 @@ int Import(const ImportOptions& given, std::ostream& err, text::Platform& platfo
     });
     Dataset dataset = ReadInput(options, platform, &line);
     text::ProgressLine& progress = *line;
+    CheckOptionNames(options, dataset, err);
     ApplyOptionsToColumns(options, &dataset, err);
     About(options.input, [&dataset] { CheckHasCases(dataset); });
     Coding coding = CodeColumns(options, dataset, err);
@@ -253,6 +273,8 @@ int Import(const ImportOptions& given, std::ostream& err, text::Platform& platfo
   } catch (const StepFailure& failure) {
     err << kPrefix << failure.subject << ": " << failure.reason << "\n";
     return 1;
+  } catch (const UsageFailure&) {
+    return 2;
   }
 }
 

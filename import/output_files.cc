@@ -166,7 +166,11 @@ std::string CodebookText(const std::vector<Column>& columns,
       }
       answered = IntText(cases);
     }
-    row({name, column.name, column.label, StatusText(variable.outcome), variable.reason,
+    std::string status = StatusText(variable.outcome);
+    if (variable.outcome == Outcome::kImported && variable.fewCategories) {
+      status += ", fewer than three categories";
+    }
+    row({name, column.name, column.label, status, variable.reason,
          "variable", "", "", "", answered});
     if (variable.outcome != Outcome::kImported) continue;
     for (const CodeEntry& entry : variable.codes) {

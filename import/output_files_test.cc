@@ -155,7 +155,8 @@ TEST(CodebookTest, ListsEveryVariableAndEveryCode) {
                                                "reason", "kind", "code", "value", "value_label",
                                                "cases"}));
   EXPECT_EQ(rows[1], (std::vector<std::string>{"A1", "sat", "Zufriedenheit, \"allgemein\"",
-                                               "imported", "values coded 1..2 in ascending order",
+                                               "imported, fewer than three categories",
+                                               "values coded 1..2 in ascending order",
                                                "variable", "", "", "", "3"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"A1", "sat", "", "", "", "code", "1", "1", "", "1"}));
   EXPECT_EQ(rows[3], (std::vector<std::string>{"A1", "sat", "", "", "", "code", "2", "2.5",

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -341,6 +342,36 @@ void CheckStataEnd(const ByteReader& read, std::int64_t size) {
   if (read(from, kClose.size()) != kClose) StataTruncated("no end tag");
 }
 
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  while (!dirs.empty()) {
+    const std::size_t end = std::min(dirs.find(':'), dirs.size());
+    const std::string dir(dirs.substr(0, end));
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    dirs.remove_prefix(std::min(end + 1, dirs.size()));
+  }
+  return false;
+}
+
+// The reading library refuses many portable files, those of the current
+// PSPP among them; PSPP's system files it reads, so PSPP's own conversion
+// is the way round.
+std::string PortableFileHint(const std::string& input) {
+  std::string hint =
+      "; this reader does not take every portable file (those the current PSPP writes, for "
+      "one): ";
+  if (!OnPath("pspp-convert")) {
+    return hint + "save the data as an SPSS .sav file (with PSPP: pspp-convert FILE.por "
+                  "FILE.sav) and import that";
+  }
+  std::string sav = input;
+  const std::size_t dot = sav.rfind('.');
+  if (dot != std::string::npos && sav.find('/', dot) == std::string::npos) sav.erase(dot);
+  sav += ".sav";
+  return hint + "convert it with pspp-convert " + input + " " + sav + " and import the .sav file";
+}
+
 Dataset Collect(ReadContext& context, readstat_error_t error) {
   const InputFormat format = context.format;
   const ImportOptions& options = *context.options;
@@ -352,6 +383,7 @@ Dataset Collect(ReadContext& context, readstat_error_t error) {
     if (!context.errorText.empty() && format != InputFormat::kPor) {
       reason += " (" + context.errorText + ")";
     }
+    if (format == InputFormat::kPor) reason += PortableFileHint(options.input);
     throw ImportError(reason);
   }
   if (context.columns.empty()) {

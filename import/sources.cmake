@@ -6,6 +6,7 @@ set(IMPORT_SOURCES
     dataset.cc
     importer.cc
     input_format.cc
+    option_checks.cc
     options.cc
     output_files.cc
     readstat_io.cc

@@ -117,6 +117,14 @@ CodeStatus StatusOf(const std::string& word) {
   return CodeStatus::kCode;
 }
 
+// An imported variable's status may carry a note for the reader after a
+// comma ("imported, fewer than three categories"); what counts here is that
+// it was imported.
+std::string WithoutNote(const std::string& status) {
+  const std::string imported = "imported, ";
+  return status.compare(0, imported.size(), imported) == 0 ? "imported" : status;
+}
+
 }  // namespace
 
 Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
@@ -166,7 +174,8 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
     };
     const std::string name = field(nameAt);
     const std::string kind = kindAt >= 0 ? field(kindAt) : field(statusAt);
-    const std::string status = kindAt >= 0 && kind != "variable" ? kind : field(statusAt);
+    const std::string status =
+        WithoutNote(kindAt >= 0 && kind != "variable" ? kind : field(statusAt));
     const std::string codeText = field(codeAt);
     // A value label that no case holds names no code.
     if (kind == "unused label") continue;

@@ -71,6 +71,18 @@ TEST(Codebook, ReadsTheKindColumn) {
   EXPECT_EQ(a->codes.back().status, CodeStatus::kMissing);
 }
 
+TEST(Codebook, AnImportedStatusWithANoteIsImported) {
+  const char* noted =
+      "name,original_name,label,status,reason,kind,code,value,value_label,cases\r\n"
+      "A,q1,ja/nein,\"imported, fewer than three categories\",codes kept,variable,,,,2\r\n"
+      "A,q1,,,,code,1,1,ja,1\r\n"
+      "A,q1,,,,code,2,2,nein,1\r\n";
+  Codebook codebook = ParseCodebook(noted, "CODEBOOK.csv");
+  ASSERT_NE(codebook.Find("A"), nullptr);
+  EXPECT_EQ(codebook.Find("A")->status, "imported");
+  EXPECT_EQ(codebook.Find("A")->codes.size(), 2u);
+}
+
 TEST(Codebook, TheSpreadsheetFlavourAndOtherColumnOrdersReadTheSame) {
   std::string spreadsheet = "\xEF\xBB\xBF";
   for (char c : std::string(kCodebook)) spreadsheet += c == ',' ? ';' : c;

@@ -293,9 +293,11 @@ void WriteFindings(const ReportModel& model, const std::vector<const PairRecord*
   if (dropped > 0) {
     markup->Element("h3", retained.empty() ? "Why no pair was retained"
                                            : "Why the other " + PairsText(dropped) + " ended");
+    markup->Open("div", {{"class", "figures"}});
     WriteAccountTable(account, markup);
-    if (retained.empty()) WriteAdvice(account, markup);
     WriteFunnel(results, retained_count, markup);
+    markup->Close();
+    if (retained.empty()) WriteAdvice(account, markup);
   }
   markup->Close();
 }

@@ -32,6 +32,8 @@ table.retained-pairs td,table.variables td{overflow-wrap:anywhere}
 table.retained-pairs td.num,table.variables td.num{overflow-wrap:normal;white-space:nowrap}
 .run-name{color:#555;font-size:.85em;margin-left:.4em;white-space:nowrap}
 .table-wrap{overflow-x:auto;max-width:100%}
+/* Tables written without a wrapper scroll by themselves. */
+table.stability{display:block;overflow-x:auto;max-width:100%}
 th button{font:inherit;font-weight:600;color:inherit;background:none;border:0;padding:0;
  cursor:pointer;text-align:inherit;text-decoration:underline dotted}
 input.filter{font:inherit;margin:.4em 0 0;padding:.15em .4em;width:18em;max-width:100%}
@@ -72,7 +74,8 @@ section.pair{border-top:1px solid #ccc;margin-top:1.5em}
    only when scrolled to. */
 section.pair,#variables{content-visibility:auto;contain-intrinsic-size:auto 1600px}
 .figures{display:flex;flex-wrap:wrap;gap:1em 2em;align-items:flex-start}
-figure{margin:.4em 0;max-width:100%;overflow-x:auto}
+.figures>.table-wrap{min-width:0}
+figure{margin:.4em 0;max-width:100%;overflow-x:auto;width:min-content}
 figcaption{font-size:.9em;color:#444;max-width:40em}
 .full-labels{font-size:.9em;margin:.3em 0}
 .full-labels dt{font-weight:600}
@@ -95,9 +98,14 @@ ul.advice li{margin:.3em 0}
  th button{text-decoration:none;cursor:auto}
  h2,h3,h4,caption,figcaption{break-after:avoid}
  section.pair{break-before:page}
+ /* The heading of the sections opens the page of the first one. */
+ #pairs>h2{break-before:page}
+ #pairs>section.pair:first-of-type{break-before:avoid}
+ figure{width:auto}
  section.pair,#variables{content-visibility:visible}
  figure,pre,svg,.map-block,tr{break-inside:avoid}
  figure,.table-wrap,.pair-map{overflow:visible}
+ table.stability{display:table}
  /* Paper does not scroll: tables fit the page, breaking long words. */
  table{width:100%}
  td{overflow-wrap:anywhere}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "report/html_check.h"
 #include "report/html_report_parts.h"
@@ -157,6 +158,30 @@ TEST(HtmlReportTest, HostileNamesLabelsAndSyntaxStayText) {
                       "VALUE LABELS x 1 '</pre><script>evil()</script>' \"><img src=x "
                       "onerror=alert(1)>."));
   EXPECT_NE(page.find("2 = &lt;i&gt;stimme &amp; zu&lt;/i&gt;"), std::string::npos);
+}
+
+TEST(HtmlReportTest, ThePageIsNamedAfterTheSurvey) {
+  struct Case {
+    const char* data_file;
+    const char* data_dir;
+    std::optional<std::string> list;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"/data/wave 3/survey.sav", "import", "d:VARS.TXT", "survey.sav"},
+      {"C:\\daten\\beps.dta", "import", "d:VARS.TXT", "beps.dta"},
+      {"", "surveys/beps/", "d:VARS.TXT", "beps (VARS.TXT)"},
+      {"", ".", "d:LISTE.TXT", "LISTE.TXT"},
+      {"", "data", std::nullopt, "data"},
+      {"", "", std::nullopt, "run.jsonl"},
+  };
+  for (const Case& c : cases) {
+    ReportModel model = FourVariableRun();
+    model.results.run.dataDir = c.data_dir;
+    model.results.run.variableListPath = c.list;
+    std::string page = HtmlReport(model, {}, c.data_file);
+    EXPECT_NE(page.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos) << c.title;
+  }
 }
 
 TEST(PairAccountTest, EveryPairCountsOnceByItsReasonAndPass) {

@@ -53,11 +53,11 @@ int CountBin(std::int64_t count, std::int64_t largest, int bins) {
 }
 
 void DrawFunnel(const std::vector<FunnelBar>& bars, Markup* markup) {
-  constexpr int kLabelRoom = 130, kBarRoom = 420, kBarHeight = 22, kGap = 6;
+  constexpr int kLabelRoom = 124, kBarRoom = 200, kBarHeight = 22, kGap = 6;
   std::int64_t widest = 1;
   for (const FunnelBar& bar : bars) widest = std::max(widest, bar.count);
   int height = static_cast<int>(bars.size()) * (kBarHeight + kGap) + kGap;
-  OpenSvg(markup, kLabelRoom + kBarRoom + 80, height, "Funnel: pairs reaching each pass", "funnel");
+  OpenSvg(markup, kLabelRoom + kBarRoom + 56, height, "Funnel: pairs reaching each pass", "funnel");
   int y = kGap;
   for (const FunnelBar& bar : bars) {
     int width = static_cast<int>(bar.count * kBarRoom / widest);

@@ -7,8 +7,8 @@
 # MEROVANT_WERROR=ON in the environment makes every warning an error (CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Say up front what is missing; the tests that need it then fail, never skip.
-bash scripts/deps.sh --check || true
+# Everything the tests use is installed first when something is missing.
+bash scripts/deps.sh tests
 jobs=$(nproc 2>/dev/null || echo 2)
 only=()
 if [ "${1:-}" = "--sanitize" ]; then

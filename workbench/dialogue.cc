@@ -42,9 +42,15 @@ void WarnUnusableSampleSize(RunState& run) {
 
 void Dialogue::AskQuestions() {
   CheckGivenList();
+  // A count given as a number is known before any question.
+  if (const auto& count = Given(given_, QuestionId::kCount);
+      count && !IsWord(QuestionFor(QuestionId::kCount), *count)) {
+    CheckGivenFirst(RoundToInt(ValueOf(*count, text::ItemKind::kReal).real));
+  }
   run_.variableListPath = TextAnswer(QuestionId::kList);
   run_.variableCount = NumberAnswer(QuestionId::kCount, [this] { return CountOfAllRecords(); });
   run_.variableCountM = RoundToInt(run_.variableCount);
+  CheckGivenFirst(run_.variableCountM);
   if (!listLoaded_) SizeVariableList();
   run_.sampleSize = NumberAnswer(QuestionId::kSample, [this] { return CaseLineCount(); });
   WarnUnusableSampleSize(run_);
@@ -73,6 +79,18 @@ void Dialogue::CheckGivenList() {
   run_.variableCountM = RoundToInt(ValueOf(line, text::ItemKind::kReal).real);
   SizeVariableList();
   LoadList();
+  CheckGivenFirst(run_.variableCountM);
+}
+
+// A first variable given as an option that leaves no pair would only end
+// the run with nothing examined (in a new output directory, with the
+// collation's error 53): refused as soon as M is known.
+void Dialogue::CheckGivenFirst(int m) {
+  const auto& first = Given(given_, QuestionId::kFirst);
+  if (!first) return;
+  const int k = RoundToInt(ValueOf(*first, text::ItemKind::kReal).real);
+  if (k < m) return;
+  GivenAnswerDoesNotFit("--first " + std::to_string(k) + ": " + NoPairText(k, m));
 }
 
 std::string Dialogue::TextAnswer(QuestionId id) {
@@ -133,6 +151,18 @@ std::string Dialogue::CaseLineCount() {
         " with " + std::to_string(shortest) + " lines\n");
   }
   return std::to_string(longest);
+}
+
+std::string NoPairText(int first, int m) {
+  if (m <= 1) {
+    return "the answers leave no pair: " + std::to_string(m) +
+           (m == 1 ? " variable forms none" : " variables form none");
+  }
+  const std::string pairs =
+      m == 2 ? "the one pair" : "all " + std::to_string(m * (m - 1) / 2) + " pairs";
+  const std::string firsts = m == 2 ? "can only be 1" : "can be 1 to " + std::to_string(m - 1);
+  return "the answers leave no pair of the " + std::to_string(m) + " variables from variable " +
+         std::to_string(first) + " on; the first variable " + firsts + " (1 examines " + pairs + ")";
 }
 
 void Dialogue::SizeVariableList() {

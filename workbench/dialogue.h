@@ -28,6 +28,7 @@ class Dialogue {
 
  private:
   void CheckGivenList();
+  void CheckGivenFirst(int m);
   std::string TextAnswer(QuestionId id);
   float NumberAnswer(QuestionId id, const std::function<std::string()>& word);
   std::string CountOfAllRecords();
@@ -40,6 +41,9 @@ class Dialogue {
   bool listLoaded_ = false;  // the list was read before its turn
   std::string allRecords_;   // the count that "--variables all" stands for
 };
+
+// Why a first variable leaves no pair of M variables, for messages.
+std::string NoPairText(int first, int m);
 
 }  // namespace workbench
 

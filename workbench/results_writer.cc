@@ -246,19 +246,6 @@ const char* EndWord(RunEnd ended) {
   return "unknown";
 }
 
-const char* SignalName(int sig) {
-  switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGPIPE: return "SIGPIPE";
-    case SIGXCPU: return "SIGXCPU";
-    case SIGXFSZ: return "SIGXFSZ";
-    default: return "";
-  }
-}
-
 // "signal":2,"signal_name":"SIGINT" as the end record holds them.
 std::string SignalFields(int sig) {
   std::string fields = ResultsJson{{"signal", sig}, {"signal_name", SignalName(sig)}}.dump();

@@ -1,6 +1,7 @@
 #include "workbench/run_driver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -18,13 +19,16 @@
 #include "workbench/dialogue.h"
 #include "workbench/draws.h"
 #include "workbench/file_numbers.h"
+#include "workbench/list_mix.h"
 #include "workbench/pair_jobs.h"
 #include "workbench/pair_progress.h"
 #include "workbench/results_writer.h"
+#include "workbench/run_account.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
 #include "workbench/run_guards.h"
 #include "workbench/stages.h"
+#include "workbench/variable_list.h"
 
 namespace workbench {
 
@@ -69,6 +73,8 @@ void ReportKeyEnd(RunState& run, int i, int j) {
                           : "; pairs " + PairText(i, i + 1) + " to " + PairText(i, j - 1) + " are";
     message += " then examined again and added to the summary again";
   }
+  // After every console byte, so that on a terminal it is the last line.
+  run.console->Flush();
   run.console->platform().ErrorWrite(message + "\n");
 }
 
@@ -114,9 +120,18 @@ std::vector<PairRef> PairsInOrder(int first, int last, const std::optional<std::
   return pairs;
 }
 
-void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, int jobs) {
+void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, RunAccount& account,
+              int jobs) {
   const std::vector<PairRef> pairs =
       PairsInOrder(RoundToInt(run.firstVariable), run.variableCountM, options.permuteOrderSeed);
+  if (pairs.empty()) {
+    // Typed at the question the answer stands; say why nothing follows.
+    const int first = RoundToInt(run.firstVariable);
+    run.console->Flush();
+    run.console->platform().ErrorWrite("merovant: first variable " + std::to_string(first) + ": " +
+                                       NoPairText(first, run.variableCountM) +
+                                       "; nothing is examined\n");
+  }
   const bool report = options.jobsReport;
   text::Platform& platform = run.console->platform();
   PairProgress progress(&platform, ProgressModeFor(platform, options),
@@ -137,7 +152,9 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     run.referenceVar = i;
     run.scaledVar = j;
     if (results != nullptr) results->BeginPair(i, j);
+    NoteSignalPair(i, j);
     if (!run.console->platform().PollKey().empty()) {
+      NoteSignalPair(0, 0);  // the key's own note says where the run ended
       run.summaryLine.Close(*run.files);
       ReportKeyEnd(run, i, j);
       throw text::ProgramEnd{0};
@@ -150,7 +167,9 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     if (results != nullptr) results->WritePair(run.pair);
     const PairEnding& ending = run.pair.ending;
     progress.Take(i, j, ending.pass, ending.checked, ending.retained);
+    account.Take(ending);
   }
+  NoteSignalPair(0, 0);
   progress.Finish();
   run.summaryLine.Close(*run.files);
   if (report) ReportJobs(run, ahead ? ahead->counts() : PairJobCounts{0, 0, pairs.size()}, jobs);
@@ -203,6 +222,39 @@ EndFacts AbnormalEnd(const ResultsWriter& results) {
   return end;
 }
 
+// Every record of the run's variable list, not only the M it uses: runs on
+// fewer of a list's variables add to one summary. A list that cannot be read
+// beyond the M (a bad record there) leaves the M.
+VariableList WholeList(RunState& run) {
+  try {
+    const int count = CountVariableRecords(*run.files, run.variableListPath, 32767);
+    VariableList whole(static_cast<std::size_t>(count) + 1);
+    LoadVariableList(*run.files, run.variableListPath, count, &whole);
+    return whole;
+  } catch (const text::RunTimeFailure&) {
+    if (run.files->IsOpen(kVariableListFile)) run.files->CloseFile(kVariableListFile);
+    return run.variables;
+  }
+}
+
+// A summary left by a run on another variable list is accumulated all the
+// same, but the user hears of it before the pairs.
+void WarnOfMixedList(RunState& run) {
+  // Only a regular file is read (a device or a pipe in its place is for the
+  // run's own writes to meet); none yet, or one that cannot be read, is the
+  // run's to report on.
+  const std::string path = run.files->HostPath(kSummaryName);
+  std::string bytes;
+  constexpr std::size_t kWhole = std::size_t{1} << 40;
+  if (!run.console->platform().ReadTail(path, kWhole, &bytes).ok || bytes.empty()) return;
+  text::InputTextFile in(std::move(bytes), kSummaryName, path);
+  std::vector<std::string> lines;
+  while (!in.AtEnd()) lines.push_back(in.ReadLine());
+  for (const std::string& warning : ListMixWarnings(lines, WholeList(run))) {
+    run.console->platform().ErrorWrite("merovant: " + warning + "\n");
+  }
+}
+
 // Two runs appending to one summary file would interleave their lines, and
 // one would delete the listings the other writes: a run holds its output
 // directory for its whole length. A directory that cannot be locked (missing,
@@ -253,6 +305,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   }
   SignalGuard signals(&run.summaryLine, &platform, files.HostPath(kSummaryName), resultsOut);
   std::optional<EndFacts> abnormalEnd;
+  RunAccount account;
   const int exitCode = text::RunProgramBody(
       console, files,
       [&] {
@@ -267,6 +320,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
                 ResampledLines(*options.resampleSeed, RoundToInt(run.sampleSize)));
           }
           if (resultsOut != nullptr) resultsOut->WriteRun();
+          WarnOfMixedList(run);
           {
             KeyModeGuard keys(platform);
             // Keys typed on a terminal before the loop (one Enter too many)
@@ -274,7 +328,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             // keys.
             if (platform.InputIsTerminal()) platform.DiscardTypeAhead();
             console.Flush();
-            PairLoop(run, resultsOut, options, JobsFor(platform, options));
+            PairLoop(run, resultsOut, options, account, JobsFor(platform, options));
           }
           SummaryCollator(run);
           if (resultsOut != nullptr) {
@@ -287,6 +341,10 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
             end.collated = CollatedLines(files);
             resultsOut->WriteEnd(std::move(end));
           }
+          // After the console's last line, so that on a terminal it is read
+          // last.
+          console.Flush();
+          platform.ErrorWrite(account.Text());
         } catch (...) {
           if (resultsOut != nullptr) abnormalEnd = AbnormalEnd(*resultsOut);
           throw;

@@ -36,6 +36,16 @@ struct SurveyRunOf {
 using SurveyRun = SurveyRunOf<testing_support::SmallSurvey>;
 using SixPassRun = SurveyRunOf<testing_support::SixPassSurvey>;
 
+// The head of the account on stderr after a complete run of the small
+// survey, whose one pair fails pass 5.
+const std::string kSmallSurveyAccount =
+    "merovant: 1 pair examined, 0 retained\n"
+    "merovant:   ended in pass 5: 1 (scale rejected 1)\n";
+
+bool StartsWith(const std::string& text, const std::string& head) {
+  return text.compare(0, head.size(), head) == 0;
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -47,7 +57,7 @@ TEST(RunDriverTest, CompleteRunCollates) {
   EXPECT_EQ(run.survey.Out("summe.txt"), kWholeLine);
   EXPECT_EQ(run.survey.Out("velk3.txt"), "");  // no pair got a correlation line
   EXPECT_TRUE(run.survey.HasOut("summsort.lst"));
-  EXPECT_EQ(run.platform.errors, "");
+  EXPECT_TRUE(StartsWith(run.platform.errors, kSmallSurveyAccount)) << run.platform.errors;
 }
 
 // A file that cannot be written ends the run with the report naming it, on
@@ -145,8 +155,8 @@ TEST(RunDriverTest, FailedPairRemovesAnOlderListing) {
   };
   const std::string report =
       "Error 53 occurred while deleting e:2-1.LST (%/2-1.LST): file not found\n";
-  for (const Case& c : {Case{"no older listing", false, 0, 0, ""},
-                        Case{"an older listing", true, 0, 0, ""},
+  for (const Case& c : {Case{"no older listing", false, 0, 0, "account"},
+                        Case{"an older listing", true, 0, 0, "account"},
                         Case{"its removal fails", true, EACCES, 255, "report"}}) {
     SurveyRun run;
     const std::string older = "merovant 01-02-2025 10:00:00\r\nan earlier run\r\n";
@@ -159,7 +169,11 @@ TEST(RunDriverTest, FailedPairRemovesAnOlderListing) {
       errors = report;
       errors.replace(errors.find('%'), 1, run.survey.out);
     }
-    EXPECT_EQ(run.platform.errors, errors) << c.what;
+    if (errors == "account") {
+      EXPECT_TRUE(StartsWith(run.platform.errors, kSmallSurveyAccount)) << c.what << run.platform.errors;
+    } else {
+      EXPECT_EQ(run.platform.errors, errors) << c.what;
+    }
     EXPECT_EQ(run.survey.HasOut("2-1.LST"), c.removalError != 0) << c.what;
     if (c.removalError != 0) {
       EXPECT_EQ(run.survey.Out("2-1.LST"), older) << c.what;
@@ -230,19 +244,23 @@ TEST(RunDriverTest, DeviceInPlaceOfAnInputIsRefused) {
     const char* device;
     const char* first;  // the first-variable answer
     const char* report;
+    const char* before = "";  // what stderr holds before the report
   };
   for (const Case& c :
        {Case{"data/VARS.TXT", "/dev/zero", "1", "opening d:VARS.TXT (%/data/VARS.TXT)"},
         Case{"data/KARTEB", "/dev/zero", "1", "opening d:KARTEB (%/data/KARTEB)"},
         // The last variable first: no pair writes the summary before it is read.
-        Case{"out/summe.txt", "/dev/full", "3", "opening e:\\summe.txt (%/out/summe.txt)"}}) {
+        Case{"out/summe.txt", "/dev/full", "3", "opening e:\\summe.txt (%/out/summe.txt)",
+             "merovant: first variable 3: the answers leave no pair of the 3 variables from "
+             "variable 3 on; the first variable can be 1 to 2 (1 examines all 3 pairs); nothing "
+             "is examined\n"}}) {
     SurveyRun run(3);
     run.platform.answers.back() = c.first;
     const std::string link = run.survey.dir + "/" + c.file;
     std::filesystem::remove(link);
     std::filesystem::create_symlink(c.device, link);
     run.Go();
-    std::string report = std::string("Error 75 occurred while ") + c.report +
+    std::string report = std::string(c.before) + "Error 75 occurred while " + c.report +
                          ": path/file access error (a device, not a file)\n";
     report.replace(report.find('%'), 1, run.survey.dir);
     EXPECT_EQ(run.exitCode, 255) << c.file;

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstddef>
+
 #include "text/file_table.h"
 #include "text/platform.h"
 #include "workbench/results_writer.h"
@@ -22,6 +25,56 @@ struct SignalContext {
 };
 SignalContext* volatile g_context = nullptr;
 
+// The pair in hand (NoteSignalPair).
+volatile std::sig_atomic_t g_pairI = 0;
+volatile std::sig_atomic_t g_pairJ = 0;
+
+// Text built without allocating, for the handler.
+class NoteText {
+ public:
+  NoteText& operator<<(const char* text) {
+    while (*text != '\0' && size_ < sizeof bytes_) bytes_[size_++] = *text++;
+    return *this;
+  }
+  NoteText& operator<<(long n) {
+    char digits[24];
+    std::size_t k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0 && k < sizeof digits);
+    while (k > 0 && size_ < sizeof bytes_) bytes_[size_++] = digits[--k];
+    return *this;
+  }
+  void WriteTo(int fd) const {
+    ssize_t ignored = write(fd, bytes_, size_);
+    (void)ignored;
+  }
+
+ private:
+  char bytes_[512];
+  std::size_t size_ = 0;
+};
+
+// As the note of a key, for the pair the signal came in. Async-signal-safe.
+void WriteSignalNote(int sig) {
+  const long i = g_pairI, j = g_pairJ;
+  if (i <= 0 || j <= i) return;
+  NoteText note;
+  note << "merovant: " << SignalName(sig) << " ended the run during pair (" << i << ", " << j
+       << "); nothing was collated\n"
+       << "merovant: to go on from there, answer " << i
+       << " to the first-variable question (--first " << i << ")";
+  if (j == i + 2) {
+    note << "; pair (" << i << ", " << i + 1 << ") is";
+  } else if (j > i + 2) {
+    note << "; pairs (" << i << ", " << i + 1 << ") to (" << i << ", " << j - 1 << ") are";
+  }
+  if (j > i + 1) note << " then examined again and added to the summary again";
+  note << "\n";
+  note.WriteTo(STDERR_FILENO);
+}
+
 void RunLastWords(int sig) {
   SignalContext* context = g_context;
   if (context != nullptr) {
@@ -37,12 +90,32 @@ void RunLastWords(int sig) {
     }
     if (context->results != nullptr) context->results->WriteSignalEnd(sig);
     if (context->platform != nullptr) context->platform->LeaveKeyMode();
+    // Last, after everything the run still does.
+    WriteSignalNote(sig);
   }
   // A collated file being written is given up; the old one stays.
   text::RemoveUnfinishedReplacements();
 }
 
 }  // namespace
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGPIPE: return "SIGPIPE";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGXFSZ: return "SIGXFSZ";
+    default: return "";
+  }
+}
+
+void NoteSignalPair(int i, int j) {
+  g_pairI = i;
+  g_pairJ = j;
+}
 
 SignalGuard::SignalGuard(const SummaryLine* summary, text::Platform* platform,
                          std::string summaryHostPath, ResultsWriter* results) {

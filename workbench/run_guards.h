@@ -31,6 +31,15 @@ class ResultsWriter;
 inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
                                                            SIGPIPE, SIGXCPU, SIGXFSZ};
 
+// "SIGINT" and the like for the terminating signals, "" for any other.
+const char* SignalName(int sig);
+
+// The pair in hand, for the note a terminating signal leaves on stderr
+// (which pair it ended the run in and the first-variable answer that goes
+// on from there); 0, 0 outside the pair loop, where it leaves none. Called
+// by the pair loop at the start of each pair.
+void NoteSignalPair(int i, int j);
+
 // Holds back the terminating signals for the few statements in which the
 // summary file on disk and its account in SummaryLine change together, so
 // that the handler never sees the one without the other. A signal that

@@ -13,6 +13,7 @@ set(WORKBENCH_SOURCES
     cross_tabulation.cc
     dialogue.cc
     draws.cc
+    list_mix.cc
     pair_analysis.cc
     pair_jobs.cc
     pair_output.cc
@@ -22,6 +23,7 @@ set(WORKBENCH_SOURCES
     questions.cc
     recode_generator.cc
     results_writer.cc
+    run_account.cc
     run_driver.cc
     run_guards.cc
     scale_report.cc

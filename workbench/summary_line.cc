@@ -40,27 +40,60 @@ bool IsShownName(std::string_view text) {
   return text.find(' ', first) == std::string_view::npos;
 }
 
+int FieldValue(std::string_view field) {
+  int value = 0;
+  bool negative = false;
+  for (char c : field) {
+    if (c == '-') negative = true;
+    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string_view ShownNameOf(std::string_view shown) {
+  return shown.size() == 2 && shown[0] == ' ' ? shown.substr(1) : shown;
+}
+
+}  // namespace
+
 // Pass 1's half of a header line: a name, two fields, two blanks, a name,
 // three fields.
-bool IsHeaderHalf(std::string_view line) {
-  if (line.size() < 5 * kField + 2 + 2 * 2) return false;
+std::optional<HeaderHalf> ParseHeaderHalf(std::string_view line) {
+  if (line.size() < 5 * kField + 2 + 2 * 2) return std::nullopt;
   std::size_t end = line.size();
   for (int k = 0; k < 3; ++k, end -= kField) {
-    if (!IsField(line.substr(end - kField, kField))) return false;
+    if (!IsField(line.substr(end - kField, kField))) return std::nullopt;
   }
+  HeaderHalf half;
+  half.reference.startColumn = FieldValue(line.substr(end, kField));
+  half.reference.width = FieldValue(line.substr(end + kField, kField));
   // The second name runs back from the fields to the first blank, which is
   // its own when it has one character.
   std::size_t start = line.find_last_of(' ', end - 1) + 1;
-  if (start >= end) return false;
+  if (start >= end) return std::nullopt;
   if (end - start == 1) --start;
-  if (start < 2 * kField + 2 + 2 || line.substr(start - 2, 2) != "  ") return false;
-  if (!IsShownName(line.substr(start, end - start))) return false;
+  if (start < 2 * kField + 2 + 2 || line.substr(start - 2, 2) != "  ") return std::nullopt;
+  if (!IsShownName(line.substr(start, end - start))) return std::nullopt;
+  half.reference.name = ShownNameOf(line.substr(start, end - start));
   end = start - 2;
   for (int k = 0; k < 2; ++k, end -= kField) {
-    if (!IsField(line.substr(end - kField, kField))) return false;
+    if (!IsField(line.substr(end - kField, kField))) return std::nullopt;
   }
-  return IsShownName(line.substr(0, end));
+  half.scaled.startColumn = FieldValue(line.substr(end, kField));
+  half.scaled.width = FieldValue(line.substr(end + kField, kField));
+  if (!IsShownName(line.substr(0, end))) return std::nullopt;
+  half.scaled.name = ShownNameOf(line.substr(0, end));
+  return half;
 }
+
+std::optional<HeaderHalf> ParseHeaderLine(std::string_view line) {
+  if (line.size() < kField || !IsField(line.substr(line.size() - kField))) return std::nullopt;
+  return ParseHeaderHalf(line.substr(0, line.size() - kField));
+}
+
+namespace {
+
+bool IsHeaderHalf(std::string_view line) { return ParseHeaderHalf(line).has_value(); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #define WORKBENCH_SUMMARY_LINE_H_
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,23 @@ namespace workbench {
 // end or a Ctrl-Z or is empty; a lone LF after a CR; "   -1" and CR LF after a whole
 // pass-1 half line (as a failed pass 2 ends it); else CR LF.
 std::string TornLineEnding(std::string_view tail);
+
+// What a summary header line says of the pair's two variables: their names
+// (without the blank a one-character name is shown with), start columns
+// and widths.
+struct HeaderVariable {
+  std::string name;
+  int startColumn = 0;
+  int width = 0;
+};
+struct HeaderHalf {
+  HeaderVariable scaled;     // j, the first name
+  HeaderVariable reference;  // i
+};
+// Pass 1's half of a header line, or nothing when `line` is no such half.
+std::optional<HeaderHalf> ParseHeaderHalf(std::string_view line);
+// A whole header line: the half and pass 2's field.
+std::optional<HeaderHalf> ParseHeaderLine(std::string_view line);
 
 // "   -1" and CR LF: a failed pass 2's end of a standing half line.
 inline constexpr std::string_view kHalfLineEnd = "   -1\r\n";

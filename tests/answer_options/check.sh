@@ -103,6 +103,32 @@ TABLE
 # --- the list is read before the first question
 banner_size=$(head -n 4 "$work/piped/console" | wc -c)
 banner=$(head -c "$banner_size" "$work/piped/console" | od -An -c)
+
+# --- a --first that leaves no pair: refused as soon as M is known (before
+# the first question when the options give M), exit 2, nothing written
+while IFS='|' read -r name input questions message args; do
+  # shellcheck disable=SC2086
+  run "$name" "$survey" "$input" $args
+  code=$(cat "$work/$name/exit_code")
+  asked=$(grep -o '? ' "$work/$name/console" | wc -l)
+  if [ "$code" != 2 ]; then
+    fail "$name: exit code $code, expected 2"
+  elif [ "$(head -c "$banner_size" "$work/$name/console" | od -An -c)" != "$banner" ] ||
+       [ "$asked" != "$questions" ]; then
+    fail "$name: $asked questions shown before the refusal, expected $questions"
+  elif [ -n "$(ls -A "$work/$name/out")" ]; then
+    fail "$name: files written although --first was refused"
+  elif [ "$(cat "$work/$name/stderr")" != "merovant: $message" ]; then
+    fail "$name: stderr $(cat "$work/$name/stderr")"
+  else
+    echo "ok   $name"
+  fi
+done <<'TABLE'
+first_beyond_m||0|--first 10: the answers leave no pair of the 10 variables from variable 10 on; the first variable can be 1 to 9 (1 examines all 45 pairs)|--variables 10 --first 10
+first_beyond_all||0|--first 12: the answers leave no pair of the 10 variables from variable 12 on; the first variable can be 1 to 9 (1 examines all 45 pairs)|--list d:VARS.TXT --variables all --first 12
+first_of_one||0|--first 1: the answers leave no pair: 1 variable forms none|--list d:VARS.TXT --variables 1 --sample-size 600 --first 1
+first_count_typed|d:VARS.TXT\n2\n|2|--first 2: the answers leave no pair of the 2 variables from variable 2 on; the first variable can only be 1 (1 examines the one pair)|--first 2
+TABLE
 while IFS='|' read -r name report args; do
   # shellcheck disable=SC2086
   run "$name" "$survey" 'd:VARS.TXT\n10\n600\n1\n' $args
@@ -135,7 +161,9 @@ printf '1\r\n2\r\n1\r\n2\r\n1\r\n' > "$small/KARTEA"                  # 5 lines
 printf '1\r\n2\r\n1\r\n2\r\n1\r\n2\r\n1' > "$small/KARTEB"            # 7, the last unended
 printf '1\n2\r1\r\n2\n1\r\n2\r\n\x1a3\r\n' > "$small/KARTEC"          # 6 before the Ctrl-Z
 while IFS='|' read -r name count m n note; do
-  run "auto_$name" "$small" '' --list d:VARS.TXT --variables "$count" --sample-size auto --first 1
+  # The first variable typed: one variable leaves no pair, which --first
+  # would refuse.
+  run "auto_$name" "$small" '1\n' --list d:VARS.TXT --variables "$count" --sample-size auto
   run "typed_$name" "$small" "d:VARS.TXT\n$m\n$n\n1\n"
   if ! grep -q "^Stichprobengröße N? $n"$'\r'"\$" "$work/auto_$name/console"; then
     fail "auto_$name: N is not shown as $n"

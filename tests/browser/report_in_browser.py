@@ -179,6 +179,39 @@ def retained_rows(run, pairs, end, names):
     return rows
 
 
+# Types into the filter box over the variables table and counts the rows
+# left in view; null when the table has no box (a short table).
+FILTER = r"""
+(function(words){
+  var table = document.querySelector("table.variables");
+  var box = table.parentNode.previousElementSibling;
+  if (!box || box.tagName !== "INPUT") return null;
+  box.value = words;
+  box.dispatchEvent(new Event("input"));
+  var shown = Array.prototype.filter.call(table.tBodies[0].rows, function(row){
+    return row.getClientRects().length > 0; }).map(function(row){ return row.cells[0].textContent; });
+  box.value = "";
+  box.dispatchEvent(new Event("input"));
+  return shown;
+})(%s)
+"""
+
+
+def check_filter(browser, run, failures):
+    """On a long variables table the filter box keeps exactly the rows that
+    hold the words typed."""
+    variable = run["variables"][len(run["variables"]) // 2]
+    shown = browser.evaluate(FILTER % json.dumps(variable["name"].lower()))
+    if len(run["variables"]) <= 10:
+        if shown is not None:
+            failures.append("a filter box over a table of %d rows" % len(run["variables"]))
+        return
+    if shown is None or str(variable["index"]) not in shown or \
+            len(shown) >= len(run["variables"]):
+        failures.append("filtering the variables by %r kept rows %s"
+                        % (variable["name"], shown))
+
+
 def check_sorting(browser, pairs, end, failures):
     """r34 sorts by size, largest first, as the sorted result ranks the
     pairs (equal sizes keep its order); number columns sort as numbers."""
@@ -339,6 +372,7 @@ def main():
                         failures.append("hover over pair %d, %d does not name pass %d: %r" %
                                         (pair["i"], pair["j"], pair["deepest_pass"], text))
             check_sorting(browser, pairs, end, failures)
+            check_filter(browser, run, failures)
             browser.evaluate(page_checks.LAY_OUT_ALL)
             page_checks.check_text_boxes(browser.evaluate(page_checks.TEXT_BOXES), failures)
             colour_pairs = page_checks.check_contrast(browser.evaluate(page_checks.COLOURS),

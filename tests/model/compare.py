@@ -22,6 +22,7 @@ list shows the banner and the report without the questions.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -169,6 +170,34 @@ def list_failed_early(console, given):
     return console[:banner_end] + report
 
 
+COLLATED = ('summzeil.lst', 'summsort.lst', 'velk3.txt')
+ACCOUNT_LINE = re.compile(rb'merovant: (\d+ pairs? examined|  |no pair retained|first variable \d+:|'
+                          rb'summe\.txt of the output directory)')
+
+
+def first_refused(rc, con, err, files, piped):
+    """None unless the piped run examined no pair because of its first
+    variable; then the differences of the option run from a refusal of
+    --first before the first question (exit 2, the banner, the piped run's
+    note as the reason, nothing written)."""
+    rc1, con1, err1, f1 = piped
+    note = re.search(rb'^merovant: first variable (\d+): (.*); nothing is examined\n', err1, re.M)
+    if note is None:
+        return None
+    diffs = []
+    want = b'merovant: --first ' + note.group(1) + b': ' + note.group(2) + b'\n'
+    if rc != 2 or not err.endswith(want):
+        diffs.append('option run: --first not refused as the piped run\'s note says: exit %d, %r'
+                     % (rc, err[-300:]))
+    banner = b''.join(con1.split(b'\r\n')[k] + b'\r\n' for k in range(4))
+    if con != banner:
+        diffs.append('option run: refused --first after more than the banner: %r' % con[:300])
+    for name in sorted(set(files) | set(f1)):
+        if files.get(name) != f1.get(name) and not (name in COLLATED and name not in files):
+            diffs.append('option run: refused --first, yet %s differs' % name)
+    return diffs
+
+
 def compare_option_run(survey, binpath, locale, piped):
     """Differences between the run with options and the piped run."""
     with open(os.path.join(survey, 'answers.txt'), 'rb') as fin:
@@ -178,6 +207,9 @@ def compare_option_run(survey, binpath, locale, piped):
     with tempfile.TemporaryDirectory() as t:
         rc, con, err, files = run_one([binpath], survey, t, locale, options=True)
     rc1, con1, err1, f1 = piped
+    refused = first_refused(rc, con, err, files, piped) if '--first' in given else None
+    if refused is not None:
+        return refused
     diffs = []
     if rc != rc1:
         diffs.append('option run (%s): exit code %d, piped %d' % (' '.join(given), rc, rc1))
@@ -230,6 +262,15 @@ def compare(survey, binpath, locale='C', quiet=False, options=False):
     if len(e1) - len(x1) != len(e2) - len(x2):
         diffs.append('stderr: real %d other lines, model %d:\n  real : %r\n  model: %r' % (
             len(e1) - len(x1), len(e2) - len(x2), err1[:300], err2[:300]))
+    # The account of the pairs, the note of a run without pairs and the
+    # warnings of a summary from another list: word for word.
+    a1 = [l for l in e1 if ACCOUNT_LINE.match(l)]
+    a2 = [l for l in e2 if ACCOUNT_LINE.match(l)]
+    if a1 != a2:
+        d = next(k for k in range(max(len(a1), len(a2)))
+                 if k >= len(a1) or k >= len(a2) or a1[k] != a2[k])
+        diffs.append('stderr account line %d:\n  real : %r\n  model: %r' % (
+            d + 1, a1[d] if d < len(a1) else None, a2[d] if d < len(a2) else None))
     if rc2 == 2 or (b'Traceback' in err2):
         diffs.append('model failed:\n' + err2.decode('latin-1')[-2000:])
     if not quiet:

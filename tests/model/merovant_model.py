@@ -450,6 +450,7 @@ class Model:
         self.stdin = stdin_bytes
         self.stdin_pos = 0
         self.stderr = bytearray()
+        self.account = []  # (pass, why) of every finished pair, in pair order
         # shared static tables, zero at program start, never cleared
         self.RecodeMap = [[0.0] * 1000 for _ in range(7)]
         self.PresentCode = [[0.0] * 1001 for _ in range(7)]
@@ -636,7 +637,11 @@ class Model:
         self.vars = [Variable() for _ in range(M + 1)]
         self.firstVariable = self.ask('ANFANG DER SKALIERUNG MIT WIEVIELTER VARIABLE \u00dcBER', 'num', 1, 32767)
         self.load_variable_list()
+        self.stderr += self.mixed_list_warnings()
         first = rint(self.firstVariable)
+        if first >= M:
+            self.stderr += b'merovant: first variable %d: %s; nothing is examined\n' % (
+                first, self.no_pair_text(first, M))
         for i in range(first, M + 1):
             for j in range(i + 1, M + 1):
                 self.pairListingName = str(j).encode() + b'-' + str(i).encode() + b'.LST'
@@ -654,12 +659,133 @@ class Model:
                     self.pair_analysis()
                     if self.passResult < self.passThreshold:
                         passed_all = False
+                        self.account.append((p, self.pass_end_reason()))
                         break
                     self.referenceVar, self.scaledVar = self.scaledVar, self.referenceVar
                 if passed_all:
-                    self.correlation_check()
+                    retained = self.correlation_check()
+                    self.account.append((6, 'retained' if retained else 'dropped'))
         self.collate()
+        self.stderr += self.account_text()
         raise ProgramEnd(0)
+
+    # ----- the account of the pairs on stderr
+    REASONS = ['no structure', 'a dichotomy', 'a constant category',
+               'chi-square sum below the threshold', 'scale rejected']
+    ADVICE = {
+        'no structure':
+            'fewer than three categories were left: a variable with two categories (yes/no) can never form a three-step scale, so leave such variables out; with sparse categories, more cases or fewer categories help (merovant-import --max-categories, --bands K for numeric variables)',
+        'a dichotomy':
+            'the scale had no middle step, the categories fell into two groups: variables with more, better filled categories are needed',
+        'a constant category':
+            "a category's answers fall alike over the other variable's categories, mostly a category of very few cases: too few cases for the number of categories; fewer categories (merovant-import --bands K for numeric variables) or more cases help",
+        'chi-square sum below the threshold':
+            'the two variables are not related strongly enough for the chi-square test at this number of cases: more cases, or variables that belong together',
+        'scale rejected':
+            "the categories' profile correlations gave no usable three-step order",
+        'dropped by the correlation check':
+            "the pair's three scale correlations did not agree, or could not be computed",
+    }
+
+    def pass_end_reason(self):
+        entry = self.last_entry
+        if entry == 'abort':
+            return 'a constant category'
+        if entry == 'few':
+            return 'no structure'
+        if entry == 'dichotomy':
+            return 'a dichotomy'
+        if entry == 'rejected' or self.P.scaleRejected:
+            return 'scale rejected'
+        return 'chi-square sum below the threshold'
+
+    def account_text(self):
+        n = len(self.account)
+        if not n:
+            return b''
+        retained = sum(1 for _, r in self.account if r == 'retained')
+        out = 'merovant: %d %s examined, %d retained\n' % (n, 'pair' if n == 1 else 'pairs', retained)
+        for p in range(1, 7):
+            parts = []
+            for reason in self.REASONS:
+                k = sum(1 for q, r in self.account if q == p and r == reason)
+                if k:
+                    parts.append('%s %d' % (reason, k))
+            if parts:
+                total = sum(1 for q, r in self.account if q == p and r in self.REASONS)
+                out += 'merovant:   ended in pass %d: %d (%s)\n' % (p, total, ', '.join(parts))
+        dropped = sum(1 for _, r in self.account if r == 'dropped')
+        if dropped:
+            out += 'merovant:   dropped by the correlation check: %d\n' % dropped
+        if retained or not n:
+            return out.encode()
+        counts = [(reason, sum(1 for _, r in self.account if r == reason))
+                  for reason in self.REASONS]
+        counts.append(('dropped by the correlation check', dropped))
+        common = sorted([c for c in counts if c[1]], key=lambda c: -c[1])[:3]
+        out += 'merovant: no pair retained; the most common reasons:\n'
+        for reason, k in common:
+            out += 'merovant:   %s (%d %s): %s\n' % (reason, k, 'pair' if k == 1 else 'pairs',
+                                                    self.ADVICE[reason])
+        return out.encode()
+
+    WHOLE_LINE = re.compile(rb'( \S|\S{2,})(.{5})(.{5})  ( \S|\S{2,})(.{5})(.{5})(.{5})(.{5})', re.S)
+
+    def mixed_list_warnings(self):
+        """Warnings of a summary file written with another variable list."""
+        try:
+            data = self.open_input(b'e:summe.txt')
+        except RunTimeError:
+            return b''
+        current = {}
+        for v in self.whole_list()[1:]:
+            current.setdefault(v.name, set()).add((rint(v.startColumn), rint(v.width)))
+        unknown, moved, first_move, seen = [], [], None, set()
+        for line in split_lines(data):
+            m = self.WHOLE_LINE.fullmatch(line)
+            if not m or not all(self.FIELD.fullmatch(m.group(k)) for k in (2, 3, 5, 6, 7, 8)):
+                continue
+            for name, start, width in ((m.group(4), m.group(5), m.group(6)),
+                                       (m.group(1), m.group(2), m.group(3))):
+                name = name.strip(b' ')
+                cols = (int(start), int(width))
+                if (name, cols) in seen:
+                    continue
+                seen.add((name, cols))
+                if name not in current:
+                    if name not in unknown:
+                        unknown.append(name)
+                elif cols not in current[name]:
+                    if name not in moved:
+                        moved.append(name)
+                    if first_move is None:
+                        ours = min(current[name])
+                        first_move = b'%s at column %d, width %d there, at column %d, width %d in this run\'s list' % (
+                            name, cols[0], cols[1], ours[0], ours[1])
+
+        def names(ns):
+            text = b', '.join(ns[:5])
+            return text + (b' and %d more' % (len(ns) - 5) if len(ns) > 5 else b'')
+        tail = b"; velk3.txt collates them together with this run's pairs\n"
+        out = b''
+        if unknown:
+            out += (b"merovant: summe.txt of the output directory holds pairs of variables that are "
+                    b"not in this run's variable list: " + names(unknown) + tail)
+        if moved:
+            also = b'; also ' + names(moved[1:]) if len(moved) > 1 else b''
+            out += (b"merovant: summe.txt of the output directory names variables of this run's list "
+                    b'for other columns (' + first_move + also + b')' + tail)
+        return out
+
+    @staticmethod
+    def no_pair_text(first, m):
+        if m <= 1:
+            return b'the answers leave no pair: %d %s' % (
+                m, b'variable forms none' if m == 1 else b'variables form none')
+        pairs = b'the one pair' if m == 2 else b'all %d pairs' % (m * (m - 1) // 2)
+        firsts = b'can only be 1' if m == 2 else b'can be 1 to %d' % (m - 1)
+        return (b'the answers leave no pair of the %d variables from variable %d on; '
+                b'the first variable %s (1 examines %s)') % (m, first, firsts, pairs)
 
     def key_message(self, i, j):
         msg = (b'merovant: input left after the answers ended the run, as a key would, before pair '
@@ -687,17 +813,34 @@ class Model:
     def _load_items(self, data):
         r = ItemReader(data)
         for k in range(1, self.M + 1):
-            v = self.vars[k]
-            v.name = r.text()
-            v.startColumn = float(r.number())
-            v.width = float(r.number())
-            v.specialCode = r.text()
-            v.topCode = float(r.number())
-            v.remark = r.text()
-            if not (1 <= v.startColumn <= 32767):
-                raise RunTimeError(5, ' (record %d, startColumn)' % k)
-            if v.width not in (1.0, 2.0, 3.0):
-                raise RunTimeError(5, ' (record %d, width)' % k)
+            self.vars[k] = self.read_record(r, k)
+
+    @staticmethod
+    def read_record(r, k):
+        v = Variable()
+        v.name = r.text()
+        v.startColumn = float(r.number())
+        v.width = float(r.number())
+        v.specialCode = r.text()
+        v.topCode = float(r.number())
+        v.remark = r.text()
+        if not (1 <= v.startColumn <= 32767):
+            raise RunTimeError(5, ' (record %d, startColumn)' % k)
+        if v.width not in (1.0, 2.0, 3.0):
+            raise RunTimeError(5, ' (record %d, width)' % k)
+        return v
+
+    def whole_list(self):
+        """Every record of the variable list, or the run's M when the list
+        cannot be read beyond them."""
+        try:
+            r = ItemReader(self.open_input(self.variableListPath))
+            records = [Variable()]
+            while len(records) <= 32768 and r.d[r.i:].strip(b' \t\r\n'):
+                records.append(self.read_record(r, len(records)))
+            return records
+        except RunTimeError:
+            return self.vars
 
     # ----- case files
     def case_lines(self, v):
@@ -819,6 +962,7 @@ class Model:
         P.noStructure = False
         P.scaleRejected = False
         entry = self.cycles()
+        self.last_entry = entry
         self.structure_test(entry)
 
     def cycles(self):
@@ -1403,7 +1547,7 @@ class Model:
             cover('pair dropped')
         if r12 is None or r34 is None or r56 is None or not (abs(r56) == abs(r34) and abs(r34) == abs(r12)):
             self.vfs.delete(listing_path)
-            return
+            return False
         L = Channel()
         L.buf = self.vfs.append(listing_path)
         con = self.con
@@ -1420,6 +1564,7 @@ class Model:
                 ch.write(f)
             ch.endline()
         summary.extend((line + ''.join(fields) + '\r\n').encode())
+        return True
 
     # ----- collation
     def collate(self):

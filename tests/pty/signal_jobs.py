@@ -20,6 +20,7 @@ that signal and leave:
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -42,8 +43,10 @@ def run(binpath, survey, out, jobs, stop_at=None, sig=None):
     env = dict(os.environ, LC_ALL='C.UTF-8', SOURCE_DATE_EPOCH=EPOCH)
     summary = os.path.join(out, 'summe.txt')
     with open(os.path.join(survey, 'answers.txt'), 'rb') as fin:
+        err = open(os.path.join(out, '..', os.path.basename(out) + '.stderr'), 'wb')
         p = subprocess.Popen([binpath, '--jobs', str(jobs), '--data-dir', survey, '--out-dir', out],
-                             stdin=fin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+                             stdin=fin, stdout=subprocess.DEVNULL, stderr=err, env=env)
+        err.close()
         if stop_at is not None:
             while p.poll() is None:
                 if os.path.exists(summary) and os.path.getsize(summary) >= stop_at:
@@ -52,6 +55,27 @@ def run(binpath, survey, out, jobs, stop_at=None, sig=None):
                 time.sleep(0.0005)
         code = p.wait(timeout=300)
     return code
+
+
+SIGNAL_NOTE = re.compile(
+    rb'merovant: (SIG[A-Z]+) ended the run during pair \((\d+), (\d+)\); nothing was collated\n'
+    rb'merovant: to go on from there, answer (\d+) to the first-variable question '
+    rb'\(--first (\d+)\)[^\n]*\n$')
+
+
+def check_signal_note(stderr, sig, in_hand, where):
+    """The note a signal in the pair loop leaves last on stderr: the signal,
+    the pair in hand (the one whose listing may stand unfinished) and the
+    first-variable answer of that pair's row."""
+    found = SIGNAL_NOTE.search(stderr)
+    if not found:
+        fail('%s: no note of the signal at the end of stderr: %r' % (where, stderr[-300:]))
+    name, i, j, answer, option = (found.group(k) for k in range(1, 6))
+    if name.decode() != signal.Signals(sig).name or answer != i or option != i:
+        fail('%s: the note does not fit the signal or itself: %r' % (where, found.group(0)))
+    if in_hand and in_hand != ['%s-%s.LST' % (j.decode(), i.decode())]:
+        fail('%s: the note names pair (%s, %s), the listing in hand is %s' % (
+            where, i.decode(), j.decode(), in_hand[0]))
 
 
 def files_of(out):
@@ -115,6 +139,8 @@ def main():
                 in_hand.append(name)
             if in_hand:
                 fail('%s: listings unlike the complete run\'s: %s' % (where, ', '.join(sorted(in_hand))))
+            with open(out + '.stderr', 'rb') as fh:
+                check_signal_note(fh.read(), sig, in_hand, where)
         if stopped_within == 0:
             fail('no signal came before the end of the run')
     print('OK: %d of 5 runs ended by a signal in the pair loop' % stopped_within)

@@ -190,8 +190,13 @@ def run(merovant, survey, ending):
                     with open(summary, "rb") as f:
                         data = f.read()
                     if data and not data.endswith(b"\n"):
-                        standing = data
-                        break
+                        # A read may meet a write still being copied in: take
+                        # the half line only once a second read agrees.
+                        with open(summary, "rb") as f:
+                            again = f.read()
+                        if again == data:
+                            standing = data
+                            break
             if ending == "key":
                 term.type(b"x")
             elif ending == "sigint":

@@ -18,6 +18,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from terminal_restore import ANSWERS_FULL, Terminal, fail, make_survey, wait_exit, wait_for  # noqa: E402
@@ -72,6 +73,15 @@ def key_in_loop():
             fail("key: the message does not agree with itself: %r" % found.group(0))
         if (int(i), int(j)) == (1, 2):
             fail("key: stopped before the very first pair, the key came too early")
+        # The console is written out before the message, which stands on
+        # lines of its own after everything else.
+        time.sleep(0.3)
+        shown = bytes(term.output)
+        last = list(KEY_MESSAGE.finditer(shown))[-1]
+        if shown[last.start() - 1:last.start()] != b"\n":
+            fail("key: the message begins inside a console line: %r" % shown[last.start() - 80:last.end()])
+        if shown[last.end():].strip():
+            fail("key: console output after the message: %r" % shown[last.end():][:200])
         # Going on from the row's first variable examines its earlier pairs again.
         again = found.group(9)
         if int(j) == int(i) + 1:
