@@ -50,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model.results.path = parts[8];
   model.results.run = MakeRun(names, {parts[3], parts[4], parts[5]});
   const report::RunRecord& run = model.results.run;
-  model.results.pairs = {MakePair(run, 1, 2, 7, true), MakePair(run, 1, 3, 4, false),
-                         MakePair(run, 2, 3, 7, false)};
-  model.results.pairs[1].passes.back().reasonText = parts[7];
+  std::vector<report::PairRecord> pairs = {MakePair(run, 1, 2, 7, true),
+                                           MakePair(run, 1, 3, 4, false),
+                                           MakePair(run, 2, 3, 7, false)};
+  pairs[1].passes.back().reasonText = parts[7];
+  model.results.SetPairs(std::move(pairs));
   report::Codebook codebook;
   report::CodebookVariable variable;
   variable.name = names[0];

@@ -77,16 +77,24 @@ Counts ReadBack(const std::string& bytes, bool stata) {
   return counts;
 }
 
-// Row ends as the reader takes them: CR LF, LF, or a CR alone, which the
-// copy keeps as the input has it.
+// Lines as the CSV parser takes them: ended by LF, CR LF or a CR alone,
+// the last one perhaps by the end of the file.
 int CountLines(const std::string& text) {
   int lines = 0;
   for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) {
-      ++lines;
-    }
+    lines += text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'));
   }
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
   return lines;
+}
+
+// Whether every byte of `input` is in `copy`, in order: the copy only adds.
+bool HoldsInOrder(std::string_view copy, std::string_view input) {
+  std::size_t at = 0;
+  for (char c : copy) {
+    if (at < input.size() && c == input[at]) ++at;
+  }
+  return at == input.size();
 }
 
 }  // namespace
@@ -97,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int format = data[0] % 5;
   const char* extension = kExtensions[format];
   const std::string path = ScratchPath(extension);
-  WriteFile(path, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  WriteFile(path, input);
   report::MemoryStage stage;
   bool written = false;
   try {
@@ -115,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
     case 4:
       Check(name == (format == 3 ? "scaled.csv" : "scaled.tsv"));
-      // A header and twelve cases; a quoted field may hold line ends.
+      // A header and twelve cases; a quoted field may hold line ends. The
+      // input's bytes are all there, the new fields added between them.
       Check(CountLines(bytes) >= 13);
+      Check(HoldsInOrder(bytes, input));
       break;
     default: {
       const bool stata = format == 1;

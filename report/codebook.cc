@@ -10,6 +10,8 @@
 
 #include "report/input_file.h"
 #include "report/report_error.h"
+#include "report/results_reader.h"
+#include "text/utf8.h"
 
 namespace report {
 
@@ -134,6 +136,9 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
   if (csv.rows.empty()) throw ReportError(path, 0, "is empty, not a codebook");
 
   const Row& header = csv.rows[0];
+  for (const std::string& name : header) {
+    if (!text::IsUtf8(name)) throw ReportError(path, 1, "not a merovant-import codebook: its header is not UTF-8 text");
+  }
   auto column = [&](std::initializer_list<const char*> names, bool required) -> std::ptrdiff_t {
     for (const char* name : names) {
       auto it = std::find(header.begin(), header.end(), name);
@@ -168,6 +173,14 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path) {
       throw ReportError(path, line, "has " + std::to_string(row.size()) +
                                         " fields, the header has " +
                                         std::to_string(header.size()));
+    }
+    // Its texts reach tables and syntax files that are UTF-8 throughout.
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (!text::IsUtf8(row[k])) {
+        throw ReportError(path, line, "its \"" + header[k] +
+                                          "\" is not UTF-8 text (merovant-import writes UTF-8:"
+                                          " was the codebook saved in another encoding?)");
+      }
     }
     auto field = [&](std::ptrdiff_t at) {
       return at < 0 ? std::string() : row[static_cast<std::size_t>(at)];
@@ -233,7 +246,7 @@ Codebook ReadCodebook(const std::string& path, text::Platform& platform) {
   return ParseCodebook(ReadInputFile(path, platform), path);
 }
 
-void CheckCodebookFits(const Codebook& codebook, const Results& results) {
+void CheckCodebookFitsRun(const Codebook& codebook, const Results& results) {
   for (const VariableRecord& variable : results.run.variables) {
     const CodebookVariable* entry = codebook.Find(variable.name);
     if (entry == nullptr) {
@@ -247,24 +260,35 @@ void CheckCodebookFits(const Codebook& codebook, const Results& results) {
                             entry->status + ", not imported");
     }
   }
+}
+
+void CheckCodebookFitsPair(const Codebook& codebook, const Results& results,
+                           const PairRecord& pair) {
   // Codes of the passes that count the variables' own codes must be codes
   // of the codebook, or the syntax would miss them.
-  for (const PairRecord& pair : results.pairs) {
-    for (const PassRecord& pass : pair.passes) {
-      if (pass.codesAreScaleValues) continue;
-      const VariableRecord* scaled = results.run.Variable(pass.scaled);
-      const CodebookVariable* entry = codebook.Find(scaled->name);
-      for (int code : pass.codesBefore) {
-        if (entry->FindCode(code) == nullptr) {
-          throw ReportError(codebook.path, 0,
-                            "does not fit " + results.path + ": variable " + scaled->name +
-                                " has no code " + std::to_string(code) + ", which pass " +
-                                std::to_string(pass.pass) + " of pair " + pair.nameI + ", " +
-                                pair.nameJ + " met");
-        }
+  for (const PassRecord& pass : pair.passes) {
+    if (pass.codesAreScaleValues) continue;
+    const VariableRecord* scaled = results.run.Variable(pass.scaled);
+    const CodebookVariable* entry = codebook.Find(scaled->name);
+    for (int code : pass.codesBefore) {
+      if (entry->FindCode(code) == nullptr) {
+        throw ReportError(codebook.path, 0,
+                          "does not fit " + results.path + ": variable " + scaled->name +
+                              " has no code " + std::to_string(code) + ", which pass " +
+                              std::to_string(pass.pass) + " of pair " + pair.nameI + ", " +
+                              pair.nameJ + " met");
       }
     }
   }
+}
+
+ResultsHandlers CodebookChecks(const Codebook& codebook) {
+  ResultsHandlers handlers;
+  handlers.run = [&codebook](const Results& results) { CheckCodebookFitsRun(codebook, results); };
+  handlers.pair = [&codebook](const Results& results, const PairRecord& pair) {
+    CheckCodebookFitsPair(codebook, results, pair);
+  };
+  return handlers;
 }
 
 LabelTexts ParseLabelTexts(std::string_view bytes, const std::string& path) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "report/results_model.h"
+#include "report/results_reader.h"
 #include "text/platform.h"
 
 namespace report {
@@ -19,8 +20,13 @@ Codebook ParseCodebook(std::string_view bytes, const std::string& path);
 Codebook ReadCodebook(const std::string& path, text::Platform& platform = text::RealPlatform());
 
 // Throws ReportError unless every variable of the run is an imported
-// variable of `codebook` whose codes cover those the run's passes met.
-void CheckCodebookFits(const Codebook& codebook, const Results& results);
+// variable of `codebook` (after the run record) whose codes cover those the
+// run's passes met (each pair as it is read).
+void CheckCodebookFitsRun(const Codebook& codebook, const Results& results);
+void CheckCodebookFitsPair(const Codebook& codebook, const Results& results,
+                           const PairRecord& pair);
+// Both, as handlers of the results reader; `codebook` must outlive them.
+ResultsHandlers CodebookChecks(const Codebook& codebook);
 
 // A quillon label text: one "V <name> <label>" per line (from the first
 // capital V). Throws ReportError naming the file and line.

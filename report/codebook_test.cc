@@ -116,6 +116,10 @@ TEST(Codebook, RefusesWhatIsNotACodebook) {
       {header + "A,q1,,code,,1,1,,1\r\n", "CODEBOOK.csv:2: a code of A before its variable row"},
       {header + "A,q1,,imported,,,,,1\r\nA,q1,,code,,1,1\r\n", "CODEBOOK.csv:3: has 7 fields"},
       {header + "A,q1,\"open,imported,,,,,1\r\n", "CODEBOOK.csv:2: not a readable CSV file"},
+      // Saved as Latin-1: such bytes would reach pairs.csv and the page.
+      {header + "A,q1,Vertrauen,imported,,,,,1\r\nA,q1,,code,,1,1,gro\xDF" ",1\r\n",
+       "CODEBOOK.csv:3: its \"value_label\" is not UTF-8 text"},
+      {"name,original_name,l\xE4" "bel,status,code,value\r\n", "CODEBOOK.csv:1: not a merovant-import codebook: its header is not UTF-8"},
   };
   for (const Bad& bad : cases) {
     try {
@@ -127,14 +131,19 @@ TEST(Codebook, RefusesWhatIsNotACodebook) {
   }
 }
 
+// The run's variables and the codes of every pair, retained or not, as the
+// results are read.
+void CheckCodebookFits(const Codebook& codebook) {
+  ReadResults(testing::TestData("two_pairs.jsonl"), nullptr, CodebookChecks(codebook));
+}
+
 TEST(Codebook, MustFitTheRun) {
-  Results results = ReadResults(testing::TestData("two_pairs.jsonl"), nullptr);
-  EXPECT_NO_THROW(CheckCodebookFits(ParseCodebook(kCodebook, "CODEBOOK.csv"), results));
+  EXPECT_NO_THROW(CheckCodebookFits(ParseCodebook(kCodebook, "CODEBOOK.csv")));
   std::string other = kCodebook;
   other.replace(other.find("\r\nC,q3"), 6, "\r\nX,q3");
   for (std::size_t at; (at = other.find("\r\nC,q3")) != std::string::npos;) other.replace(at, 6, "\r\nX,q3");
   try {
-    CheckCodebookFits(ParseCodebook(other, "CODEBOOK.csv"), results);
+    CheckCodebookFits(ParseCodebook(other, "CODEBOOK.csv"));
     FAIL();
   } catch (const ReportError& error) {
     EXPECT_NE(std::string(error.what()).find("CODEBOOK.csv: does not fit"), std::string::npos);
@@ -143,7 +152,7 @@ TEST(Codebook, MustFitTheRun) {
   std::string fewer = kCodebook;
   fewer.erase(fewer.find("C,q3,,code,,3,3,,3\r\n"), 20);
   try {
-    CheckCodebookFits(ParseCodebook(fewer, "CODEBOOK.csv"), results);
+    CheckCodebookFits(ParseCodebook(fewer, "CODEBOOK.csv"));
     FAIL();
   } catch (const ReportError& error) {
     EXPECT_NE(std::string(error.what()).find("C has no code 3"), std::string::npos) << error.what();

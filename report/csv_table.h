@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -23,6 +24,8 @@ class CsvTable {
   std::string Decimal(std::string_view number) const;
 
   const std::string& text() const { return text_; }
+  // The rows so far, taken out, for a table written as it grows.
+  std::string Take() { return std::exchange(text_, std::string()); }
 
  private:
   bool spreadsheet_;

@@ -181,11 +181,11 @@ void WriteFunnel(const Results& results, std::int64_t retained, Markup* markup) 
   std::vector<FunnelBar> bars;
   for (int pass = 1; pass <= 6; ++pass) {
     std::int64_t count = 0;
-    for (const PairRecord& pair : results.pairs) count += pair.deepestPass >= pass ? 1 : 0;
+    for (const PairOutcome& pair : results.outcomes) count += pair.deepestPass >= pass ? 1 : 0;
     bars.push_back({"pass " + IntText(pass), count});
   }
   std::int64_t checked = 0;
-  for (const PairRecord& pair : results.pairs) checked += pair.check ? 1 : 0;
+  for (const PairOutcome& pair : results.outcomes) checked += pair.checked ? 1 : 0;
   bars.push_back({"correlation check", checked});
   bars.push_back({"retained", retained});
   markup->Open("figure");
@@ -208,17 +208,30 @@ void WriteFact(Markup* markup, std::string_view term, std::string_view value) {
 
 }  // namespace
 
-EndReason EndReasonOf(const PairRecord& pair) {
-  if (pair.retained) return EndReason::kRetained;
-  if (pair.check) return EndReason::kCheckDropped;
-  if (pair.passes.empty()) return EndReason::kOther;
-  const std::string& word = pair.passes.back().reason;
+namespace {
+
+EndReason EndReasonOfWord(const std::string& word) {
   if (word == "no_structure") return EndReason::kNoStructure;
   if (word == "dichotomy") return EndReason::kDichotomy;
   if (word == "constant_category") return EndReason::kConstantCategory;
   if (word == "below_threshold") return EndReason::kBelowThreshold;
   if (word == "scale_rejected") return EndReason::kScaleRejected;
   return EndReason::kOther;
+}
+
+}  // namespace
+
+EndReason EndReasonOf(const PairRecord& pair) {
+  if (pair.retained) return EndReason::kRetained;
+  if (pair.check) return EndReason::kCheckDropped;
+  if (pair.passes.empty()) return EndReason::kOther;
+  return EndReasonOfWord(pair.passes.back().reason);
+}
+
+EndReason EndReasonOf(const Results& results, const PairOutcome& pair) {
+  if (pair.retained) return EndReason::kRetained;
+  if (pair.checked) return EndReason::kCheckDropped;
+  return EndReasonOfWord(results.Word(pair.passReason));
 }
 
 std::string_view EndReasonWords(EndReason reason) {
@@ -233,10 +246,11 @@ std::int64_t PairAccount::Total(EndReason reason) const {
 
 PairAccount AccountOf(const Results& results) {
   PairAccount account;
-  for (const PairRecord& pair : results.pairs) {
+  for (const PairOutcome& pair : results.outcomes) {
     ++account.examined;
     int pass = std::clamp(pair.deepestPass, 1, kAccountPasses);
-    ++account.ended[static_cast<std::size_t>(EndReasonOf(pair))][static_cast<std::size_t>(pass - 1)];
+    ++account.ended[static_cast<std::size_t>(EndReasonOf(results, pair))]
+                   [static_cast<std::size_t>(pass - 1)];
   }
   return account;
 }

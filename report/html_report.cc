@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <map>
 
 #include "report/html_page_assets.h"
 #include "report/html_report_parts.h"
@@ -60,17 +62,27 @@ void WritePairMap(const ReportModel& model, Markup* markup) {
     input.axis_labels.push_back(AxisHover(model, variable));
   }
   int m = static_cast<int>(input.axis_names.size());
-  for (const PairRecord& pair : results.pairs) {
+  // Many pairs share a summary: each is put in words once.
+  std::map<std::array<std::uint32_t, 6>, std::string> summaries;
+  for (const PairOutcome& pair : results.outcomes) {
     if (pair.i < 1 || pair.j < 1 || pair.i > m || pair.j > m) continue;
     PairCell cell;
     cell.row = pair.j - 1;
     cell.column = pair.i - 1;
     cell.stage = StageOf(pair);
-    cell.summary = DecisionSummary(pair);
-    // Only a retained pair keeps its listing.
-    cell.description = PairName(model, pair) +
-                       (pair.listingKept ? " (" + pair.listing + ")" : std::string()) + ": " +
-                       cell.summary;
+    const std::array<std::uint32_t, 6> words = {
+        pair.retained ? 1u : 0u, pair.reason,         static_cast<std::uint32_t>(pair.deepestPass),
+        pair.passReason,         pair.passReasonText, pair.rejection};
+    auto [summary, added] = summaries.try_emplace(words);
+    if (added) summary->second = DecisionSummary(results, pair);
+    cell.summary = summary->second;
+    // A large map shows the hover texts of its retained pairs only; only a
+    // retained pair keeps its listing.
+    if (m <= kDetailedMapLimit || pair.retained) {
+      cell.description = PairName(model, pair) +
+                         (pair.listingKept ? " (" + pair.listing + ")" : std::string()) + ": " +
+                         cell.summary;
+    }
     if (pair.retained) cell.link = "#" + PairAnchor(pair);
     input.cells.push_back(std::move(cell));
   }
@@ -117,33 +129,15 @@ std::string CategoriesText(const ReportModel& model, const Results& results,
       return text;
     }
   }
-  // Without a codebook the counts come from a pass-1 cross table that holds
-  // the variable: its row sums as the scaled variable, column sums as the
-  // reference.
-  for (const PairRecord& pair : results.pairs) {
-    const PassRecord* first = pair.Pass(1);
-    if (!first || !first->table) continue;
-    const CrossTableRecord& table = *first->table;
-    bool as_rows = first->scaled == variable.index;
-    if (!as_rows && first->over != variable.index) continue;
-    const std::vector<int>& codes = as_rows ? table.rows : table.columns;
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-      std::int64_t cases = 0;
-      for (std::size_t r = 0; r < table.counts.size(); ++r) {
-        for (std::size_t c = 0; c < table.counts[r].size(); ++c) {
-          if ((as_rows ? r : c) == k) cases += table.counts[r][c];
-        }
-      }
-      add(IntText(codes[k]) + " (" + IntText(cases) + ")");
+  // Without a codebook the counts come from the first pass-1 cross table
+  // that holds the variable, else the codes of the first pass that scaled it.
+  const CodesSeen* seen = results.CodesOf(variable.index);
+  if (seen != nullptr && (seen->fromTable || seen->fromPass)) {
+    for (std::size_t k = 0; k < seen->codes.size(); ++k) {
+      add(seen->fromTable ? IntText(seen->codes[k]) + " (" + IntText(seen->cases[k]) + ")"
+                          : IntText(seen->codes[k]));
     }
     return text;
-  }
-  for (const PairRecord& pair : results.pairs) {
-    for (const PassRecord& pass : pair.passes) {
-      if (pass.scaled != variable.index || pass.codesAreScaleValues) continue;
-      for (int code : pass.codesBefore) add(IntText(code));
-      return text;
-    }
   }
   return "not scaled in this run";
 }

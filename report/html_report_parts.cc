@@ -26,8 +26,36 @@ std::string PairTitle(const PairRecord& pair) {
   return pair.nameJ + " \xC3\x97 " + pair.nameI + " (" + pair.listing + ")";
 }
 
+PairStage StageOf(const PairOutcome& pair) {
+  if (pair.retained) return PairStage::kRetained;
+  if (pair.checked) return PairStage::kDroppedByCheck;
+  int pass = std::clamp(pair.deepestPass, 1, 6);
+  return static_cast<PairStage>(pass - 1);
+}
+
+std::string DecisionSummary(const Results& results, const PairOutcome& pair) {
+  return pair.retained ? "retained" : DecisionReason(results, pair);
+}
+
+std::string PairAnchor(const PairOutcome& pair) {
+  return "pair-" + IntText(pair.i) + "-" + IntText(pair.j);
+}
+
+std::string PairTitle(const Results& results, const PairOutcome& pair) {
+  // The reader checked the pair's names against the run's list.
+  return results.run.Variable(pair.j)->name + " \xC3\x97 " + results.run.Variable(pair.i)->name +
+         " (" + pair.listing + ")";
+}
+
 std::string PairName(const ReportModel& model, const PairRecord& pair) {
   return OriginalName(model, pair.nameJ) + " \xC3\x97 " + OriginalName(model, pair.nameI);
+}
+
+std::string PairName(const ReportModel& model, const PairOutcome& pair) {
+  // The reader checked the pair's names against the run's list.
+  const RunRecord& run = model.results.run;
+  return OriginalName(model, run.Variable(pair.j)->name) + " \xC3\x97 " +
+         OriginalName(model, run.Variable(pair.i)->name);
 }
 
 void WriteVariableCell(const ReportModel& model, const std::string& name, Markup* markup) {

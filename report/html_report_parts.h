@@ -23,8 +23,14 @@ PairStage StageOf(const PairRecord& pair);
 std::string DecisionSummary(const PairRecord& pair);
 std::string PairAnchor(const PairRecord& pair);  // "pair-3-12"
 std::string PairTitle(const PairRecord& pair);   // "B × A (2-1.LST)"
+// The same of a pair kept as its outcome only.
+PairStage StageOf(const PairOutcome& pair);
+std::string DecisionSummary(const Results& results, const PairOutcome& pair);
+std::string PairAnchor(const PairOutcome& pair);
+std::string PairTitle(const Results& results, const PairOutcome& pair);
 // Both variables as the reader's data names them: "q13 × q11".
 std::string PairName(const ReportModel& model, const PairRecord& pair);
+std::string PairName(const ReportModel& model, const PairOutcome& pair);
 // A table cell with the variable's name in the data and, where it differs,
 // the run's name beside it (the listings use that one).
 void WriteVariableCell(const ReportModel& model, const std::string& name, Markup* markup);
@@ -43,6 +49,7 @@ enum class EndReason {
 inline constexpr int kEndReasonCount = 8;
 inline constexpr int kAccountPasses = 6;
 EndReason EndReasonOf(const PairRecord& pair);
+EndReason EndReasonOf(const Results& results, const PairOutcome& pair);
 std::string_view EndReasonWords(EndReason reason);
 
 // The pairs of a run by reason and the pass they ended in; pairs that went

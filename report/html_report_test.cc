@@ -35,9 +35,9 @@ ReportModel FourVariableRun() {
   model.results.path = "run.jsonl";
   model.results.run = MakeRun({"A", "B2", "C", "D4"}, {"Alter", "Beruf", "", "Dauer"});
   const RunRecord& run = model.results.run;
-  model.results.pairs = {MakePair(run, 1, 2, 1, false), MakePair(run, 1, 3, 3, false),
-                         MakePair(run, 1, 4, 7, true),  MakePair(run, 2, 3, 7, false),
-                         MakePair(run, 2, 4, 7, true),  MakePair(run, 3, 4, 6, false)};
+  model.results.SetPairs({MakePair(run, 1, 2, 1, false), MakePair(run, 1, 3, 3, false),
+                          MakePair(run, 1, 4, 7, true),  MakePair(run, 2, 3, 7, false),
+                          MakePair(run, 2, 4, 7, true),  MakePair(run, 3, 4, 6, false)});
   EndRecord end;
   end.kind = EndKind::kCompleted;
   end.ended = "completed";
@@ -95,7 +95,7 @@ TEST(HtmlReportTest, RunsWithoutPairsOrCutShortStillGiveAWholePage) {
   end_of_input.kind = EndKind::kEndOfInput;
   no_list.results.end = end_of_input;
   ReportModel error = FourVariableRun();
-  error.results.pairs.resize(2);
+  error.results.SetPairs({error.results.pairs[0], error.results.pairs[1]});
   EndRecord failed;
   failed.kind = EndKind::kError;
   failed.error = 53;
@@ -127,9 +127,10 @@ TEST(HtmlReportTest, HostileNamesLabelsAndSyntaxStayText) {
   model.results.path = "</title><script>1</script>";
   model.results.run = MakeRun({"A<", "B&amp;", breakout}, {script, "\x84rger \x94l", "']]>"});
   const RunRecord& run = model.results.run;
-  model.results.pairs = {MakePair(run, 1, 2, 7, true), MakePair(run, 1, 3, 2, false),
-                         MakePair(run, 2, 3, 7, true)};
-  model.results.pairs[1].passes.back().reasonText = "<b>bold</b>";
+  std::vector<PairRecord> pairs = {MakePair(run, 1, 2, 7, true), MakePair(run, 1, 3, 2, false),
+                                   MakePair(run, 2, 3, 7, true)};
+  pairs[1].passes.back().reasonText = "<b>bold</b>";
+  model.results.SetPairs(std::move(pairs));
   Codebook codebook;
   CodebookVariable variable;
   variable.name = "A<";
@@ -209,7 +210,7 @@ TEST(PairAccountTest, EveryPairCountsOnceByItsReasonAndPass) {
     PairRecord pair = MakePair(run, 1, 2, c.deepest, c.retained);
     if (*c.last_reason) pair.passes.back().reason = c.last_reason;
     EXPECT_EQ(EndReasonOf(pair), c.reason) << c.what;
-    results.pairs.push_back(pair);
+    results.AddPair(pair, true);
   }
   PairAccount account = AccountOf(results);
   EXPECT_EQ(account.examined, static_cast<std::int64_t>(std::size(cases)));
@@ -223,10 +224,12 @@ TEST(PairAccountTest, EveryPairCountsOnceByItsReasonAndPass) {
 
 TEST(HtmlReportTest, WithNothingRetainedTheFindingsGiveTheReasonsAndWhatToDo) {
   ReportModel model = FourVariableRun();
-  for (PairRecord& pair : model.results.pairs) {
+  std::vector<PairRecord> pairs = model.results.pairs;
+  for (PairRecord& pair : pairs) {
     if (pair.retained) pair = MakePair(model.results.run, pair.i, pair.j, 2, false);
   }
-  model.results.pairs[0].passes.back().reason = "no_structure";
+  pairs[0].passes.back().reason = "no_structure";
+  model.results.SetPairs(std::move(pairs));
   std::string page = HtmlReport(model, {});
   HtmlCheck check = CheckHtml(page);
   ASSERT_TRUE(check.ok()) << check.error;

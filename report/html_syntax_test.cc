@@ -17,8 +17,8 @@ TEST(HtmlSyntaxTest, EachRetainedPairGetsExactlyItsOwnLinesOfTheFiles) {
   model.results.path = "run.jsonl";
   model.results.run = MakeRun({"A", "B", "C"}, {});
   const RunRecord& run = model.results.run;
-  model.results.pairs = {MakePair(run, 1, 2, 7, true), MakePair(run, 1, 3, 2, false),
-                         MakePair(run, 2, 3, 7, true)};
+  model.results.SetPairs({MakePair(run, 1, 2, 7, true), MakePair(run, 1, 3, 2, false),
+                          MakePair(run, 2, 3, 7, true)});
   SyntaxSources syntax = SyntaxOfTheFiles(model);
   const std::string spss = SpssSyntaxText(model);
   const std::string r = RSyntaxText(model);

@@ -1,7 +1,6 @@
 #include "report/output_writers.h"
 
 #include "report/html_report.h"
-#include "report/pairs_table.h"
 #include "report/scales_table.h"
 #include "report/syntax_files.h"
 
@@ -9,7 +8,7 @@ namespace report {
 
 const std::vector<OutputWriter>& OutputWriters() {
   static const std::vector<OutputWriter> writers = {
-      {"pairs.csv", WritePairsTable},   {"scales.csv", WriteScalesTable},
+      {"scales.csv", WriteScalesTable},
       {"recode.sps", WriteSpssSyntax},  {"recode.R", WriteRSyntax},
       {"recode.do", WriteStataSyntax},  {"report.html", WriteHtmlReport},
   };

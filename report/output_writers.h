@@ -23,7 +23,8 @@ struct OutputWriter {
   WriteOutput write;
 };
 
-// In the order they run.
+// In the order they run, once the results file is read (pairs.csv is
+// written while it is read).
 const std::vector<OutputWriter>& OutputWriters();
 
 }  // namespace report

@@ -195,20 +195,25 @@ void DrawCompactCells(const PairMapInput& input, const MapLayout& layout, Markup
 
 }  // namespace
 
-std::vector<CellRun> CellRuns(std::vector<PairCell> cells) {
-  std::sort(cells.begin(), cells.end(), [](const PairCell& a, const PairCell& b) {
-    return a.row != b.row ? a.row < b.row : a.column < b.column;
+std::vector<CellRun> CellRuns(const std::vector<PairCell>& cells) {
+  // The places alone are sorted: a large map's cells, texts and all, are
+  // not copied.
+  std::vector<CellRun> places;
+  places.reserve(cells.size());
+  for (const PairCell& cell : cells) places.push_back({cell.row, cell.column, cell.column, cell.stage});
+  std::sort(places.begin(), places.end(), [](const CellRun& a, const CellRun& b) {
+    return a.row != b.row ? a.row < b.row : a.first < b.first;
   });
   std::vector<CellRun> runs;
-  for (const PairCell& cell : cells) {
+  for (const CellRun& cell : places) {
     if (!runs.empty()) {
       CellRun& last = runs.back();
-      if (last.row == cell.row && last.stage == cell.stage && last.last + 1 == cell.column) {
-        last.last = cell.column;
+      if (last.row == cell.row && last.stage == cell.stage && last.last + 1 == cell.first) {
+        last.last = cell.first;
         continue;
       }
     }
-    runs.push_back({cell.row, cell.column, cell.column, cell.stage});
+    runs.push_back(cell);
   }
   return runs;
 }

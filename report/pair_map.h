@@ -42,7 +42,7 @@ struct CellRun {
   PairStage stage = PairStage::kPass1;
 };
 // Cells sorted by row and column; neighbours of the same stage join.
-std::vector<CellRun> CellRuns(std::vector<PairCell> cells);
+std::vector<CellRun> CellRuns(const std::vector<PairCell>& cells);
 
 }  // namespace report
 

@@ -21,23 +21,23 @@ std::string CoefficientText(const CsvTable& table, const CoefficientRecord& r) {
   return r.text ? table.Decimal(*r.text) : std::string();
 }
 
-}  // namespace
-
-std::string DecisionReason(const PairRecord& pair) {
-  if (pair.retained) return "six passes and the correlation check passed";
-  if (pair.reason == "correlations_differ") return "r12, r34 and r56 differ in magnitude";
-  if (pair.reason == "correlation_undefined") {
+// The words of a decision: the pair's reason word, and its last pass's
+// number, reason word, text and rejection.
+std::string DecisionWords(bool retained, const std::string& reason, int pass,
+                          const std::string& passReason, const std::string& passReasonText,
+                          const std::string& rejection) {
+  if (retained) return "six passes and the correlation check passed";
+  if (reason == "correlations_differ") return "r12, r34 and r56 differ in magnitude";
+  if (reason == "correlation_undefined") {
     return "a scale is constant over the counted cases: no correlation";
   }
-  const PassRecord& last = pair.passes.back();
-  std::string text = "pass " + std::to_string(last.pass) + ": ";
-  text += last.reasonText.empty() ? last.reason : last.reasonText;
-  if (!last.rejection.empty()) text += " (" + last.rejection + ")";
+  std::string text = "pass " + std::to_string(pass) + ": ";
+  text += passReasonText.empty() ? passReason : passReasonText;
+  if (!rejection.empty()) text += " (" + rejection + ")";
   return text;
 }
 
-std::string PairsTableText(const ReportModel& model, bool spreadsheet) {
-  CsvTable table(spreadsheet);
+std::vector<std::string> Header(const ReportModel& model) {
   const bool names = model.codebook.has_value();
   const bool labels = names || model.labels.has_value();
   std::vector<std::string> header = {"pair", "i", "j", "name_i", "name_j"};
@@ -49,49 +49,68 @@ std::string PairsTableText(const ReportModel& model, bool spreadsheet) {
     for (const char* item : {"outcome", "chi_square", "df", "threshold"}) header.push_back(prefix + item);
   }
   header.insert(header.end(), {"r12", "r34", "r56", "retained"});
-  table.Row(header);
-
-  for (std::size_t k = 0; k < model.results.pairs.size(); ++k) {
-    const PairRecord& pair = model.results.pairs[k];
-    std::vector<std::string> row = {IntegerText(static_cast<std::int64_t>(k + 1)),
-                                    IntegerText(pair.i), IntegerText(pair.j), pair.nameI,
-                                    pair.nameJ};
-    if (names) {
-      row.push_back(OriginalName(model, pair.nameI));
-      row.push_back(OriginalName(model, pair.nameJ));
-    }
-    if (labels) {
-      row.push_back(VariableLabel(model, pair.nameI));
-      row.push_back(VariableLabel(model, pair.nameJ));
-    }
-    row.insert(row.end(), {IntegerText(pair.deepestPass), pair.retained ? "retained" : "dropped",
-                           DecisionReason(pair)});
-    for (int p = 1; p <= 6; ++p) {
-      const PassRecord* pass = pair.Pass(p);
-      if (pass == nullptr) {
-        row.insert(row.end(), 4, std::string());
-        continue;
-      }
-      row.push_back(pass->passed ? "passed" : "failed");
-      row.push_back(OptionalReal(table, pass->chiSquare));
-      row.push_back(OptionalInt(pass->df));
-      row.push_back(OptionalReal(table, pass->threshold));
-    }
-    if (pair.check) {
-      row.push_back(CoefficientText(table, pair.check->r12));
-      row.push_back(CoefficientText(table, pair.check->r34));
-      row.push_back(CoefficientText(table, pair.check->r56));
-    } else {
-      row.insert(row.end(), 3, std::string());
-    }
-    row.push_back(pair.retained ? "yes" : "no");
-    table.Row(row);
-  }
-  return table.text();
+  return header;
 }
 
-void WritePairsTable(const ReportModel& model, const ReportOptions& options, OutputStage& out) {
-  out.Write("pairs.csv", PairsTableText(model, options.excel));
+}  // namespace
+
+std::string DecisionReason(const PairRecord& pair) {
+  const PassRecord& last = pair.passes.back();
+  return DecisionWords(pair.retained, pair.reason, last.pass, last.reason, last.reasonText,
+                       last.rejection);
+}
+
+std::string DecisionReason(const Results& results, const PairOutcome& pair) {
+  return DecisionWords(pair.retained, results.Word(pair.reason), pair.deepestPass,
+                       results.Word(pair.passReason), results.Word(pair.passReasonText),
+                       results.Word(pair.rejection));
+}
+
+PairsTable::PairsTable(const ReportModel& model, bool spreadsheet) : table_(spreadsheet) {
+  table_.Row(Header(model));
+}
+
+void PairsTable::Add(const ReportModel& model, const PairRecord& pair) {
+  const bool names = model.codebook.has_value();
+  const bool labels = names || model.labels.has_value();
+  std::vector<std::string> row = {IntegerText(++number_), IntegerText(pair.i), IntegerText(pair.j),
+                                  pair.nameI, pair.nameJ};
+  if (names) {
+    row.push_back(OriginalName(model, pair.nameI));
+    row.push_back(OriginalName(model, pair.nameJ));
+  }
+  if (labels) {
+    row.push_back(VariableLabel(model, pair.nameI));
+    row.push_back(VariableLabel(model, pair.nameJ));
+  }
+  row.insert(row.end(), {IntegerText(pair.deepestPass), pair.retained ? "retained" : "dropped",
+                         DecisionReason(pair)});
+  for (int p = 1; p <= 6; ++p) {
+    const PassRecord* pass = pair.Pass(p);
+    if (pass == nullptr) {
+      row.insert(row.end(), 4, std::string());
+      continue;
+    }
+    row.push_back(pass->passed ? "passed" : "failed");
+    row.push_back(OptionalReal(table_, pass->chiSquare));
+    row.push_back(OptionalInt(pass->df));
+    row.push_back(OptionalReal(table_, pass->threshold));
+  }
+  if (pair.check) {
+    row.push_back(CoefficientText(table_, pair.check->r12));
+    row.push_back(CoefficientText(table_, pair.check->r34));
+    row.push_back(CoefficientText(table_, pair.check->r56));
+  } else {
+    row.insert(row.end(), 3, std::string());
+  }
+  row.push_back(pair.retained ? "yes" : "no");
+  table_.Row(row);
+}
+
+std::string PairsTableText(const ReportModel& model, bool spreadsheet) {
+  PairsTable table(model, spreadsheet);
+  for (const PairRecord& pair : model.results.pairs) table.Add(model, pair);
+  return table.Take();
 }
 
 }  // namespace report

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "report/codebook.h"
 #include "report/output_stage.h"
+#include "report/pairs_table.h"
 #include "report/report_error.h"
 #include "report/results_reader.h"
 #include "report/scaled_data.h"
@@ -15,23 +17,42 @@
 namespace report {
 
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
-                      text::Platform& platform, text::ProgressLine* progress) {
+                      text::Platform& platform, text::ProgressLine* progress,
+                      const std::function<void(const ReportModel&, const PairRecord&)>& pair) {
   ReportModel model;
-  model.results = ReadResults(options.resultsPath, notes, platform, progress);
+  if (!options.codebookPath.empty()) model.codebook = ReadCodebook(options.codebookPath, platform);
+  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath, platform);
+  ResultsHandlers handlers;
+  handlers.run = [&](const Results& results) {
+    if (!results.run.variablesRead) {
+      throw ReportError(options.resultsPath, 1,
+                        "the run ended before its variable list was read; there is nothing to "
+                        "report");
+    }
+    if (model.codebook) CheckCodebookFitsRun(*model.codebook, results);
+    // The writers of a pair as it is read see the run.
+    if (pair) model.results.run = results.run;
+  };
+  handlers.pair = [&](const Results& results, const PairRecord& record) {
+    if (model.codebook) CheckCodebookFitsPair(*model.codebook, results, record);
+    if (pair) pair(model, record);
+  };
+  model.results = ReadResults(options.resultsPath, notes, handlers, platform, progress);
   if (!model.results.run.variablesRead) {
     throw ReportError(options.resultsPath, 1,
                       "the run ended before its variable list was read; there is nothing to report");
   }
-  if (!options.codebookPath.empty()) {
-    model.codebook = ReadCodebook(options.codebookPath, platform);
-    CheckCodebookFits(*model.codebook, model.results);
-  }
-  if (!options.labelsPath.empty()) model.labels = ReadLabelTexts(options.labelsPath, platform);
   if (!options.stabilityPath.empty()) {
     model.stability = ReadStabilityFile(options.stabilityPath);
     CheckStabilityFits(*model.stability, model.results);
   }
   return model;
+}
+
+std::vector<std::string> ReportFileNames() {
+  std::vector<std::string> names = {"pairs.csv"};
+  for (const OutputWriter& writer : OutputWriters()) names.push_back(writer.name);
+  return names;
 }
 
 void WriteOutputs(const ReportModel& model, const ReportOptions& options,
@@ -55,12 +76,24 @@ int RunReport(const ReportOptions& options, std::ostream& err, text::Platform& p
   try {
     CheckOutputDir(options.outDir, platform);
     std::vector<std::string> notes;
-    ReportModel model = LoadModel(options, &notes, platform, &progress);
+    StagingDir stage(options.outDir, platform);
+    // pairs.csv is written as the results file is read, the other files
+    // once it has been read whole.
+    std::unique_ptr<OutputStream> pairsFile = stage.OpenStream("pairs.csv");
+    std::optional<PairsTable> pairs;
+    ReportModel model = LoadModel(options, &notes, platform, &progress,
+                                  [&](const ReportModel& sofar, const PairRecord& pair) {
+                                    if (!pairs) pairs.emplace(sofar, options.excel);
+                                    pairs->Add(sofar, pair);
+                                    pairsFile->Append(pairs->Take());
+                                  });
+    if (!pairs) pairs.emplace(model, options.excel);
+    pairsFile->Append(pairs->Take());
+    pairsFile->Close();
     progress.Clear();
     for (const std::string& note : notes) err << "merovant-report: note: " << note << "\n";
     const std::optional<std::string> skipped =
         options.dataPath.empty() ? std::nullopt : ScaledCopySkipped(options.dataPath);
-    StagingDir stage(options.outDir, platform);
     WriteOutputs(model, options, OutputWriters(), stage, &progress);
     if (!skipped) {
       if (!options.dataPath.empty()) progress.ShowStep("writing the scaled copy of the data");

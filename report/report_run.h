@@ -3,7 +3,9 @@
 #ifndef REPORT_REPORT_RUN_H_
 #define REPORT_REPORT_RUN_H_
 
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "report/options.h"
@@ -14,13 +16,19 @@
 
 namespace report {
 
-// Reads the results file and the optional codebook and label text, and
-// checks that the codebook knows every variable of the run. Throws
+// Reads the optional codebook and label text, then the results file
+// record by record, checking that the codebook knows every variable of the
+// run and every code its passes met, then the optional stability file;
+// `pair` (if set) is given every pair record as it is read. With
+// `progress`, how far the results file is read is shown on it. Throws
 // ReportError.
-// With `progress`, how far the results file is read is shown on it.
 ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* notes,
                       text::Platform& platform = text::RealPlatform(),
-                      text::ProgressLine* progress = nullptr);
+                      text::ProgressLine* progress = nullptr,
+                      const std::function<void(const ReportModel&, const PairRecord&)>& pair = {});
+
+// The file names of the report, pairs.csv first, then OutputWriters().
+std::vector<std::string> ReportFileNames();
 
 // Runs `writers` over `model` into `out`; with `progress`, each writer's
 // file is named on it as it begins.

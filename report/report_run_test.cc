@@ -2,6 +2,7 @@
 // whole or not at all.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "report/input_file.h"
 #include "report/options.h"
 #include "report/output_writers.h"
 #include "report/report_error.h"
@@ -41,8 +43,8 @@ TEST(ReportRun, WritesEveryOutputIntoANewDirectory) {
   ScratchDir dir;
   Outcome run = RunProgram(TestData("two_pairs.jsonl") + " " + (dir / "out"), dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  for (const OutputWriter& writer : OutputWriters()) {
-    EXPECT_TRUE(fs::exists(dir / ("out/" + writer.name))) << writer.name;
+  for (const std::string& name : ReportFileNames()) {
+    EXPECT_TRUE(fs::exists(dir / ("out/" + name))) << name;
   }
   // Nothing of the staging is left beside it.
   int entries = 0;
@@ -57,6 +59,14 @@ TEST(ReportRun, BadInputWritesNothing) {
   ScratchDir dir;
   WriteText(dir / "bad.jsonl", "{\"record\": \"pair\"}\n");
   WriteText(dir / "labels.txt", "V A x\nnot a label\n");
+  // The last pair before the second: pairs.csv has begun when it is found.
+  {
+    std::vector<std::string> lines = testing::Lines(ReadText(TestData("two_pairs.jsonl")), "\n");
+    std::swap(lines[2], lines[3]);
+    std::string swapped;
+    for (const std::string& line : lines) swapped += line + "\n";
+    WriteText(dir / "swapped.jsonl", swapped);
+  }
   fs::create_directory(dir / "full");
   WriteText(dir / "full/x", "x");
   struct Case {
@@ -65,10 +75,19 @@ TEST(ReportRun, BadInputWritesNothing) {
   } cases[] = {
       {dir / "bad.jsonl", "bad.jsonl:1: not a merovant results file"},
       {dir / "missing.jsonl", "missing.jsonl: cannot be read: no such file"},
+      {dir / "swapped.jsonl", "swapped.jsonl:3: pair record: pair 2, 3: pairs are missing before it"},
       {TestData("two_pairs.jsonl") + " --labels " + (dir / "none.txt"), "none.txt: cannot be read"},
       {TestData("two_pairs.jsonl") + " --labels " + (dir / "labels.txt"), "labels.txt:2: not a label line"},
       {TestData("two_pairs.jsonl") + " --codebook " + TestData("two_pairs.jsonl"),
        "two_pairs.jsonl:1: not a merovant-import codebook"},
+      // Devices never end: the results file is read no further than its
+      // longest record; files read whole are refused before they are read.
+      {"/dev/zero", "/dev/zero:1: a record longer than 64 MiB: not a merovant results file"},
+      {TestData("two_pairs.jsonl") + " --codebook /dev/zero",
+       "/dev/zero: cannot be read: it is a device, not a file"},
+      {TestData("two_pairs.jsonl") + " --labels /dev/zero",
+       "/dev/zero: cannot be read: it is a device, not a file"},
+      {TestData("two_pairs.jsonl") + " --codebook " + dir.path(), "cannot be read: is a directory"},
   };
   for (const Case& c : cases) {
     Outcome run = RunProgram(c.args + " " + (dir / "out"), dir);
@@ -79,6 +98,38 @@ TEST(ReportRun, BadInputWritesNothing) {
   Outcome full = RunProgram(TestData("two_pairs.jsonl") + " " + (dir / "full"), dir);
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_NE(full.err.find("exists and is not empty"), std::string::npos) << full.err;
+}
+
+// A line longer than the bound is refused where it starts, and a pipe of
+// any length is read no further than that.
+TEST(InputLines, ALineLongerThanTheBoundIsRefused) {
+  ScratchDir dir;
+  WriteText(dir / "long.jsonl", "{}\n0123456789abc\n");
+  FileLines lines(dir / "long.jsonl", text::RealPlatform(), 10, "too long");
+  std::string line;
+  bool cut = true;
+  ASSERT_TRUE(lines.Next(&line, &cut));
+  EXPECT_EQ(line, "{}");
+  EXPECT_FALSE(cut);
+  try {
+    lines.Next(&line, &cut);
+    ADD_FAILURE() << "a line of 13 bytes read with a bound of 10";
+  } catch (const ReportError& error) {
+    EXPECT_EQ(std::string(error.what()), dir / "long.jsonl" + ":2: too long");
+  }
+  // 100 MB of NUL bytes through a pipe as the results file.
+  const std::string fifo = dir / "pipe.jsonl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string command = "(head -c 100000000 /dev/zero > " + fifo + " 2>/dev/null &); " +
+                              REPORT_BINARY + " " + fifo + " " + (dir / "out") + " 2>" +
+                              (dir / "stderr.txt");
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const std::string err = ReadText(dir / "stderr.txt");
+  EXPECT_NE(err.find(fifo + ":1: a record longer than 64 MiB: not a merovant results file"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 TEST(ReportRun, AFailingWriterLeavesNoOutput) {
@@ -111,8 +162,8 @@ TEST(ReportRun, APorOrXptOriginalGetsEverythingButTheScaledCopy) {
                              dir);
     EXPECT_EQ(run.exitCode, kExitWithoutScaledCopy) << name << ": " << run.err;
     EXPECT_NE(run.err.find(dir / name + ": no scaled copy written: "), std::string::npos) << run.err;
-    for (const OutputWriter& writer : OutputWriters()) {
-      EXPECT_TRUE(fs::exists(dir / ("out/" + writer.name))) << name << ": " << writer.name;
+    for (const std::string& file : ReportFileNames()) {
+      EXPECT_TRUE(fs::exists(dir / ("out/" + file))) << name << ": " << file;
     }
     EXPECT_FALSE(fs::exists(dir / "out/scaled.sav")) << name;
   }

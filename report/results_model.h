@@ -158,6 +158,36 @@ struct PairRecord {
   }
 };
 
+// How a pair examined ended, kept for every pair of the file (whole
+// records are kept for the retained pairs only): what the pair map, the
+// funnel, the account of the run and the tables of all pairs need.
+struct PairOutcome {
+  int i = 0;  // list indices, i < j
+  int j = 0;
+  std::string listing;   // e.g. "12-3.LST"
+  bool listingKept = false;
+  int deepestPass = 0;   // the pass it ended in
+  bool retained = false;
+  bool checked = false;  // it went through the correlation check
+  // Indices into Results::words: the pair's reason ("retained",
+  // "pass_failed", "correlations_differ", ...) and its last pass's reason
+  // word, text and rejection (empty where it has none).
+  std::uint32_t reason = 0;
+  std::uint32_t passReason = 0;
+  std::uint32_t passReasonText = 0;
+  std::uint32_t rejection = 0;
+};
+
+// What the run saw of a variable's codes, for tables without a codebook:
+// the codes of the first pass-1 cross table that holds the variable, with
+// their cases; else the codes of the first pass that scaled it (no cases).
+struct CodesSeen {
+  std::vector<int> codes;
+  std::vector<std::int64_t> cases;  // parallel to codes; empty: no table held it
+  bool fromTable = false;
+  bool fromPass = false;  // the codes of a pass that scaled it
+};
+
 enum class EndKind { kCompleted, kKey, kError, kSignal, kEndOfInput };
 
 struct PairPlace {
@@ -184,10 +214,34 @@ struct EndRecord {
 struct Results {
   std::string path;  // the file read, for messages
   RunRecord run;
-  std::vector<PairRecord> pairs;  // in the order examined
+  // Whole records, in the order examined: the reader keeps those of the
+  // retained pairs only (every pair is in `outcomes`); AddPair(pair, true)
+  // keeps any.
+  std::vector<PairRecord> pairs;
+  std::vector<PairOutcome> outcomes;  // every pair examined, in order
+  std::vector<std::string> words;     // the reason texts the outcomes name
+  std::int64_t retainedCount = 0;
+  // Entry k-1 for list index k, filled as the pairs come.
+  std::vector<CodesSeen> codesSeen;
   // Missing when the run was killed before its end record; the finished
   // pairs are still there.
   std::optional<EndRecord> end;
+
+  // Takes in the next pair examined: its outcome, what it shows of its
+  // variables' codes, and the whole record when it is retained or `whole`.
+  void AddPair(PairRecord pair, bool whole);
+  // The pairs examined, all kept whole (for records made by hand).
+  void SetPairs(std::vector<PairRecord> all);
+  const std::string& Word(std::uint32_t index) const { return words.at(index); }
+  const CodesSeen* CodesOf(int index) const {
+    if (index < 1 || static_cast<std::size_t>(index) > codesSeen.size()) return nullptr;
+    return &codesSeen[static_cast<std::size_t>(index - 1)];
+  }
+
+ private:
+  std::uint32_t WordIndex(const std::string& word);
+  void NoteCodes(const PairRecord& pair);
+  std::map<std::string, std::uint32_t> wordIndex_;
 };
 
 // ---- codebook of merovant-import ---------------------------------------

@@ -1,6 +1,7 @@
 #include "report/results_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -23,14 +24,35 @@ using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std:
 
 // Codes and values beyond this have no place in the run's tables.
 constexpr std::int64_t kLargestCode = 999;
+// The largest finite float, for values with no bound but finiteness.
+constexpr float kLargestReal = std::numeric_limits<float>::max();
+// A scale value: 0, 1 or 2.
+constexpr std::int64_t kLargestScaleValue = 2;
+
+std::string FloatText(float value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+int RoundedAnswer(float answer) { return static_cast<int>(std::nearbyint(answer)); }
 
 class Record {
  public:
-  Record(const Json& object, const std::string& path, std::int64_t line, std::string what)
-      : object_(object), path_(path), line_(line), what_(std::move(what)) {}
+  // `what` names the record in messages ("pair record").
+  Record(const Json& object, const std::string& path, std::int64_t line, const char* what)
+      : object_(object), path_(path), line_(line), what_(what) {}
 
   [[noreturn]] void Fail(const std::string& reason) const {
-    throw ReportError(path_, line_, what_ + ": " + reason);
+    throw ReportError(path_, line_, What() + ": " + reason);
+  }
+
+  // "pair record, pass 2, CASE line": built only for a message, since
+  // records hold many parts.
+  std::string What() const {
+    std::string what = parent_ != nullptr ? parent_->What() + ", " + what_ : std::string(what_);
+    if (number_ > 0) what += " " + std::to_string(number_);
+    return what;
   }
 
   const Json* Find(const char* key) const {
@@ -95,6 +117,20 @@ class Record {
     Fail("\"" + key + "\" is not a number");
   }
 
+  // A real within low..high (a NaN or an infinity never is).
+  float RealIn(const char* key, float low, float high) const {
+    const float value = Real(key);
+    if (!(value >= low && value <= high)) {
+      Fail("\"" + std::string(key) + "\" is " + FloatText(value) + ", outside " + FloatText(low) +
+           ".." + FloatText(high));
+    }
+    return value;
+  }
+  std::optional<float> OptRealIn(const char* key, float low, float high) const {
+    if (IsNull(key)) return std::nullopt;
+    return RealIn(key, low, high);
+  }
+
   bool Bool(const char* key) const {
     const Json& value = Need(key);
     if (!value.is_boolean()) Fail(std::string("\"") + key + "\" is not true or false");
@@ -151,16 +187,26 @@ class Record {
     return codes;
   }
 
-  Record Sub(const Json& object, const std::string& what) const {
-    if (!object.is_object()) Fail(what + " is not an object");
-    return Record(object, path_, line_, what_ + ", " + what);
+  // A part of this record; `number` > 0 counts it ("pass 2"). The part
+  // points to this record, which must outlive it.
+  Record Sub(const Json& object, const char* what, std::size_t number = 0) const {
+    Record part(object, path_, line_, what);
+    part.parent_ = this;
+    part.number_ = number;
+    if (!object.is_object()) {
+      part.parent_ = nullptr;
+      Fail(part.What() + " is not an object");
+    }
+    return part;
   }
 
  private:
   const Json& object_;
   const std::string& path_;
   std::int64_t line_;
-  std::string what_;
+  const char* what_;
+  const Record* parent_ = nullptr;
+  std::size_t number_ = 0;
 };
 
 // The seed of a resampled or reordered run, a decimal text; none in a run
@@ -197,25 +243,35 @@ RunRecord ReadRun(const Record& in) {
   if (!in.IsNull("answers")) {
     Record answers = in.Sub(in.Need("answers"), "answers");
     run.variableListPath = answers.OptText("variable_list");
-    run.variableCount = answers.OptReal("variable_count");
-    run.sampleSize = answers.OptReal("sample_size");
-    run.firstVariable = answers.OptReal("first_variable");
+    run.variableCount = answers.OptRealIn("variable_count", 0.0f, 32767.0f);
+    // A sample size below one gives the chi-square tests no expected counts.
+    run.sampleSize = answers.OptRealIn("sample_size", 1.0f, 2147483647.0f);
+    run.firstVariable = answers.OptRealIn("first_variable", 1.0f, 32767.0f);
   }
   if (!in.IsNull("variables")) {
     run.variablesRead = true;
     const Json& list = in.Array("variables");
     for (std::size_t k = 0; k < list.size(); ++k) {
-      Record entry = in.Sub(list[k], "variable " + std::to_string(k + 1));
+      Record entry = in.Sub(list[k], "variable", k + 1);
       VariableRecord variable;
       variable.index = entry.SmallInt("index", 1, 32767);
       if (variable.index != static_cast<int>(k + 1)) entry.Fail("\"index\" is out of order");
       variable.name = entry.Text("name");
-      variable.startColumn = entry.Real("start_column");
-      variable.width = entry.Real("width");
+      // The run refuses a list with other start columns and widths.
+      variable.startColumn = entry.RealIn("start_column", 1.0f, 32767.0f);
+      variable.width = entry.RealIn("width", 1.0f, 3.0f);
+      if (variable.width != 1.0f && variable.width != 2.0f && variable.width != 3.0f) {
+        entry.Fail("\"width\" is " + FloatText(variable.width) + ", not 1, 2 or 3");
+      }
       variable.specialCode = entry.Text("special_code");
-      variable.topCode = entry.Real("top_code");
+      variable.topCode = entry.RealIn("top_code", -kLargestReal, kLargestReal);
       variable.remark = entry.Text("remark");
       run.variables.push_back(std::move(variable));
+    }
+    // The run reads as many entries as its answer M says.
+    if (run.variableCount && RoundedAnswer(*run.variableCount) != static_cast<int>(list.size())) {
+      in.Fail("\"variable_count\" is " + FloatText(*run.variableCount) + ", but \"variables\" holds " +
+              std::to_string(list.size()));
     }
   }
   return run;
@@ -272,11 +328,11 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
   pass.reason = in.Word("reason");
   pass.reasonText = in.IsNull("reason_text") ? std::string() : in.Word("reason_text");
   pass.rejection = in.IsNull("rejection") ? std::string() : in.Word("rejection");
-  pass.chiSquare = in.OptReal("chi_square");
+  pass.chiSquare = in.OptRealIn("chi_square", 0.0f, kLargestReal);
   pass.chiSquarePrinted = in.OptInt("chi_square_printed", std::numeric_limits<std::int64_t>::min(),
                                     std::numeric_limits<std::int64_t>::max());
   pass.df = in.OptInt("df", 0, std::numeric_limits<std::int64_t>::max());
-  pass.threshold = in.OptReal("threshold");
+  pass.threshold = in.OptRealIn("threshold", -kLargestReal, kLargestReal);
   pass.categoriesBefore = in.OptInt("categories_before", 0, kLargestCode + 1);
   pass.categoriesAfter = in.OptInt("categories_after", 0, kLargestCode + 1);
   pass.referenceCategories = in.OptInt("reference_categories", 0, kLargestCode + 1);
@@ -286,8 +342,8 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
     for (const Json& entry : in.Array("combinations")) {
       Record combination = in.Sub(entry, "combination");
       pass.combinations.push_back(
-          {static_cast<int>(combination.Int("kept", -32768, 32767)),
-           static_cast<int>(combination.Int("merged", -32768, 32767))});
+          {static_cast<int>(combination.Int("kept", 0, kLargestCode)),
+           static_cast<int>(combination.Int("merged", 0, kLargestCode))});
     }
   }
   if (!in.IsNull("ties")) pass.ties = in.Int("ties", 0, std::numeric_limits<std::int64_t>::max());
@@ -302,19 +358,20 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
       caseLine.position = line.SmallInt("position", 1, kLargestCode + 1);
       caseLine.codes = line.Codes("codes");
       if (caseLine.codes.empty()) line.Fail("\"codes\" is empty");
-      caseLine.value = static_cast<int>(line.Int("value", -32768, 32767));
-      caseLine.logCum = line.OptReal("log_cum");
+      caseLine.value = static_cast<int>(line.Int("value", 0, kLargestScaleValue));
+      caseLine.logCum = line.OptRealIn("log_cum", -kLargestReal, kLargestReal);
       pass.scale.push_back(std::move(caseLine));
     }
     if (!in.IsNull("case_else")) {
       for (const Json& entry : in.Array("case_else")) {
         Record code = in.Sub(entry, "CASE ELSE code");
         pass.caseElse.push_back(
-            {static_cast<int>(code.Int("code", 0, kLargestCode)), code.Real("map_value")});
+            {static_cast<int>(code.Int("code", 0, kLargestCode)),
+             code.RealIn("map_value", 0.0f, static_cast<float>(kLargestScaleValue))});
       }
     }
   }
-  pass.logTotal = in.OptReal("log_total");
+  pass.logTotal = in.OptRealIn("log_total", -kLargestReal, kLargestReal);
   if (!in.IsNull("table")) pass.table = ReadCrossTable(in.Sub(in.Need("table"), "table"));
   return pass;
 }
@@ -323,7 +380,7 @@ CheckRecord ReadCheck(const Record& in) {
   CheckRecord check;
   auto coefficient = [&](const char* key, const char* textKey) {
     CoefficientRecord r;
-    r.value = in.OptReal(key);
+    r.value = in.OptRealIn(key, -1.0f, 1.0f);
     if (!in.IsNull(textKey)) r.text = in.Word(textKey);
     return r;
   };
@@ -337,6 +394,10 @@ CheckRecord ReadCheck(const Record& in) {
     in.Fail("a retained pair without its three coefficients");
   }
   check.scatter = ReadCounts(in, "scatter");
+  // The second scales take the values 0, 1 and 2.
+  if (check.scatter.size() != 3 || check.scatter.front().size() != 3) {
+    in.Fail("\"scatter\" is not a table of 3 by 3");
+  }
   return check;
 }
 
@@ -357,7 +418,7 @@ PairRecord ReadPair(const Record& in, const RunRecord& run) {
   const Json& passes = in.Array("passes");
   if (passes.empty() || passes.size() > 6) in.Fail("\"passes\" holds no passes or more than six");
   for (std::size_t k = 0; k < passes.size(); ++k) {
-    Record passIn = in.Sub(passes[k], "pass " + std::to_string(k + 1));
+    Record passIn = in.Sub(passes[k], "pass", k + 1);
     PassRecord pass = ReadPass(passIn, pair);
     if (pass.pass != static_cast<int>(k + 1)) passIn.Fail("passes out of order");
     if (k + 1 < passes.size() && !pass.passed) passIn.Fail("a failed pass is followed by another");
@@ -439,28 +500,120 @@ EndRecord ReadEnd(const Record& in) {
   return end;
 }
 
+// Where the run's pair loop is: i from the first variable, j from i + 1,
+// both up to the last variable of the list. A reordered run examines the
+// same pairs in an order drawn from its seed: there each must come once.
+class PairOrder {
+ public:
+  PairOrder(int first, int last, bool drawn)
+      : first_(first), last_(last), drawn_(drawn), next_{first, first + 1, 0} {
+    if (drawn_ && first_ < last_) {
+      const auto count = static_cast<std::size_t>(last_ - first_ + 1);
+      seen_.assign(count * count, false);
+    }
+  }
+  bool drawn() const { return drawn_; }
+  // In the loop's order: no pair is left.
+  bool Done() const { return next_.i >= last_; }
+  const PairPlace& next() const { return next_; }
+  std::string NextText() const { return std::to_string(next_.i) + ", " + std::to_string(next_.j); }
+  std::int64_t Total() const {
+    const std::int64_t n = last_ - first_ + 1;
+    return n < 2 ? 0 : n * (n - 1) / 2;
+  }
+
+  // Throws (through `in`) unless `pair` is the pair the run examines next.
+  void Take(const Record& in, const PairRecord& pair) {
+    const std::string place = "pair " + std::to_string(pair.i) + ", " + std::to_string(pair.j);
+    if (drawn_) {
+      if (pair.i < first_ || pair.j > last_) {
+        in.Fail(place + " is not a pair of the run (its first variable is " +
+                std::to_string(first_) + ")");
+      }
+      const auto at = static_cast<std::size_t>(pair.i - first_) *
+                          static_cast<std::size_t>(last_ - first_ + 1) +
+                      static_cast<std::size_t>(pair.j - first_);
+      if (seen_[at]) in.Fail(place + " again");
+      seen_[at] = true;
+      return;
+    }
+    if (Done()) in.Fail(place + " comes after the run's last pair");
+    if (pair.i != next_.i || pair.j != next_.j) {
+      if (std::pair(pair.i, pair.j) < std::pair(next_.i, next_.j)) {
+        in.Fail(place + " again or out of order: the run examines pair " + NextText() + " next");
+      }
+      in.Fail(place + ": pairs are missing before it, the run examines pair " + NextText() +
+              " next");
+    }
+    if (++next_.j > last_) {
+      ++next_.i;
+      next_.j = next_.i + 1;
+    }
+  }
+
+ private:
+  int first_;
+  int last_;
+  bool drawn_;
+  PairPlace next_;
+  std::vector<bool> seen_;  // drawn order: by (i, j) from the first variable
+};
+
+void CheckEnd(const Record& in, const EndRecord& end, const Results& results,
+              const PairOrder& order) {
+  const auto count = static_cast<std::int64_t>(results.outcomes.size());
+  if (end.pairsExamined != count) {
+    in.Fail("\"pairs_examined\" is " + std::to_string(end.pairsExamined) + ", but the file holds " +
+            std::to_string(count) + " pair records");
+  }
+  if (end.pairsRetained != results.retainedCount) {
+    in.Fail("\"pairs_retained\" is " + std::to_string(end.pairsRetained) + ", but the file holds " +
+            std::to_string(results.retainedCount) + " retained pairs");
+  }
+  if (end.kind == EndKind::kCompleted && results.run.variablesRead) {
+    if (order.drawn() && count != order.Total()) {
+      in.Fail("the run completed, but the file holds " + std::to_string(count) + " of its " +
+              std::to_string(order.Total()) + " pairs");
+    }
+    if (!order.drawn() && !order.Done()) {
+      in.Fail("the run completed, but its pair records end before pair " + order.NextText());
+    }
+  }
+  // The pair a run stopped before or in has no record: it is the next one.
+  if (order.drawn()) return;
+  for (const auto& [key, place] : {std::pair("before_pair", &end.beforePair),
+                                   std::pair("during_pair", &end.duringPair)}) {
+    if (!*place) continue;
+    const PairPlace& at = **place;
+    if (order.Done() || at.i != order.next().i || at.j != order.next().j) {
+      in.Fail("\"" + std::string(key) + "\" is pair " + std::to_string(at.i) + ", " +
+              std::to_string(at.j) + ", but " +
+              (order.Done() ? std::string("the file holds every pair of the run")
+                            : "the next pair of the run is " + order.NextText()));
+    }
+  }
+}
+
 }  // namespace
 
-Results ParseResults(std::string_view bytes, const std::string& path,
-                     std::vector<std::string>* notes, text::ProgressLine* progress) {
+Results ReadResultsLines(InputLines& lines, const std::string& path,
+                         std::vector<std::string>* notes, const ResultsHandlers& handlers,
+                         text::ProgressLine* progress) {
   Results results;
   results.path = path;
-  if (bytes.empty()) throw ReportError(path, 0, "is empty, not a merovant results file");
   bool haveRun = false;
+  std::optional<PairOrder> order;
   std::int64_t line = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
+  std::string text;
+  bool cut = false;
+  for (;;) {
     if (progress != nullptr) {
-      progress->ShowFraction("reading", static_cast<double>(start) /
-                                            static_cast<double>(bytes.size()));
+      const double fraction = lines.Fraction();
+      if (fraction >= 0.0) progress->ShowFraction("reading", fraction);
     }
+    if (!lines.Next(&text, &cut)) break;
     ++line;
-    std::size_t stop = bytes.find('\n', start);
-    if (stop == std::string_view::npos) {
-      throw ReportError(path, line, "the last record is cut short (the file is truncated)");
-    }
-    std::string_view text = bytes.substr(start, stop - start);
-    start = stop + 1;
+    if (cut) throw ReportError(path, line, "the last record is cut short (the file is truncated)");
     if (results.end) throw ReportError(path, line, "a record after the end record");
     Json object = Json::parse(text, nullptr, false);
     if (object.is_discarded()) {
@@ -481,26 +634,48 @@ Results ParseResults(std::string_view bytes, const std::string& path,
       }
       results.run = ReadRun(Record(object, path, line, "run record"));
       haveRun = true;
+      order.emplace(results.run.firstVariable ? RoundedAnswer(*results.run.firstVariable) : 1,
+                    static_cast<int>(results.run.variables.size()),
+                    results.run.permuteOrderSeed.has_value());
+      if (handlers.run) handlers.run(results);
     } else if (what == "pair") {
-      results.pairs.push_back(ReadPair(Record(object, path, line, "pair record"), results.run));
+      Record in(object, path, line, "pair record");
+      PairRecord pair = ReadPair(in, results.run);
+      order->Take(in, pair);
+      if (handlers.pair) handlers.pair(results, pair);
+      results.AddPair(std::move(pair), handlers.keepAllPairs);
     } else if (what == "end") {
-      results.end = ReadEnd(Record(object, path, line, "end record"));
+      Record in(object, path, line, "end record");
+      EndRecord end = ReadEnd(in);
+      CheckEnd(in, end, results, *order);
+      results.end = std::move(end);
     } else if (what == "run") {
       throw ReportError(path, line, "a second run record");
     } else {
       throw ReportError(path, line, "an unknown record \"" + what + "\"");
     }
   }
+  if (line == 0) throw ReportError(path, 0, "is empty, not a merovant results file");
   if (!results.end && notes != nullptr) {
     notes->push_back(path + ": no end record: the run was cut off; the " +
-                     std::to_string(results.pairs.size()) + " pairs it finished are reported");
+                     std::to_string(results.outcomes.size()) + " pairs it finished are reported");
   }
   return results;
 }
 
+Results ParseResults(std::string_view bytes, const std::string& path,
+                     std::vector<std::string>* notes, text::ProgressLine* progress) {
+  TextLines lines(bytes);
+  return ReadResultsLines(lines, path, notes, {}, progress);
+}
+
 Results ReadResults(const std::string& path, std::vector<std::string>* notes,
-                    text::Platform& platform, text::ProgressLine* progress) {
-  return ParseResults(ReadInputFile(path, platform), path, notes, progress);
+                    const ResultsHandlers& handlers, text::Platform& platform,
+                    text::ProgressLine* progress) {
+  FileLines lines(path, platform, kLongestRecord,
+                  "a record longer than " + std::to_string(kLongestRecord >> 20) +
+                      " MiB: not a merovant results file");
+  return ReadResultsLines(lines, path, notes, handlers, progress);
 }
 
 }  // namespace report

@@ -27,6 +27,7 @@ set(REPORT_SOURCES
     scaled_data.cc
     scaled_writer_csv.cc
     scaled_writer_readstat.cc
+    results_model.cc
     results_reader.cc
     scales.cc
     scales_table.cc

@@ -20,9 +20,19 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// pairs.csv as merovant-report writes it: a row per pair as it is read.
+std::string StreamedPairsTable(bool withCodebook, bool spreadsheet) {
+  ReportModel model = testing::FixtureModel(withCodebook);
+  PairsTable table(model, spreadsheet);
+  ResultsHandlers handlers;
+  handlers.pair = [&](const Results&, const PairRecord& pair) { table.Add(model, pair); };
+  ReadResults(testing::TestData("two_pairs.jsonl"), nullptr, handlers);
+  return table.Take();
+}
+
 TEST(PairsTable, OneRowPerPairWithDecisionAndReason) {
-  std::vector<std::string> lines = testing::Lines(PairsTableText(testing::FixtureModel(true), false), "\r\n");
-  ASSERT_EQ(lines.size(), 3u);
+  std::vector<std::string> lines = testing::Lines(StreamedPairsTable(true, false), "\r\n");
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_PRED2(StartsWith, lines[0], "pair,i,j,name_i,name_j,original_name_i,original_name_j,label_i,label_j,deepest_pass,decision,r");
   EXPECT_PRED2(StartsWith, lines[1], "1,1,2,A,B,q1,q2,Vertrauen,Zufriedenheit,6,retained,six passes and the correlation check "
             "passed,passed,20.5,4,8,passed,20.5,4,8");
@@ -30,10 +40,12 @@ TEST(PairsTable, OneRowPerPairWithDecisionAndReason) {
   EXPECT_PRED2(StartsWith, lines[2], "2,1,3,A,C,q1,q3,Vertrauen,,2,dropped,pass 2: chi-square below twice the degrees of "
             "freedom,passed,20.5,4,8,failed,3.25,4,8,");
   EXPECT_PRED2(EndsWith, lines[2], ",,,,no");
+  EXPECT_PRED2(StartsWith, lines[3], "3,2,3,B,C,q2,q3,Zufriedenheit,,1,dropped,pass 1: fewer than three "
+            "categories were left: no structure,failed,1.5,4,8,,,,,");
 }
 
 TEST(PairsTable, TheSpreadsheetFlavourHasAByteOrderMarkSemicolonsAndDecimalCommas) {
-  const std::string text = PairsTableText(testing::FixtureModel(false), true);
+  const std::string text = StreamedPairsTable(false, true);
   ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
   std::vector<std::string> lines = testing::Lines(text.substr(3), "\r\n");
   EXPECT_PRED2(StartsWith, lines[0], "pair;i;j;name_i;name_j;");

@@ -104,7 +104,11 @@ int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
   }
   CollectedStudy study = CollectStudy(runs, [](const std::string& path) {
     std::vector<std::string> notes;
-    return report::ReadResults(path, &notes);
+    // The tally counts the passes and checks of every pair, not only of
+    // the retained ones.
+    report::ResultsHandlers every;
+    every.keepAllPairs = true;
+    return report::ReadResults(path, &notes, every);
   });
   if (study.baseProblem) {
     Say(platform, "the base run (" + runs[0].dir + ") cannot be used: " + *study.baseProblem);
