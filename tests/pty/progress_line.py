@@ -19,6 +19,7 @@ hand. Runs, each in a fresh directory, the answers given as options:
     without control characters, the last one counting every pair and the
     retained pairs (the listings left behind);
   - standard output and standard error the same terminal: nothing of it;
+    with --progress plain lines, which erase none of the console's text;
   - a key pressed while the line stands: the key's message comes as whole
     lines, with the line cleared first.
 """
@@ -66,13 +67,17 @@ def copies_for(merovant, survey, seconds, fewest, most):
     argv = [merovant, "--data-dir", "data", "--out-dir", "out", "--list", "d:LONG.TXT",
             "--variables", str(count), "--sample-size", "600", "--first", "1", "--jobs", "1",
             "--no-progress"]
-    start = time.monotonic()
-    code = subprocess.call(argv, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-    took = max(time.monotonic() - start, 1e-3)
+    took = None
+    for _ in range(2):  # the faster of two, the first reading the files cold
+        start = time.monotonic()
+        code = subprocess.call(argv, cwd=work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        took = min(took or 1e9, max(time.monotonic() - start, 1e-3))
+        if code != 0:
+            fail("the timing run: exit %d" % code)
+        shutil.rmtree(os.path.join(work, "out"))
+        os.mkdir(os.path.join(work, "out"))
     shutil.rmtree(work, ignore_errors=True)
-    if code != 0:
-        fail("the timing run: exit %d" % code)
     return max(fewest, min(most, int(fewest * (seconds / took) ** 0.5)))
 
 
@@ -234,8 +239,10 @@ def check_terminal_line(what, err, reference_err, pairs, columns):
         counts.append(int(m.group(1)))
     if counts != sorted(counts) or counts[0] == counts[-1]:
         fail("%s: the counts do not grow: %s" % (what, counts))
-    if not any(b"about " in text for text in shows):
-        fail("%s: no estimate of the time left in any line" % what)
+    # After a second of work every line but the last carries the estimate.
+    later = [text for text in shows[:-1] if not re.search(rb"\b0:00 elapsed", text)]
+    if not later or not all(b"about " in text for text in later):
+        fail("%s: no estimate of the time left after a second: %r" % (what, shows))
     final_clear = err.rfind(CLEARED)
     if final_clear < 0 or SHOWN.search(err, final_clear) is not None:
         fail("%s: the line is not cleared after its last showing" % what)
@@ -251,7 +258,7 @@ def check_terminal_line(what, err, reference_err, pairs, columns):
 def main():
     global COPIES
     merovant, survey = sys.argv[1], sys.argv[2]
-    COPIES = copies_for(merovant, survey, 2.0, 8, 40)
+    COPIES = copies_for(merovant, survey, 3.0, 8, 40)
     pairs = COPIES * 10 * (COPIES * 10 - 1) // 2
     print("     %d variables, %d pairs" % (COPIES * 10, pairs))
     works = []
@@ -308,6 +315,13 @@ def main():
         if code != 0 or b"\x1b[K" in out or LINE.search(out):
             fail("stdout and stderr one terminal: a progress line without --progress")
         print("ok   stdout and stderr one terminal: no progress line")
+        out, err, code, work = run(merovant, survey, ["--jobs", "1", "--progress"], stdout="pty",
+                                   stderr="pty")
+        works.append(work)
+        if code != 0 or b"\x1b[K" in out or not re.search(
+                rb"\n" + LINE.pattern + rb"\n", out.replace(b"\r\n", b"\n")):
+            fail("stdout and stderr one terminal, --progress: not as plain lines")
+        print("ok   stdout and stderr one terminal, --progress: plain lines, no console text erased")
 
         def press_key(process, term):
             deadline = time.monotonic() + TIMEOUT
