@@ -1,8 +1,11 @@
 // The floor of a merovant run: the least data work any run over the same
-// survey has to do. It reads every case file once into 16-bit code arrays
-// and then counts cross tables into a dense table of the size the program
-// uses (100 or 1000 codes per side). Nothing is combined, ordered or written
-// but a checksum, so merovant can be measured against it.
+// survey has to do. It reads every case file once, with one read and plain
+// integer parsing, into 16-bit code arrays, and then counts each pair's
+// cross table once (the program counts a pair's cases once, whatever its
+// passes) into a dense table of the size the program uses (100 or 1000 codes
+// per side), clearing afterwards only the cells it used. Nothing is
+// combined, ordered or written but a checksum, so merovant can be measured
+// against it.
 //
 //   merovant_floor SURVEY-DIR [PASSES]
 //
@@ -10,9 +13,9 @@
 // variable list and the case files, as bench/make_survey.py writes them.
 // PASSES lists the passes a run made, one "SCALED REFERENCE" pair of
 // variable names a line (bench/run takes them from the run's transcript):
-// the floor then counts exactly those tables, rows and columns as the run
-// had them. Without it, every pair i < j is counted six times with the roles
-// exchanged from pass to pass, more than any run does.
+// the floor then counts the table of every pair those passes name, once,
+// with the roles of its first pass. Without it, every pair i < j is counted
+// once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,12 +42,16 @@ struct Variable {
   std::exit(1);
 }
 
+// The whole file in one read.
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) Fail("cannot read " + path);
+  std::string bytes;
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+  std::fclose(in);
+  return bytes;
 }
 
 // Splits at CR LF, lone CR or lone LF; the last line may lack its end, and
@@ -52,21 +59,24 @@ std::string ReadAll(const std::string& path) {
 template <typename Visit>
 void ForEachLine(std::string_view data, Visit&& visit) {
   data = data.substr(0, data.find('\x1a'));
-  std::size_t pos = 0;
-  while (pos < data.size()) {
-    std::size_t end = data.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = data.size();
-    if (!visit(data.substr(pos, end - pos))) return;
-    pos = end;
-    if (pos < data.size() && data[pos] == '\r') ++pos;
-    if (pos < data.size() && data[pos] == '\n') ++pos;
+  const char* p = data.data();
+  const char* const end = p + data.size();
+  while (p < end) {
+    const char* q = p;
+    while (q < end && *q != '\r' && *q != '\n') ++q;
+    if (!visit(std::string_view(p, static_cast<std::size_t>(q - p)))) return;
+    p = q;
+    if (p < end && *p == '\r') ++p;
+    if (p < end && *p == '\n') ++p;
   }
 }
 
-// The whole number at the start of a code text, blanks skipped.
+// The whole number at the start of a code text, blanks skipped; a text of
+// blanks is no code.
 int WholeNumber(std::string_view text) {
   std::size_t k = 0;
   while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+  if (k == text.size()) return kMissing;
   bool negative = false;
   if (k < text.size() && (text[k] == '-' || text[k] == '+')) negative = text[k++] == '-';
   int value = 0;
@@ -125,24 +135,25 @@ std::vector<std::int16_t> ReadCodes(const std::string& path, const Variable& v, 
 
 int CodeMax(int width) { return width == 3 ? 999 : 99; }
 
+// A pair's table: rows by the scaled variable's code, columns by the
+// reference variable's, as in its first pass.
 struct Pass {
   std::size_t row = 0;  // the scaled variable
   std::size_t col = 0;  // the reference variable
 };
 
-std::vector<Pass> EveryPairSixTimes(std::size_t m) {
-  std::vector<Pass> passes;
+std::vector<Pass> EveryPairOnce(std::size_t m) {
+  std::vector<Pass> pairs;
   for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = i + 1; j < m; ++j) {
-      // Odd passes scale j over i, even passes i over j.
-      for (int pass = 1; pass <= 6; ++pass) passes.push_back(pass % 2 == 1 ? Pass{j, i} : Pass{i, j});
-    }
+    for (std::size_t j = i + 1; j < m; ++j) pairs.push_back(Pass{j, i});
   }
-  return passes;
+  return pairs;
 }
 
-std::vector<Pass> ReadPasses(const std::string& path, const std::vector<Variable>& vars) {
-  std::vector<Pass> passes;
+// The pairs the passes name, each once, in the order of their first pass.
+std::vector<Pass> ReadPairs(const std::string& path, const std::vector<Variable>& vars) {
+  std::vector<Pass> pairs;
+  std::vector<std::vector<bool>> seen(vars.size(), std::vector<bool>(vars.size(), false));
   const std::string data = ReadAll(path);
   auto find = [&](const std::string& name) {
     for (std::size_t k = 0; k < vars.size(); ++k) {
@@ -155,10 +166,14 @@ std::vector<Pass> ReadPasses(const std::string& path, const std::vector<Variable
     std::istringstream items{std::string(line)};
     std::string scaled, reference;
     if (!(items >> scaled >> reference)) Fail("passes file line without two names");
-    passes.push_back(Pass{find(scaled), find(reference)});
+    const Pass pass{find(scaled), find(reference)};
+    const std::size_t lo = pass.row < pass.col ? pass.row : pass.col;
+    const std::size_t hi = pass.row < pass.col ? pass.col : pass.row;
+    if (!seen[lo][hi]) pairs.push_back(pass);
+    seen[lo][hi] = true;
     return true;
   });
-  return passes;
+  return pairs;
 }
 
 }  // namespace
@@ -182,30 +197,36 @@ int main(int argc, char** argv) {
   codes.reserve(vars.size());
   for (const Variable& v : vars) codes.push_back(ReadCodes(HostPath(dir, "KARTE" + v.name), v, n));
 
-  const std::vector<Pass> passes = argc == 3 ? ReadPasses(argv[2], vars) : EveryPairSixTimes(vars.size());
+  const std::vector<Pass> pairs = argc == 3 ? ReadPairs(argv[2], vars) : EveryPairOnce(vars.size());
 
-  // One buffer big enough for the largest table; each pass clears the part
-  // it uses, as a freshly created table of the program starts at zero.
+  // One table big enough for the largest pair, zero between pairs: each
+  // pair clears the cells it counted in, as a table of the program's starts
+  // at zero.
   std::vector<std::int32_t> table(1000u * 1000u);
+  std::vector<std::uint32_t> used;
   std::uint64_t checksum = 0;
-  for (const Pass& pass : passes) {
-    const int rowMax = CodeMax(vars[pass.row].width);
-    const int colMax = CodeMax(vars[pass.col].width);
+  for (const Pass& pair : pairs) {
+    const int rowMax = CodeMax(vars[pair.row].width);
+    const int colMax = CodeMax(vars[pair.col].width);
     const std::size_t cols = static_cast<std::size_t>(colMax) + 1;
-    std::memset(table.data(), 0, (static_cast<std::size_t>(rowMax) + 1) * cols * sizeof(std::int32_t));
-    const std::vector<std::int16_t>& y = codes[pass.row];
-    const std::vector<std::int16_t>& x = codes[pass.col];
+    const std::vector<std::int16_t>& y = codes[pair.row];
+    const std::vector<std::int16_t>& x = codes[pair.col];
     const std::size_t count = x.size() < y.size() ? x.size() : y.size();
     std::uint64_t sum = 0;
+    used.clear();
     for (std::size_t k = 0; k < count; ++k) {
       const int xc = x[k], yc = y[k];
       if (xc < 0 || yc < 0 || xc > colMax || yc > rowMax) continue;
+      const auto cell = static_cast<std::uint32_t>(static_cast<std::size_t>(yc) * cols + static_cast<std::size_t>(xc));
+      const std::int32_t now = ++table[cell];
+      if (now == 1) used.push_back(cell);
       // Summing the new cell counts ties the result to every increment.
-      sum += static_cast<std::uint32_t>(++table[static_cast<std::size_t>(yc) * cols + static_cast<std::size_t>(xc)]);
+      sum += static_cast<std::uint32_t>(now);
     }
+    for (std::uint32_t cell : used) table[cell] = 0;
     checksum = checksum * 1000003u + sum;
   }
-  std::printf("floor: %d variables, %d cases, %llu passes, checksum %llu\n", m, n,
-              static_cast<unsigned long long>(passes.size()), static_cast<unsigned long long>(checksum));
+  std::printf("floor: %d variables, %d cases, %llu pairs counted once each, checksum %llu\n", m, n,
+              static_cast<unsigned long long>(pairs.size()), static_cast<unsigned long long>(checksum));
   return 0;
 }

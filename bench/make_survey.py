@@ -47,8 +47,14 @@ STRONG_SHARE = 0.30
 STRONG_FACTORS = 3
 
 
+# Two-character names beyond the 936 of letters and digits take these too:
+# none has a meaning in a variable list record or a file name.
+EXTRA_NAME_CHARACTERS = "_@#$%&+=~"
+
+
 def variable_name(k):
-    """Two-character names A0..Z9, then AA..ZZ: the summary lines keep their
+    """Two-character names A0..Z9, then AA..ZZ, then every other pair of
+    letters, digits and EXTRA_NAME_CHARACTERS: the summary lines keep their
     fixed layout only for names of one or two characters."""
     letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
     if k < 260:
@@ -56,7 +62,16 @@ def variable_name(k):
     k -= 260
     if k < 26 * 26:
         return letters[k // 26] + letters[k % 26]
-    raise SystemExit("make_survey.py: at most 936 variables")
+    k -= 26 * 26
+    alphabet = letters + "0123456789" + EXTRA_NAME_CHARACTERS
+    for first in alphabet:
+        for second in alphabet:
+            if first in letters and second in letters + "0123456789":
+                continue  # one of the names above
+            if k == 0:
+                return first + second
+            k -= 1
+    raise SystemExit("make_survey.py: at most %d variables" % (936 + len(alphabet) ** 2 - 26 * 36))
 
 
 class Variable:

@@ -10,6 +10,9 @@
 #       New inputs go to build-fuzz/corpus/<target>/.
 #   fuzz/run.sh --replay [TARGET ...]
 #       every input of the corpus and of the findings once, nothing more.
+#   fuzz/run.sh --merge [TARGET ...]
+#       the inputs in build-fuzz/corpus/<target>/ that add coverage to the
+#       kept corpus, small files only, merged into fuzz/corpus/<target>/.
 #   fuzz/run.sh --long [MINUTES] [TARGET ...]
 #       MINUTES (default 60) of fuzzing in all, spread over the targets in
 #       proportion to how fast each still finds new coverage: a short probe
@@ -29,6 +32,7 @@ all_targets=(answers text_file variable_list merovant_run quillon report_inputs 
 mode=timed
 case "${1:-}" in
   --replay) mode=replay; shift ;;
+  --merge) mode=merge; shift ;;
   --long) mode=long; shift; minutes=60
           if [[ "${1:-}" =~ ^[0-9]+$ ]]; then minutes=$1; shift; fi ;;
   *) seconds=${1:-30}; shift || true ;;
@@ -124,7 +128,30 @@ run_lanes() {
   done
 }
 
-declare -A found=()
+declare -A found=() merged=()
+
+# Merges the new inputs of target $1 that add coverage into its kept
+# corpus, small files only; sets merged[$1] to how many were kept.
+merge_target() {
+  local t=$1 small="$build/merge/$1" before extra=() len
+  rm -rf "$small"
+  mkdir -p "$small" "$build/corpus/$t"
+  find "$build/corpus/$t" -type f -size -"$(kept_size "$t")"c -exec cp {} "$small/" \;
+  before=$(ls "$here/corpus/$t" | wc -l)
+  len=$(max_len "$t")
+  [ -n "$len" ] && extra+=(-max_len="$len")
+  "$build/${t}_fuzz" -merge=1 "${common[@]}" "${extra[@]}" "$here/corpus/$t" "$small" \
+    > "$build/logs/$t.merge.log" 2>&1
+  merged[$t]=$(( $(ls "$here/corpus/$t" | wc -l) - before ))
+}
+
+if [ "$mode" = merge ]; then
+  for t in "${targets[@]}"; do
+    merge_target "$t"
+    echo "fuzz $t: ${merged[$t]} inputs kept"
+  done
+  exit 0
+fi
 
 if [ "$mode" = replay ]; then
   phase=replay
@@ -191,21 +218,7 @@ done
 run_lanes "$lanes" "${jobs_list[@]}"
 
 # The new inputs that add coverage to the kept corpus, small files only.
-phase=merge
-declare -A merged=()
-for t in "${targets[@]}"; do
-  small="$build/merge/$t"
-  rm -rf "$small"
-  mkdir -p "$small"
-  find "$build/corpus/$t" -type f -size -"$(kept_size "$t")"c -exec cp {} "$small/" \;
-  before=$(ls "$here/corpus/$t" | wc -l)
-  extra=()
-  len=$(max_len "$t")
-  [ -n "$len" ] && extra+=(-max_len="$len")
-  "$build/${t}_fuzz" -merge=1 "${common[@]}" "${extra[@]}" "$here/corpus/$t" "$small" \
-    > "$build/logs/$t.merge.log" 2>&1
-  merged[$t]=$(( $(ls "$here/corpus/$t" | wc -l) - before ))
-done
+for t in "${targets[@]}"; do merge_target "$t"; done
 
 {
   echo "| target | probe | share | inputs run | cov / ft at the start | cov / ft at the end | inputs kept | findings |"

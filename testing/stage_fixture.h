@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "text/file_table.h"
 #include "text/text_writer.h"
 #include "workbench/file_numbers.h"
+#include "workbench/pair_output.h"
 #include "workbench/pass_state.h"
 #include "workbench/run_state.h"
 
@@ -36,12 +39,25 @@ struct StageFixture {
   text::StringSink listing;
   text::StringSink summary;
   workbench::RunState run;
+  workbench::DirectEffects effects{run};
 
   StageFixture() {
     run.console = &console;
     run.files = &files;
+    run.effects = &effects;
     files.AttachWriter(workbench::kListingFile, &listing, "e:TEST.LST");
     files.AttachWriter(workbench::kSummaryFile, &summary, "e:summe.txt");
+  }
+
+  // The carried tables as a test sets and reads them, untracked.
+  float Map(int pass, int code) const {
+    return run.carried.Read(workbench::CarriedTable::kRecodeMap, pass, code);
+  }
+  float ChangeCount(int pass) const {
+    return std::bit_cast<float>(run.carried.EntryBits(workbench::CarriedState::CounterId(pass)));
+  }
+  void SetChangeCount(int pass, float value) {
+    run.carried.SetEntryBits(workbench::CarriedState::CounterId(pass), std::bit_cast<std::uint32_t>(value));
   }
 
   ~StageFixture() {

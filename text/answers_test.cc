@@ -200,48 +200,64 @@ class ScriptedPlatform : public testing_support::FakePlatform {
   std::size_t answers_left() const { return answers.size(); }
 };
 
-TEST(AskInputTest, RedoDialogueBytes) {
-  ScriptedPlatform platform({"12.5", "- 5", "12"});
+// One question asked for a real number: the answers typed in turn, what
+// stands on the console line before the prompt, the value taken and the
+// console's bytes. `accept` limits the values to 0..32767 (the variable
+// count's check) when set.
+struct RealDialogue {
+  const char* label;
+  std::deque<std::string> answers;
+  std::string prompt;
+  int before = 0;  // characters already on the line
+  bool accept = false;
+  float value = 0.0f;
+  std::string console;
+};
+void PrintTo(const RealDialogue& c, std::ostream* os) { *os << c.label; }
+
+class AskRealTest : public ::testing::TestWithParam<RealDialogue> {};
+
+TEST_P(AskRealTest, TakesTheFirstFittingAnswer) {
+  const RealDialogue& c = GetParam();
+  ScriptedPlatform platform(c.answers);
   Console console(&platform);
-  float n = AskReal(console, "Stichprobenumfang");
+  console.writer().WriteLiteral(std::string(static_cast<std::size_t>(c.before), 'x'));
+  const float n = c.accept ? AskReal(console, c.prompt, [](float v) { return v >= 0.0f && v <= 32767.0f; })
+                           : AskReal(console, c.prompt);
   console.Flush();
-  EXPECT_EQ(n, 12.0f);
-  EXPECT_EQ(platform.console,
-            "Stichprobenumfang? 12.5\r\n"
-            "Redo from start\r\n"
-            "Stichprobenumfang? - 5\r\n"
-            "Redo from start\r\n"
-            "Stichprobenumfang? 12\r\n");
+  EXPECT_EQ(n, c.value);
+  EXPECT_EQ(platform.console, std::string(static_cast<std::size_t>(c.before), 'x') + c.console);
   EXPECT_EQ(platform.answers_left(), 0u);
 }
 
-TEST(AskInputTest, OverflowShowsMessageThenRedo) {
-  ScriptedPlatform platform({"99999999999", "7"});
-  Console console(&platform);
-  float n = AskReal(console, "Anzahl");
-  console.Flush();
-  EXPECT_EQ(n, 7.0f);
-  EXPECT_EQ(platform.console,
-            "Anzahl? 99999999999\r\n"
-            "Overflow\r\n"
-            "Redo from start\r\n"
-            "Anzahl? 7\r\n");
-}
-
-TEST(AskInputTest, RefusedByAcceptIsRedoWithoutOverflow) {
-  ScriptedPlatform platform({"40000", "-1", "3"});
-  Console console(&platform);
-  float n = AskReal(console, "Zahl der Variablen",
-                    [](float v) { return v >= 0.0f && v <= 32767.0f; });
-  console.Flush();
-  EXPECT_EQ(n, 3.0f);
-  EXPECT_EQ(platform.console,
-            "Zahl der Variablen? 40000\r\n"
-            "Redo from start\r\n"
-            "Zahl der Variablen? -1\r\n"
-            "Redo from start\r\n"
-            "Zahl der Variablen? 3\r\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, AskRealTest,
+    ::testing::Values(
+        RealDialogue{"not whole, then a sign apart from its number", {"12.5", "- 5", "12"},
+                     "Stichprobenumfang", 0, false, 12.0f,
+                     "Stichprobenumfang? 12.5\r\n"
+                     "Redo from start\r\n"
+                     "Stichprobenumfang? - 5\r\n"
+                     "Redo from start\r\n"
+                     "Stichprobenumfang? 12\r\n"},
+        RealDialogue{"overflow is said, then asked again", {"99999999999", "7"}, "Anzahl", 0, false,
+                     7.0f, "Anzahl? 99999999999\r\nOverflow\r\nRedo from start\r\nAnzahl? 7\r\n"},
+        RealDialogue{"refused by the check: asked again, no overflow", {"40000", "-1", "3"},
+                     "Zahl der Variablen", 0, true, 3.0f,
+                     "Zahl der Variablen? 40000\r\n"
+                     "Redo from start\r\n"
+                     "Zahl der Variablen? -1\r\n"
+                     "Redo from start\r\n"
+                     "Zahl der Variablen? 3\r\n"},
+        RealDialogue{"an empty answer is 0", {""}, "Erste Variable", 0, false, 0.0f,
+                     "Erste Variable? \r\n"},
+        // The prompt and its "? " are one item: one that does not fit in
+        // what is left of an open line starts a new one.
+        RealDialogue{"prompt that fits the open line", {"1"}, "Frage", 73, false, 1.0f, "Frage? 1\r\n"},
+        RealDialogue{"prompt one past the open line", {"1"}, "Frage", 74, false, 1.0f,
+                     "\r\nFrage? 1\r\n"},
+        RealDialogue{"code page 437 prompt on a plain console", {"2"}, "Gr\x94\xE1" "e", 0, false,
+                     2.0f, "Gr\x94\xE1" "e? 2\r\n"}));
 
 TEST(AskInputTest, OverflowTestComesBeforeAccept) {
   ScriptedPlatform platform({"5000000000", "1"});
@@ -257,31 +273,35 @@ TEST(AskInputTest, OverflowTestComesBeforeAccept) {
   EXPECT_EQ(platform.console, "N? 5000000000\r\nOverflow\r\nRedo from start\r\nN? 1\r\n");
 }
 
-TEST(AskInputTest, TextAnswerEchoedUnchanged) {
-  ScriptedPlatform platform({"  d:\\liste.txt  "});
+// One question asked for a text.
+struct TextDialogue {
+  const char* label;
+  std::deque<std::string> answers;
+  std::string value;
+  std::string console;
+};
+void PrintTo(const TextDialogue& c, std::ostream* os) { *os << c.label; }
+
+class AskTextTest : public ::testing::TestWithParam<TextDialogue> {};
+
+TEST_P(AskTextTest, TakesTheFirstFittingAnswer) {
+  const TextDialogue& c = GetParam();
+  ScriptedPlatform platform(c.answers);
   Console console(&platform);
-  std::string path = AskText(console, "Variablenliste");
+  const std::string text = AskText(console, "Name");
   console.Flush();
-  EXPECT_EQ(path, "d:\\liste.txt");
-  EXPECT_EQ(platform.console, "Variablenliste?   d:\\liste.txt  \r\n");
+  EXPECT_EQ(text, c.value);
+  EXPECT_EQ(platform.console, c.console);
+  EXPECT_EQ(platform.answers_left(), 0u);
 }
 
-TEST(AskInputTest, CommaInTextAnswerIsRedo) {
-  ScriptedPlatform platform({"a,b", "\"a,b\""});
-  Console console(&platform);
-  std::string text = AskText(console, "Name");
-  console.Flush();
-  EXPECT_EQ(text, "a,b");
-  EXPECT_EQ(platform.console, "Name? a,b\r\nRedo from start\r\nName? \"a,b\"\r\n");
-}
-
-TEST(AskInputTest, EmptyAnswerAccepted) {
-  ScriptedPlatform platform({""});
-  Console console(&platform);
-  EXPECT_EQ(AskReal(console, "Erste Variable"), 0.0f);
-  console.Flush();
-  EXPECT_EQ(platform.console, "Erste Variable? \r\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, AskTextTest,
+    ::testing::Values(
+        TextDialogue{"blanks around are dropped, the echo keeps them", {"  d:\\liste.txt  "},
+                     "d:\\liste.txt", "Name?   d:\\liste.txt  \r\n"},
+        TextDialogue{"a comma outside quotes is asked again", {"a,b", "\"a,b\""}, "a,b",
+                     "Name? a,b\r\nRedo from start\r\nName? \"a,b\"\r\n"}));
 
 TEST(AskInputTest, SeveralItemsInOneAnswer) {
   ScriptedPlatform platform({"AB, 12"});
@@ -290,26 +310,6 @@ TEST(AskInputTest, SeveralItemsInOneAnswer) {
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[0].text, "AB");
   EXPECT_EQ(values[1].integer, 12);
-}
-
-TEST(AskInputTest, PromptFittingTheLineStaysOnIt) {
-  ScriptedPlatform platform({"1"});
-  Console console(&platform);
-  console.writer().WriteLiteral(std::string(73, 'x'));
-  AskReal(console, "Frage");
-  console.Flush();
-  EXPECT_EQ(platform.console, std::string(73, 'x') + "Frage? 1\r\n");
-}
-
-TEST(AskInputTest, PromptWrapsAsOneItem) {
-  // The prompt and its "? " are one item, so a prompt that does not fit in
-  // what is left of an open line starts a new one.
-  ScriptedPlatform platform({"1"});
-  Console console(&platform);
-  console.writer().WriteLiteral(std::string(74, 'x'));
-  AskReal(console, "Frage");
-  console.Flush();
-  EXPECT_EQ(platform.console, std::string(74, 'x') + "\r\nFrage? 1\r\n");
 }
 
 TEST(AskInputTest, EndOfInputEndsProgramWith255) {
@@ -325,14 +325,6 @@ TEST(AskInputTest, EndOfInputEndsProgramWith255) {
   console.Flush();
   EXPECT_EQ(platform.console, "Zahl? x\r\nRedo from start\r\nZahl? ");
   EXPECT_FALSE(platform.errors.empty());
-}
-
-TEST(AskInputTest, CodePage437PromptOnPlainConsole) {
-  ScriptedPlatform platform({"2"});
-  Console console(&platform);
-  AskReal(console, "Gr\x94\xE1" "e");
-  console.Flush();
-  EXPECT_EQ(platform.console, "Gr\x94\xE1" "e? 2\r\n");
 }
 
 }  // namespace

@@ -291,16 +291,19 @@ void FileTable::OpenReplacing(int number, std::string_view name) {
   slots_[static_cast<std::size_t>(number)] = std::move(slot);
 }
 
-void FileTable::OpenHeld(int number, std::string_view name) {
+void FileTable::OpenHeld(int number, std::string_view name) { OpenHeldChecked(number, name, false); }
+
+void FileTable::OpenHeldChecked(int number, std::string_view name, bool absent) {
   CloseFile(number);
   std::string host = drives_.HostPath(name);
-  if (!platform_->CheckCreatable(host).ok) OpenFailure(std::string(name), host);
+  const IoStatus s = absent ? platform_->CheckNewEntry(host) : platform_->CheckCreatable(host);
+  if (!s.ok) OpenFailure(std::string(name), host);
   slots_[static_cast<std::size_t>(number)] =
       WriterSlot(name, host, std::make_unique<FileSink>(platform_, std::string(name), host));
 }
 
-void FileTable::OpenHeldBeside(int number, std::string_view name) {
-  OpenHeld(number, name);
+void FileTable::OpenHeldBeside(int number, std::string_view name, bool absent) {
+  OpenHeldChecked(number, name, absent);
   GiveUpStaged(number);
   Slot& slot = *slots_[static_cast<std::size_t>(number)];
   slot.number = number;

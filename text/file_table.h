@@ -120,8 +120,9 @@ class FileTable {
   // Until then the old file stays as it was, and a signal leaves it so.
   // DiscardFile gives the second step up, with the temporary. An error on
   // the way out (FlushAllQuietly) puts what was written in the file's place,
-  // as an output written in place would stand.
-  void OpenHeldBeside(int number, std::string_view name);
+  // as an output written in place would stand. `absent`: the caller knows
+  // no file of the name is there, and only its directory is checked.
+  void OpenHeldBeside(int number, std::string_view name, bool absent = false);
   void OpenRecord(int number, std::string_view name, int record_length);
 
   InputTextFile& Input(int number);
@@ -166,6 +167,7 @@ class FileTable {
   void RemoveStaleReplacementsIn(const std::string& dir);
 
  private:
+  void OpenHeldChecked(int number, std::string_view name, bool absent);
   struct Slot;
   Slot& At(int number);
   void OpenWriting(int number, std::string_view name, OpenKind kind);

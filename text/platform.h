@@ -90,6 +90,9 @@ class Platform {
   // cannot be written, a directory in the file's place). A full disk shows
   // only when the file is created.
   virtual IoStatus CheckCreatable(const std::string& path) = 0;
+  // CheckCreatable for a path the caller knows names nothing: only whether
+  // its directory takes a new entry.
+  virtual IoStatus CheckNewEntry(const std::string& path) { return CheckCreatable(path); }
   // Opens a new, empty file beside `path` (after following symbolic links)
   // to take the place of `path` on Rename, with the permissions `path` has,
   // named as ReplacementName (below) names it. EISDIR when `path` is a

@@ -222,6 +222,15 @@ IoStatus PosixPlatform::CheckCreatable(const std::string& path) {
   return {};
 }
 
+IoStatus PosixPlatform::CheckNewEntry(const std::string& path) {
+  if (HasNul(path)) return {false, EINVAL};
+  const std::string dir = DirectoryOf(path);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  // Failing, it says what the whole check says (a file in the directory's
+  // place is ENOTDIR there, not EACCES).
+  return CheckCreatable(path);
+}
+
 IoStatus PosixPlatform::WriteAll(int fd, std::string_view bytes) { return WriteFully(fd, bytes); }
 
 IoStatus PosixPlatform::WriteAt(int fd, std::int64_t offset, std::string_view bytes) {

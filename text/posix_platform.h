@@ -23,6 +23,7 @@ class PosixPlatform : public Platform {
   IoStatus ReadNext(int fd, std::size_t max_bytes, std::string* bytes) override;
   IoStatus OpenForWriting(const std::string& path, OpenKind kind, int* fd) override;
   IoStatus CheckCreatable(const std::string& path) override;
+  IoStatus CheckNewEntry(const std::string& path) override;
   IoStatus OpenReplacement(const std::string& path, Replacement* replacement) override;
   IoStatus WriteAll(int fd, std::string_view bytes) override;
   IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) override;

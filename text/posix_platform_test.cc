@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "text/clock_text.h"
 
@@ -43,6 +45,32 @@ TEST(ClockTest, MalformedEpochFallsBackToTheSystemClock) {
   ClockReading now = platform.Now();
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_GE(now.year, 2024);
+}
+
+// A new entry's check sees what CheckCreatable sees for a name that is not
+// there: the directory, missing, a file, or one that takes the entry.
+TEST(CheckNewEntryTest, AsksTheDirectoryAsCheckCreatableDoes) {
+  const std::string dir = testing::TempDir() + "check_new_entry";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/file") << "x";
+  PosixPlatform platform;
+  struct Case {
+    std::string path;
+    int error;  // 0: creatable
+  };
+  for (const Case& c : {Case{dir + "/new", 0}, Case{dir + "/missing/new", ENOENT},
+                        Case{dir + "/file/new", ENOTDIR}}) {
+    const IoStatus entry = platform.CheckNewEntry(c.path);
+    const IoStatus creatable = platform.CheckCreatable(c.path);
+    EXPECT_EQ(entry.ok, c.error == 0) << c.path;
+    EXPECT_EQ(creatable.ok, entry.ok) << c.path;
+    if (c.error != 0) {
+      EXPECT_EQ(entry.error, c.error) << c.path;
+      EXPECT_EQ(creatable.error, c.error) << c.path;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A directory held by another process is refused with that process named,

@@ -8,10 +8,21 @@
 
 #include <signal.h>
 
+#include <array>
 #include <span>
 #include <vector>
 
 namespace text {
+
+// The signals by which a run of merovant is ended from outside: a user's Ctrl-C or
+// Ctrl-\, a closed terminal, a closed pipe behind stdout, kill, and the CPU
+// time and file size limits. SIGALRM and SIGUSR1/2 stay with whoever hosts
+// the run (a test harness times its runs with them).
+inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                                           SIGPIPE, SIGXCPU, SIGXFSZ};
+
+// "SIGINT" and the like for the terminating signals, "" for any other.
+const char* SignalName(int sig);
 
 // Holds back `signals` for its lifetime: for the few statements in which a
 // file on disk and the program's account of it change together, so that

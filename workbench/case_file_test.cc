@@ -39,10 +39,10 @@ TEST(CasePairsTest, CountsOnlyCasesWithBothCodes) {
   f.WriteFile("KARTEAA", "1\r\n2\r\n\r\n-3\r\n4\r\n5\r\n6\r\n");
   f.WriteFile("KARTEBB", " 7\r\n  \r\n8\r\n9\r\n-1\r\n12abc\r\n");
   RunState& run = f.run;
-  run.variables.resize(3);
-  run.variables[1] = Variable{"AA", 1, 2, "", 9, ""};
-  run.variables[2] = Variable{"BB", 1, 2, "", 9, ""};
-  run.sampleSize = 100;
+  run.answers.variables.resize(3);
+  run.answers.variables[1] = Variable{"AA", 1, 2, "", 9, ""};
+  run.answers.variables[2] = Variable{"BB", 1, 2, "", 9, ""};
+  run.answers.sampleSize = 100;
   CasePair pair = OpenCasePair(run, 1, 2);
   std::vector<std::pair<int, int>> seen;
   ForEachCountedCase(run, pair, 1, 2, [&](int x, int y) { seen.emplace_back(x, y); });
@@ -67,10 +67,10 @@ TEST(CasePairsTest, ReadsAtMostTheSampleSize) {
   f.WriteFile("KARTEAA", "1\n2\n3\n4\n");
   f.WriteFile("KARTEBB", "1\n2\n3\n4\n");
   RunState& run = f.run;
-  run.variables.resize(3);
-  run.variables[1] = Variable{"AA", 1, 1, "", 9, ""};
-  run.variables[2] = Variable{"BB", 1, 1, "", 9, ""};
-  run.sampleSize = 2;
+  run.answers.variables.resize(3);
+  run.answers.variables[1] = Variable{"AA", 1, 1, "", 9, ""};
+  run.answers.variables[2] = Variable{"BB", 1, 1, "", 9, ""};
+  run.answers.sampleSize = 2;
   int counted = 0;
   ForEachCountedCase(run, OpenCasePair(run, 1, 2), 1, 2, [&](int, int) { ++counted; });
   EXPECT_EQ(counted, 2);
@@ -80,10 +80,10 @@ TEST(CasePairsTest, MissingCaseFileIsFileNotFound) {
   testing_support::StageFixture f;
   f.WriteFile("KARTEAA", "1\n");
   RunState& run = f.run;
-  run.variables.resize(3);
-  run.variables[1] = Variable{"AA", 1, 1, "", 9, ""};
-  run.variables[2] = Variable{"BB", 1, 1, "", 9, ""};
-  run.sampleSize = 2;
+  run.answers.variables.resize(3);
+  run.answers.variables[1] = Variable{"AA", 1, 1, "", 9, ""};
+  run.answers.variables[2] = Variable{"BB", 1, 1, "", 9, ""};
+  run.answers.sampleSize = 2;
   try {
     OpenCasePair(run, 1, 2);
     FAIL();

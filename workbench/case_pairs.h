@@ -8,15 +8,10 @@
 #include <cstdint>
 
 #include "workbench/case_file.h"
+#include "workbench/pair_effects.h"
 #include "workbench/run_state.h"
 
 namespace workbench {
-
-// True when the variable's negative codes, if any, need no more warning.
-bool NegativesSettled(const RunState& run, int index, const CaseColumn& column);
-
-// Reports the first negative code of a variable, once per run.
-void WarnNegativeCode(RunState& run, int index, std::int32_t code, std::int64_t caseNumber);
 
 struct CasePair {
   const CaseColumn* reference;
@@ -24,7 +19,12 @@ struct CasePair {
 };
 
 // Opens (reads once per run) the reference case file, then the scaled one.
-CasePair OpenCasePair(RunState& run, int referenceIndex, int scaledIndex);
+inline CasePair OpenCasePair(RunState& run, int referenceIndex, int scaledIndex) {
+  CasePair pair;
+  pair.reference = &run.effects->CaseColumnOf(referenceIndex);
+  pair.scaled = &run.effects->CaseColumnOf(scaledIndex);
+  return pair;
+}
 
 // Calls visit(x, y) with the raw codes of every counted case, in case order.
 template <typename Visit>
@@ -40,8 +40,9 @@ void ForEachCountedCase(RunState& run, const CasePair& files, int referenceIndex
     std::int16_t y = scl[k];
     if (x == kNoCode || y == kNoCode) continue;
     if (x < 0 || y < 0) {
-      if (x < 0) WarnNegativeCode(run, referenceIndex, x, static_cast<std::int64_t>(k) + 1);
-      if (y < 0) WarnNegativeCode(run, scaledIndex, y, static_cast<std::int64_t>(k) + 1);
+      const auto caseNumber = static_cast<std::int64_t>(k) + 1;
+      if (x < 0) run.effects->WarnNegativeCode(referenceIndex, x, caseNumber);
+      if (y < 0) run.effects->WarnNegativeCode(scaledIndex, y, caseNumber);
       continue;
     }
     visit(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));

@@ -4,6 +4,8 @@
 
 #include "text/number_text.h"
 #include "text/text_writer.h"
+#include "workbench/file_numbers.h"
+#include "workbench/pair_effects.h"
 #include "workbench/rounding.h"
 #include "workbench/stages.h"
 #include "workbench/table_index.h"
@@ -46,7 +48,7 @@ void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting) {
   }
 
   // Every application ends a listing line; only the final relisting fills it.
-  text::TextWriter& listing = ListingOut(run);
+  text::TextWriter& listing = run.effects->Listing();
   if (relisting == Relisting::kFinal) {
     for (int i = 1; i <= entries; ++i) {
       listing.WriteItem(text::NumberPrintText(pass.mergedCode[At(i)]));
@@ -59,13 +61,12 @@ void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting) {
   // A merged code leaves the table, and the PresentCode position numbered by
   // the cycle that combined it is zeroed; this is redone for every entry on
   // every application, so the zeros reach later cycles.
-  PositionRow& present = run.PresentCode[At(run.passIndex)];
   for (int i = 1; i <= entries; ++i) {
     const std::int32_t merged = pass.mergedCode[At(i)];
     if (!IsScaledCode(pass, merged)) continue;
     pass.ScaledSeen[At(merged)] = 0.0f;
     const std::int32_t r = RoundToInt(pass.CyclesPresent[At(merged)]);
-    if (r >= 0 && r <= kMaxPosition) run.carried.Write(present[At(r)], 0.0f);
+    if (r >= 0 && r <= kMaxPosition) run.carried.Write(CarriedTable::kPresentCode, run.passIndex, r, 0.0f);
   }
 
   if (relisting == Relisting::kFinal) return;

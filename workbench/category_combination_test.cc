@@ -61,8 +61,8 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   testing_support::StageFixture f;
   RunState& run = f.run;
   run.passIndex = 2;
-  for (int k = 1; k <= 5; ++k) run.PresentCode[2][static_cast<std::size_t>(k)] = 60.0f + static_cast<float>(k);
-  run.PresentCode[1][1] = 71.0f;
+  for (int k = 1; k <= 5; ++k) run.carried.Write(CarriedTable::kPresentCode, 2, k, 60.0f + static_cast<float>(k));
+  run.carried.Write(CarriedTable::kPresentCode, 1, 1, 71.0f);
   PassState pass = PassWithLog(kRefs, {{13, {1, 2}}, {14, {3, 4}}, {15, {5, 6}}, {20, {7, 8}}});
   for (int c : {13, 14, 15, 20}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 1.0f;
   pass.CategoryCounts.Fill(9.0f);
@@ -76,9 +76,9 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   EXPECT_EQ(RowOf(pass, 20, kRefs), (std::vector<int>{7, 8}));
   EXPECT_EQ(pass.ScaledSeen[15], 0.0f);
   EXPECT_EQ(pass.ScaledSeen[14], 1.0f);
-  EXPECT_EQ(run.PresentCode[2][1], 0.0f);
-  EXPECT_EQ(run.PresentCode[2][2], 62.0f);
-  EXPECT_EQ(run.PresentCode[1][1], 71.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 2, 1), 0.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 2, 2), 62.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 1, 1), 71.0f);
   for (int k = 1; k <= 4; ++k) {
     for (int m = 1; m <= 2; ++m) EXPECT_EQ(pass.CategoryCounts(k, m), 0.0f) << k << "," << m;
   }
@@ -91,9 +91,9 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   pass.categoryCount = 3;
   pass.referenceCategoryCount = 2;
   for (int c : {13, 14, 20}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 2.0f;
-  run.PresentCode[2][1] = 13.0f;
-  run.PresentCode[2][2] = 14.0f;
-  run.PresentCode[2][3] = 20.0f;
+  run.carried.Write(CarriedTable::kPresentCode, 2, 1, 13.0f);
+  run.carried.Write(CarriedTable::kPresentCode, 2, 2, 14.0f);
+  run.carried.Write(CarriedTable::kPresentCode, 2, 3, 20.0f);
   Append(pass, 14, 13);
   ApplyCombinations(run, pass, Relisting::kBeforeNextCycle);
 
@@ -103,9 +103,9 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   EXPECT_EQ(RowOf(pass, 20, kRefs), (std::vector<int>{7, 8}));
   EXPECT_EQ(pass.ScaledSeen[14], 0.0f);
   EXPECT_EQ(pass.ScaledSeen[13], 1.0f);
-  EXPECT_EQ(run.PresentCode[2][1], 0.0f);  // 15, combined in cycle 1
-  EXPECT_EQ(run.PresentCode[2][2], 0.0f);  // 14, combined in cycle 2
-  EXPECT_EQ(run.PresentCode[2][3], 20.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 2, 1), 0.0f);  // 15, combined in cycle 1
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 2, 2), 0.0f);  // 14, combined in cycle 2
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 2, 3), 20.0f);
   EXPECT_EQ(f.listing.bytes(), "\r\n\r\n");
 }
 
@@ -205,12 +205,12 @@ TEST(CategoryCombinationTest, CyclesRunUntilNothingIsLeftToCombine) {
   testing_support::StageFixture f;
   RunState& run = f.run;
   run.passIndex = 1;
-  run.sampleSize = 89.0f;
-  run.variables.resize(3);
+  run.answers.sampleSize = 89.0f;
+  run.answers.variables.resize(3);
   run.referenceVar = 1;
   run.scaledVar = 2;
-  run.variables[2].topCode = 8.0f;
-  run.variables[2].specialCode = "9";
+  run.answers.variables[2].topCode = 8.0f;
+  run.answers.variables[2].specialCode = "9";
   const std::vector<int> refs = {1, 2, 3, 4};
   PassState pass;
   pass.scaledCodeMax = 99;
@@ -250,7 +250,7 @@ TEST(CategoryCombinationTest, CyclesRunUntilNothingIsLeftToCombine) {
   // Positions 1 to 3 hold this cycle's codes, 4 to 6 what earlier cycles
   // left there.
   const float row[7] = {0, 1, 3, 4, 4, 5, 9};
-  for (int k = 1; k <= 6; ++k) EXPECT_EQ(run.PresentCode[1][static_cast<std::size_t>(k)], row[k]) << k;
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 1, k), row[k]) << k;
   EXPECT_EQ(pass.CyclesPresent[1], 4.0f);
   EXPECT_EQ(pass.CyclesPresent[3], 4.0f);
   EXPECT_EQ(pass.CyclesPresent[4], 4.0f);
@@ -271,10 +271,10 @@ TEST(CategoryCombinationTest, CyclesRunUntilNothingIsLeftToCombine) {
   EXPECT_EQ(f.listing.bytes(), "\r\n\r\n\r\n 9 zu 5  5 zu 1  2 zu 5 \r\n");
   EXPECT_EQ(RowOf(pass, 1, refs), (std::vector<int>{26, 17, 25, 21}));
   EXPECT_EQ(RowOf(pass, 5, refs), (std::vector<int>{0, 0, 0, 0}));
-  EXPECT_EQ(run.PresentCode[1][1], 0.0f);
-  EXPECT_EQ(run.PresentCode[1][2], 0.0f);
-  EXPECT_EQ(run.PresentCode[1][3], 0.0f);
-  EXPECT_EQ(run.PresentCode[1][4], 4.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 1, 1), 0.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 1, 2), 0.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 1, 3), 0.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 1, 4), 4.0f);
 }
 
 }  // namespace

@@ -24,15 +24,7 @@ PassState PassForCategories(int cc, int rc) {
   PassState pass;
   pass.categoryCount = cc;
   pass.referenceCategoryCount = rc;
-  const std::size_t n = static_cast<std::size_t>(cc) + 1;
-  pass.CategoryCounts = Table2<float>(cc + 1, rc + 1);
-  pass.ProfileCorrelation = Table2<float>(cc + 1, cc + 1);
-  pass.CorrelationSum.assign(n, 0.0f);
-  pass.ChainScore.assign(n, 0.0f);
-  pass.ScaleOrder.assign(n, 0.0f);
-  pass.BestEarlierCorrelation.assign(n, 0.0f);
-  pass.StartRotation.assign(n, 0.0f);
-  pass.tablesCreated = true;
+  CreateWorkingTables(pass, cc, rc);
   return pass;
 }
 

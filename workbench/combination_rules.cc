@@ -16,9 +16,9 @@ constexpr float kTieThreshold = std::bit_cast<float>(std::uint32_t{0x3F7FFFFEu})
 
 // A position held as a real, as an index into a row of PresentCode; a value
 // outside the row reads position 0, which holds nothing.
-std::size_t PositionIndex(float position) {
+int PositionIndex(float position) {
   const std::int32_t p = RoundToInt(position);
-  return (p < 0 || p > kMaxPosition) ? 0 : At(p);
+  return (p < 0 || p > kMaxPosition) ? 0 : p;
 }
 
 class Rules {
@@ -26,16 +26,16 @@ class Rules {
   Rules(RunState& run, PassState& pass)
       : pass_(pass),
         run_(run),
-        present_(run.PresentCode[At(run.passIndex)]),
+        row_(run.passIndex),
         cc_(RoundToInt(pass.categoryCountReal)) {}
 
   int cc() const { return cc_; }
 
   float CodeAtScalePosition(int p) const {
-    return run_.carried.Read(present_[PositionIndex(pass_.ScaleOrder[At(p)])]);
+    return CodeAtPosition(pass_.ScaleOrder[At(p)]);
   }
   float CodeAtPosition(float position) const {
-    return run_.carried.Read(present_[PositionIndex(position)]);
+    return run_.carried.Read(CarriedTable::kPresentCode, row_, PositionIndex(position));
   }
 
   float NeighbourCorrelation(int p) const {
@@ -68,7 +68,7 @@ class Rules {
  private:
   PassState& pass_;
   const RunState& run_;
-  const PositionRow& present_;
+  int row_;  // of PresentCode
   int cc_;
 };
 
@@ -76,7 +76,7 @@ class Rules {
 // anchor category. The special code text is only read for codes not above
 // topCode, so an unreadable text matters only then.
 bool CombineSpecialCodes(RunState& run, PassState& pass, Rules& rules) {
-  const Variable& scaled = run.variables[At(run.scaledVar)];
+  const Variable& scaled = run.answers.variables[At(run.scaledVar)];
   const float anchorCode = rules.CodeAtPosition(pass.anchorPosition);
   bool recorded = false;
   for (int p = 1; p <= rules.cc(); ++p) {

@@ -21,17 +21,16 @@ class RulesTest : public ::testing::Test {
  protected:
   void Init(int passIndex, const std::vector<float>& codes, const std::vector<float>& order) {
     run().passIndex = passIndex;
-    run().variables.resize(3);
+    run().answers.variables.resize(3);
     run().scaledVar = 2;
     run().referenceVar = 1;
     // No code of these tests is special unless a test says so.
-    run().variables[2].topCode = 99.0f;
-    run().variables[2].specialCode = "98";
+    run().answers.variables[2].topCode = 99.0f;
+    run().answers.variables[2].specialCode = "98";
     const int cc = static_cast<int>(codes.size());
     const std::size_t n = static_cast<std::size_t>(cc) + 1;
     for (int k = 1; k <= cc; ++k) {
-      run().PresentCode[static_cast<std::size_t>(passIndex)][static_cast<std::size_t>(k)] =
-          codes[static_cast<std::size_t>(k - 1)];
+      run().carried.Write(CarriedTable::kPresentCode, passIndex, k, codes[static_cast<std::size_t>(k - 1)]);
     }
     pass.categoryCount = cc;
     pass.categoryCountReal = static_cast<float>(cc);
@@ -47,8 +46,8 @@ class RulesTest : public ::testing::Test {
   }
 
   void SpecialRule(float topCode, const std::string& specialCode) {
-    run().variables[2].topCode = topCode;
-    run().variables[2].specialCode = specialCode;
+    run().answers.variables[2].topCode = topCode;
+    run().answers.variables[2].specialCode = specialCode;
   }
 
   void Correlate(int a, int b, float r) {
@@ -268,8 +267,8 @@ class StaleAnchorTest : public RulesTest, public ::testing::WithParamInterface<S
 TEST_P(StaleAnchorTest, KeptCodeIsReadFromThePosition) {
   const StaleCase& c = GetParam();
   Init(2, {21, 22, 23, 24}, {4, 2, 3, 1});  // codes along the chain: 24 22 23 21
-  run().PresentCode[2][5] = 44.0f;
-  run().PresentCode[2][6] = 0.0f;
+  run().carried.Write(CarriedTable::kPresentCode, 2, 5, 44.0f);
+  run().carried.Write(CarriedTable::kPresentCode, 2, 6, 0.0f);
   Correlate(4, 2, 0.9f);
   Correlate(2, 3, 0.5f);
   Correlate(3, 1, 0.6f);

@@ -13,9 +13,6 @@
 
 namespace workbench {
 
-// The most threads --jobs takes.
-inline constexpr int kMaxJobs = 256;
-
 using text::CommandAction;
 using CommandLine = text::ParsedCommand<RunOptions>;
 

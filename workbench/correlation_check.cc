@@ -24,7 +24,7 @@ constexpr const char* kCorrelationText = "r12, scatter r34, r56 ";
 // A map entry; an index without a place in the map reads as 0.
 float MapAt(const RunState& run, int map, std::int32_t index) {
   if (index < 0 || index > kMaxCode) return 0.0f;
-  return run.carried.Read(run.RecodeMap[static_cast<std::size_t>(map)][static_cast<std::size_t>(index)]);
+  return run.carried.Read(CarriedTable::kRecodeMap, map, index);
 }
 
 // The three scale values of one code: the first rounded (it is summed as an
@@ -127,12 +127,12 @@ void CorrelationCheck(RunState& run) {
   const std::string listingName = "e:" + run.pairListingName;
 
   CasePair cases = OpenCasePair(run, i, j);
-  OpenAppendFile(run, kListingFile, listingName);
-  OpenSummary(run);
+  run.effects->OpenAppend(kListingFile, listingName);
+  run.effects->OpenSummary();
 
-  const float rowMax = run.carried.Read(run.scatterRowMax);
+  const float rowMax = run.carried.Read(CarriedValue::kScatterRowMax);
   const int rows = RoundToInt(rowMax) + 1;
-  const int cols = RoundToInt(run.carried.Read(run.scatterColMax)) + 1;
+  const int cols = RoundToInt(run.carried.Read(CarriedValue::kScatterColMax)) + 1;
   Table2<float> scatter(rows > 0 ? rows : 0, cols > 0 ? cols : 0);
 
   IntegerSums s12;
@@ -141,7 +141,7 @@ void CorrelationCheck(RunState& run) {
   // What a case adds depends on its two codes alone, so it is looked up once
   // per code that occurs; the float sums still take the cases one by one,
   // in case order.
-  if (!NegativesSettled(run, i, *cases.reference) || !NegativesSettled(run, j, *cases.scaled)) {
+  if (!run.effects->NegativesSettled(i, *cases.reference) || !run.effects->NegativesSettled(j, *cases.scaled)) {
     ForEachCountedCase(run, cases, i, j, [](std::int32_t, std::int32_t) {});
   }
   ScalesOf a(run, *cases.scaled, 1, 3, 5);
@@ -170,7 +170,7 @@ void CorrelationCheck(RunState& run) {
     s56.Add(sa.third, sb.third);
   }
 
-  const double n = static_cast<double>(run.sampleSize);
+  const double n = static_cast<double>(run.answers.sampleSize);
   float r12 = 0.0f, r34 = 0.0f, r56 = 0.0f;
   const bool defined = IntegerCoefficient(n, s12, &r12) && FloatCoefficient(n, s34, &r34) &&
                        FloatCoefficient(n, s56, &r56);
@@ -178,22 +178,22 @@ void CorrelationCheck(RunState& run) {
                         std::fabs(r34) == std::fabs(r12);
   run.pair.ending.checked = true;
   run.pair.ending.retained = retained;
-  if (run.recordPasses) run.pair.check = CorrelationRecordOf(defined, r12, r34, r56, retained, scatter);
+  if (run.answers.recordPasses) run.pair.check = CorrelationRecordOf(defined, r12, r34, r56, retained, scatter);
 
   // The case files come from the per-run cache and hold no file number;
   // only the listing and the summary are open here. The listing is still
   // beside its file: a dropped pair gives it up, and the file of its name
   // an earlier run left goes.
   if (!retained) {
-    DiscardOutputFile(run, kListingFile);
-    FlushSummary(run);
-    DeleteOutputIfPresent(run, listingName);
+    run.effects->DiscardFile(kListingFile);
+    run.effects->FlushSummary();
+    run.effects->DeleteIfPresent(listingName);
     return;
   }
 
-  text::TextWriter& console = ConsoleOut(run);
-  text::TextWriter& listing = ListingOut(run);
-  text::TextWriter& summary = SummaryOut(run);
+  text::TextWriter& console = run.effects->Console();
+  text::TextWriter& listing = run.effects->Listing();
+  text::TextWriter& summary = run.effects->Summary();
   // Rows run while the counter is within the float maximum; columns to the
   // rounded one. Both stay inside the table.
   for (int r = 0; static_cast<float>(r) <= rowMax && r < scatter.rows(); ++r) {
@@ -209,8 +209,8 @@ void CorrelationCheck(RunState& run) {
   WriteCorrelationLine(listing, r12, r34, r56);
   WriteCorrelationLine(summary, r12, r34, r56);
 
-  CloseOutputFile(run, kListingFile);
-  FlushSummary(run);
+  run.effects->CloseFile(kListingFile);
+  run.effects->FlushSummary();
 }
 
 }  // namespace workbench

@@ -70,24 +70,24 @@ class CorrelationCheckTest : public ::testing::Test {
     f.WriteFile("summe.txt", kSummaryBefore);
 
     RunState& run = f.run;
-    run.variables.resize(3);
-    run.variables[1] = Variable{"II", 3, 2, "", 90, ""};
-    run.variables[2] = Variable{"JJ", 1, 2, "", 90, ""};
-    run.sampleSize = sampleSize;
+    run.answers.variables.resize(3);
+    run.answers.variables[1] = Variable{"II", 3, 2, "", 90, ""};
+    run.answers.variables[2] = Variable{"JJ", 1, 2, "", 90, ""};
+    run.answers.sampleSize = sampleSize;
     run.referenceVar = 1;
     run.scaledVar = 2;
     run.pairListingName = "2-1.LST";
-    run.scatterRowMax = 2.0f;
-    run.scatterColMax = 2.0f;
+    run.carried.Write(CarriedValue::kScatterRowMax, 2.0f);
+    run.carried.Write(CarriedValue::kScatterColMax, 2.0f);
     for (std::size_t v = 0; v < 3; ++v) {
       auto jc = static_cast<std::size_t>(kJCode[v]);
       auto ic = static_cast<std::size_t>(kICode[v]);
-      run.RecodeMap[1][jc] = static_cast<float>(v);
-      run.RecodeMap[3][jc] = scales.jSecond[v];
-      run.RecodeMap[5][v] = scales.jThird[v];
-      run.RecodeMap[2][ic] = static_cast<float>(v);
-      run.RecodeMap[4][ic] = scales.iSecond[v];
-      run.RecodeMap[6][v] = scales.iThird[v];
+      run.carried.Write(CarriedTable::kRecodeMap, 1, jc, static_cast<float>(v));
+      run.carried.Write(CarriedTable::kRecodeMap, 3, jc, scales.jSecond[v]);
+      run.carried.Write(CarriedTable::kRecodeMap, 5, v, scales.jThird[v]);
+      run.carried.Write(CarriedTable::kRecodeMap, 2, ic, static_cast<float>(v));
+      run.carried.Write(CarriedTable::kRecodeMap, 4, ic, scales.iSecond[v]);
+      run.carried.Write(CarriedTable::kRecodeMap, 6, v, scales.iThird[v]);
     }
   }
 
@@ -126,10 +126,10 @@ TEST_F(CorrelationCheckTest, RetainedPairWritesScatterAndLineToConsoleListingAnd
 TEST_F(CorrelationCheckTest, SecondScaleIsSummedUnroundedAndRoundedForTheTables) {
   SetUpPair(kHalf, Scales{{0.0f, 1.5f, 3.0f}, kSame, kSame, kSame}, 7.0f);
   RunState& run = f.run;
-  run.RecodeMap[5][0] = 0.0f;
-  run.RecodeMap[5][1] = 0.0f;
-  run.RecodeMap[5][2] = 1.0f;
-  run.RecodeMap[5][3] = 2.0f;
+  run.carried.Write(CarriedTable::kRecodeMap, 5, 0, 0.0f);
+  run.carried.Write(CarriedTable::kRecodeMap, 5, 1, 0.0f);
+  run.carried.Write(CarriedTable::kRecodeMap, 5, 2, 1.0f);
+  run.carried.Write(CarriedTable::kRecodeMap, 5, 3, 2.0f);
   CorrelationCheck(run);
   EXPECT_EQ(f.Console(),
             "    2    0    0\r\n"
@@ -232,8 +232,8 @@ class ScatterShapeTest : public CorrelationCheckTest,
 TEST_P(ScatterShapeTest, PrintsRowsAndColumnsWithinTheMaxima) {
   const ScatterCase& c = GetParam();
   SetUpPair(kHalf, Scales{kMirrored, kMirrored, kSame, kSame}, 7.0f);
-  f.run.scatterRowMax = c.rowMax;
-  f.run.scatterColMax = c.colMax;
+  f.run.carried.Write(CarriedValue::kScatterRowMax, c.rowMax);
+  f.run.carried.Write(CarriedValue::kScatterColMax, c.colMax);
   CorrelationCheck(f.run);
   const std::string line = "r12, scatter r34, r56 +.5000-.5000+.5000\r\n";
   EXPECT_EQ(f.Console(), std::string(c.scatter) + line);

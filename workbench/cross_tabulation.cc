@@ -53,8 +53,7 @@ class CountedCodes {
       const std::int16_t code = column_.presentCodes[place];
       std::int32_t to = code;
       if (map_ != 0) {
-        to = RoundToInt(run_.carried.Read(
-            run_.RecodeMap[static_cast<std::size_t>(map_)][static_cast<std::size_t>(code)]));
+        to = RoundToInt(run_.carried.Read(CarriedTable::kRecodeMap, map_, code));
       }
       c = (to < 0 || to > codeMax_) ? -1 : to;
     }
@@ -77,8 +76,8 @@ class CountedCodes {
 // pass reads.
 void CountPair(RunState& run, const CasePair& files) {
   RunState::PairCounts& counts = run.pairCounts;
-  if (!NegativesSettled(run, run.referenceVar, *files.reference) ||
-      !NegativesSettled(run, run.scaledVar, *files.scaled)) {
+  if (!run.effects->NegativesSettled(run.referenceVar, *files.reference) ||
+      !run.effects->NegativesSettled(run.scaledVar, *files.scaled)) {
     // The first negative code of each variable is reported once, where the
     // walk over the cases meets it; the later passes of the pair meet no
     // other.
@@ -155,9 +154,9 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
 }
 
 void CrossTabulate(RunState& run, PassState& pass) {
-  const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
-  const Variable& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
-  WriteHeader(ConsoleOut(run), scaled, reference, run.passIndex, "UEBER ");
+  const Variable& scaled = run.answers.variables[static_cast<std::size_t>(run.scaledVar)];
+  const Variable& reference = run.answers.variables[static_cast<std::size_t>(run.referenceVar)];
+  WriteHeader(run.effects->Console(), scaled, reference, run.passIndex, "UEBER ");
 
   pass.referenceCodeMax = CodeMaxForWidth(reference.width);
   pass.scaledCodeMax = CodeMaxForWidth(scaled.width);
@@ -203,11 +202,11 @@ void CrossTabulate(RunState& run, PassState& pass) {
   // fail a pass, and a failed pair leaves no listing. Only a pair through
   // all six passes has its file written (pass_result), so the open checks
   // that the file could be created, and reports it now if not.
-  if (run.passIndex == 1) OpenHeldFile(run, kListingFile, "e:" + run.pairListingName);
-  if (run.passIndex == 1 || run.passIndex == 2) OpenSummary(run);
+  if (run.passIndex == 1) run.effects->OpenHeld(kListingFile, "e:" + run.pairListingName);
+  if (run.passIndex == 1 || run.passIndex == 2) run.effects->OpenSummary();
 
-  if (run.passIndex == 1) WriteListingDateLine(run);
-  WriteHeader(ListingOut(run), scaled, reference, run.passIndex, "ueber ");
+  if (run.passIndex == 1) run.effects->ListingDateLine();
+  WriteHeader(run.effects->Listing(), scaled, reference, run.passIndex, "ueber ");
 }
 
 }  // namespace workbench

@@ -14,12 +14,12 @@ namespace {
 // case per line.
 struct CrossFixture : testing_support::StageFixture {
   CrossFixture(const std::string& a, const std::string& b, int cases) {
-    run.variables.resize(3);
-    run.variables[1] = {"A", 1.0f, 1.0f, "9", 8.0f, ""};
-    run.variables[2] = {"B", 1.0f, 2.0f, "99", 98.0f, ""};
+    run.answers.variables.resize(3);
+    run.answers.variables[1] = {"A", 1.0f, 1.0f, "9", 8.0f, ""};
+    run.answers.variables[2] = {"B", 1.0f, 2.0f, "99", 98.0f, ""};
     run.referenceVar = 1;
     run.scaledVar = 2;
-    run.sampleSize = static_cast<float>(cases);
+    run.answers.sampleSize = static_cast<float>(cases);
     WriteFile("KARTEA", a);
     WriteFile("KARTEB", b);
   }
@@ -32,12 +32,12 @@ TEST(CrossTabulationTest, PassThreeCountsReferenceCodesThroughTheSecondScale) {
   CrossFixture f("1\r\n2\r\n3\r\n4\r\n5\r\n\r\n", "10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n", 6);
   RunState& run = f.run;
   run.passIndex = 3;
-  run.RecodeMap[2][1] = 2.5f;   // counted under 2
-  run.RecodeMap[2][2] = 1.5f;   // counted under 2
-  run.RecodeMap[2][3] = 150.0f; // beyond the 100 places of a width-1 table
-  run.RecodeMap[2][4] = -1.0f;
+  run.carried.Write(CarriedTable::kRecodeMap, 2, 1, 2.5f);   // counted under 2
+  run.carried.Write(CarriedTable::kRecodeMap, 2, 2, 1.5f);   // counted under 2
+  run.carried.Write(CarriedTable::kRecodeMap, 2, 3, 150.0f); // beyond the 100 places of a width-1 table
+  run.carried.Write(CarriedTable::kRecodeMap, 2, 4, -1.0f);
   // Code 5 was never written by the scale: it counts under 0.
-  run.RecodeMap[1][1] = 7.0f;   // another pass's map: not used
+  run.carried.Write(CarriedTable::kRecodeMap, 1, 1, 7.0f);   // another pass's map: not used
   PassState pass;
 
   CrossTabulate(run, pass);
@@ -65,14 +65,14 @@ TEST(CrossTabulationTest, PassesFiveAndSixRecodeBothSides) {
     CrossFixture f("1\r\n2\r\n", "10\r\n11\r\n", 2);
     RunState& run = f.run;
     run.passIndex = p;
-    run.RecodeMap[4][1] = 1.0f;
-    run.RecodeMap[4][2] = 2.0f;
-    run.RecodeMap[4][10] = 0.0f;
-    run.RecodeMap[4][11] = 2.0f;
-    run.RecodeMap[3][1] = 0.0f;
-    run.RecodeMap[3][2] = 1.0f;
-    run.RecodeMap[3][10] = 2.0f;
-    run.RecodeMap[3][11] = 1.0f;
+    run.carried.Write(CarriedTable::kRecodeMap, 4, 1, 1.0f);
+    run.carried.Write(CarriedTable::kRecodeMap, 4, 2, 2.0f);
+    run.carried.Write(CarriedTable::kRecodeMap, 4, 10, 0.0f);
+    run.carried.Write(CarriedTable::kRecodeMap, 4, 11, 2.0f);
+    run.carried.Write(CarriedTable::kRecodeMap, 3, 1, 0.0f);
+    run.carried.Write(CarriedTable::kRecodeMap, 3, 2, 1.0f);
+    run.carried.Write(CarriedTable::kRecodeMap, 3, 10, 2.0f);
+    run.carried.Write(CarriedTable::kRecodeMap, 3, 11, 1.0f);
     PassState pass;
 
     CrossTabulate(run, pass);
@@ -100,7 +100,7 @@ TEST(CrossTabulationTest, LaterPassesOfAPairGetTheTablesOfTheirOwnCount) {
     if (p % 2 == 0) std::swap(run.referenceVar, run.scaledVar);
     for (std::size_t code = 0; code <= 13; ++code) {
       for (std::size_t map = 1; map <= 4; ++map) {
-        run.RecodeMap[map][code] = static_cast<float>((code * map) % 7) - 0.5f * static_cast<float>(map % 2);
+        run.carried.Write(CarriedTable::kRecodeMap, map, code, static_cast<float>((code * map) % 7) - 0.5f * static_cast<float>(map % 2));
       }
     }
   };

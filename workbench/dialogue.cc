@@ -32,9 +32,9 @@ bool IsWord(const Question& question, const std::string& given) {
 }
 
 void WarnUnusableSampleSize(RunState& run) {
-  if (run.sampleSize > 0.0f) return;
+  if (run.answers.sampleSize > 0.0f) return;
   run.console->platform().ErrorWrite(
-      "merovant: the sample size " + std::to_string(RoundToInt(run.sampleSize)) +
+      "merovant: the sample size " + std::to_string(RoundToInt(run.answers.sampleSize)) +
       " is not above 0: no case line is read, so every pass counts no case\n");
 }
 
@@ -47,19 +47,19 @@ void Dialogue::AskQuestions() {
       count && !IsWord(QuestionFor(QuestionId::kCount), *count)) {
     CheckGivenFirst(RoundToInt(ValueOf(*count, text::ItemKind::kReal).real));
   }
-  run_.variableListPath = TextAnswer(QuestionId::kList);
-  run_.variableCount = NumberAnswer(QuestionId::kCount, [this] { return CountOfAllRecords(); });
-  run_.variableCountM = RoundToInt(run_.variableCount);
-  CheckGivenFirst(run_.variableCountM);
+  run_.answers.variableListPath = TextAnswer(QuestionId::kList);
+  run_.answers.variableCount = NumberAnswer(QuestionId::kCount, [this] { return CountOfAllRecords(); });
+  run_.answers.variableCountM = RoundToInt(run_.answers.variableCount);
+  CheckGivenFirst(run_.answers.variableCountM);
   if (!listLoaded_) SizeVariableList();
-  run_.sampleSize = NumberAnswer(QuestionId::kSample, [this] { return CaseLineCount(); });
+  run_.answers.sampleSize = NumberAnswer(QuestionId::kSample, [this] { return CaseLineCount(); });
   WarnUnusableSampleSize(run_);
-  run_.firstVariable = NumberAnswer(QuestionId::kFirst, [] { return std::string(); });
+  run_.answers.firstVariable = NumberAnswer(QuestionId::kFirst, [] { return std::string(); });
 }
 
 void Dialogue::LoadList() {
   if (listLoaded_) return;
-  LoadVariableList(*run_.files, run_.variableListPath, run_.variableCountM, &run_.variables);
+  LoadVariableList(*run_.files, run_.answers.variableListPath, run_.answers.variableCountM, &run_.answers.variables);
   listLoaded_ = true;
 }
 
@@ -68,18 +68,18 @@ void Dialogue::LoadList() {
 void Dialogue::CheckGivenList() {
   const auto& list = Given(given_, QuestionId::kList);
   if (!list) return;
-  run_.variableListPath = ValueOf(*list, text::ItemKind::kText).text;
+  run_.answers.variableListPath = ValueOf(*list, text::ItemKind::kText).text;
   const auto& count = Given(given_, QuestionId::kCount);
   if (!count) {
-    run_.files->OpenInput(kVariableListFile, run_.variableListPath);
+    run_.files->OpenInput(kVariableListFile, run_.answers.variableListPath);
     run_.files->CloseFile(kVariableListFile);
     return;
   }
   std::string line = IsWord(QuestionFor(QuestionId::kCount), *count) ? CountOfAllRecords() : *count;
-  run_.variableCountM = RoundToInt(ValueOf(line, text::ItemKind::kReal).real);
+  run_.answers.variableCountM = RoundToInt(ValueOf(line, text::ItemKind::kReal).real);
   SizeVariableList();
   LoadList();
-  CheckGivenFirst(run_.variableCountM);
+  CheckGivenFirst(run_.answers.variableCountM);
 }
 
 // A first variable given as an option that leaves no pair would only end
@@ -119,7 +119,7 @@ float Dialogue::NumberAnswer(QuestionId id, const std::function<std::string()>& 
 
 std::string Dialogue::CountOfAllRecords() {
   if (!allRecords_.empty()) return allRecords_;
-  int count = CountVariableRecords(*run_.files, run_.variableListPath, kMostVariables);
+  int count = CountVariableRecords(*run_.files, run_.answers.variableListPath, kMostVariables);
   if (count > kMostVariables) {
     GivenAnswerDoesNotFit("--variables all: the list holds more than 32767 records");
   }
@@ -134,8 +134,8 @@ std::string Dialogue::CaseLineCount() {
   std::int64_t longest = 0;
   std::int64_t shortest = 0;
   std::string shortestName;
-  for (int k = 1; k <= run_.variableCountM; ++k) {
-    std::string name = CaseFileName(run_.variables[static_cast<std::size_t>(k)]);
+  for (int k = 1; k <= run_.answers.variableCountM; ++k) {
+    std::string name = CaseFileName(run_.answers.variables[static_cast<std::size_t>(k)]);
     std::int64_t lines = run_.files->ReadInputFile(name).LinesLeft();
     if (k == 1 || lines > longest) longest = lines;
     if (k == 1 || lines < shortest) {
@@ -166,7 +166,7 @@ std::string NoPairText(int first, int m) {
 }
 
 void Dialogue::SizeVariableList() {
-  run_.variables.assign(static_cast<std::size_t>(run_.variableCountM) + 1, Variable{});
+  run_.answers.variables.assign(static_cast<std::size_t>(run_.answers.variableCountM) + 1, Variable{});
 }
 
 // A word that the data cannot turn into an answer is bad usage as well.

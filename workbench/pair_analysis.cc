@@ -42,12 +42,12 @@ StructureEntry RunToStructureTest(RunState& run, PassState& pass) {
 void PairAnalysis(RunState& run) {
   PassState pass;
   CrossTabulate(run, pass);
-  if (run.recordPasses) pass.record.table = CountedTableOf(pass);
+  if (run.answers.recordPasses) pass.record.table = CountedTableOf(pass);
   const StructureEntry entry = RunToStructureTest(run, pass);
   StructureTest(run, pass, entry);
   run.pair.ending.pass = run.passIndex;
   run.pair.ending.reason = PassReasonOf(entry, !(run.passResult < run.passThreshold));
-  if (run.recordPasses) run.pair.passes.push_back(CompletedPassRecord(run, pass, entry));
+  if (run.answers.recordPasses) run.pair.passes.push_back(CompletedPassRecord(run, pass, entry));
   GiveBackCrossCounts(run, pass);
 }
 
@@ -56,17 +56,17 @@ void PairAnalysis(RunState& run) {
 namespace workbench {
 
 void RunPair(RunState& run) {
-  SummaryNewPair(run);
+  run.effects->SummaryNewPair();
   run.pair = PairRecord{run.referenceVar, run.scaledVar, run.pairListingName, {}, std::nullopt, {}};
   for (int p = 1; p <= kPassCount; ++p) {
     run.passIndex = p;
     run.passResult = 0.0f;
-    MarkPass(run, p);
+    run.effects->MarkPass(p);
     PairAnalysis(run);
     if (run.passResult < run.passThreshold) return;
     std::swap(run.referenceVar, run.scaledVar);
   }
-  MarkCheck(run);
+  run.effects->MarkCheck();
   CorrelationCheck(run);
 }
 

@@ -8,6 +8,7 @@
 #include "text/drives.h"
 #include "text/file_table.h"
 #include "workbench/file_numbers.h"
+#include "workbench/pair_output.h"
 #include "workbench/run_state.h"
 #include "workbench/stages.h"
 #include "workbench/variable_list.h"
@@ -41,10 +42,12 @@ TEST_P(PairAnalysisTest, FirstPassEndsByItsExit) {
   RunState run;
   run.console = &console;
   run.files = &files;
-  run.variableCountM = 3;
-  run.sampleSize = 200.0f;
-  run.variables.assign(4, Variable{});
-  LoadVariableList(files, "d:VARS.TXT", 3, &run.variables);
+  DirectEffects effects(run);
+  run.effects = &effects;
+  run.answers.variableCountM = 3;
+  run.answers.sampleSize = 200.0f;
+  run.answers.variables.assign(4, Variable{});
+  LoadVariableList(files, "d:VARS.TXT", 3, &run.answers.variables);
   run.referenceVar = c.reference;
   run.scaledVar = c.scaled;
   run.passIndex = 1;

@@ -6,19 +6,17 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <system_error>
+#include <cassert>
 #include <optional>
-#include <thread>
+#include <system_error>
+#include <utility>
 
 #include "text/console.h"
 #include "text/file_table.h"
 #include "text/number_text.h"
 #include "workbench/file_numbers.h"
 #include "workbench/pair_output.h"
+#include "workbench/results_writer.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -42,12 +40,10 @@ constexpr int kAheadNiceness = 5;
 // How often a pair run ahead is run again at once when the pairs before
 // it turn out to have changed what it read.
 constexpr int kRunsAheadAgain = 2;
-// How many of the pairs before it a pair run ahead starts from.
-constexpr std::size_t kPairsForwarded = 12;
 
-// Stops tracking however the pair ends.
+// Tracks the tables' accesses however the pair ends.
 struct Tracking {
-  explicit Tracking(RunState& run) : run_(run) { run.carried.StartTracking(run); }
+  explicit Tracking(RunState& run) : run_(run) { run.carried.StartTracking(); }
   ~Tracking() { run_.carried.StopTracking(); }
   RunState& run_;
 };
@@ -72,491 +68,351 @@ bool ReadyOffTheLoop(const CaseStore& cases, PairRef pair, const CaseColumn** ci
          cases.NegativesSettled(pair.j, **cj);
 }
 
+// The pair's record as the results file's line, made on the thread that ran
+// the pair rather than on the loop's.
+std::string ResultsRecordLine(const PairRecord& record, const RunAnswers& answers) {
+  return RecordLine(PairRecordJson(record, answers));
+}
+
+// A run state for a thread other than the loop's: the loop's answers, its
+// own tables, no I/O.
+void TakeAnswers(const RunState& from, RunState& to) { to.answers = from.answers; }
+
+// Runs the pair named in `recorder` on `run`, its effects in the log and
+// its accesses to the tables tracked. True when it ran to its end; any
+// other end is left to the run in order, where it reports what it reports.
+bool RunLogged(RunState& run, PairRef pair, PairRecorder& recorder) {
+  run.effects = &recorder;
+  run.pairListingName = PairListingName(pair.i, pair.j);
+  run.referenceVar = pair.i;
+  run.scaledVar = pair.j;
+  bool ran = false;
+  try {
+    RunPair(run);
+    recorder.End();
+    ran = true;
+  } catch (...) {
+  }
+  run.effects = nullptr;
+  return ran;
+}
+
 }  // namespace
 
 std::string PairListingName(int i, int j) { return Digits(j) + "-" + Digits(i) + ".LST"; }
 
-struct PairJobs::Shared {
-  struct Task {
-    std::size_t k = 0;
-    PairRef pair;
-    const CaseColumn* columnI = nullptr;
-    const CaseColumn* columnJ = nullptr;
-    enum class State { kQueued, kRunning, kDone, kTakenBack } state = State::kQueued;
-    // What the thread found; valid when done.
-    bool ran = false;  // the pair ran to its end
-    std::unique_ptr<PairRecorder> recorder;
-    CarriedUse use;
-    std::vector<CarriedEntry> writes;
-    // What the pair left in the entries it changed, counters included, for
-    // the pairs after it run ahead meanwhile.
-    std::shared_ptr<const std::vector<CarriedEntry>> left;
-    PairRecord record;
-  };
+// A thread that runs pairs ahead on its own copy of the tables. Between
+// pairs the copy holds the committed tables as far as the board has handed
+// them on; a pair runs on it with what the pairs before it left, and both
+// are undone after it, entry by entry (the tables are 84 KiB).
+struct PairJobs::Worker {
+  std::size_t number = 0;
+  RunState run;
+  std::thread thread;
+};
 
-  struct Worker {
-    CarriedTables done;       // the tables as the loop has them after its pairs so far
-    std::size_t applied = 0;  // pairs of the loop whose changes are in `done`
-    RunState run;             // a pair run ahead: its tables start from `done`
-    std::thread thread;
-  };
-
-  Shared(RunState& loopRun, std::vector<PairRef> pairList, int jobs)
-      : run(loopRun), pairs(std::move(pairList)), dispatched(pairs.size(), 0),
-        window(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs)),
-        utf8Console(loopRun.console->writer().utf8_literals()) {
-    // The loop's own thread is one of the jobs.
-    workers.resize(static_cast<std::size_t>(jobs - 1));
-    for (auto& worker : workers) {
-      worker = std::make_unique<Worker>();
-      TakeAnswers(worker->run);
-      worker->done = static_cast<const CarriedTables&>(run);
-    }
-    const sigset_t outside = OutsideSignals();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &outside, &before);
-    std::size_t started = 0;
-    for (; started < workers.size(); ++started) {
-      Worker* w = workers[started].get();
-      try {
-        w->thread = std::thread([this, w] { Work(*w); });
-      } catch (const std::system_error&) {
-        // The system gives no more threads: the run goes on with those it
-        // has (with none, the loop does every pair itself).
-        break;
-      }
-    }
-    workers.resize(started);
-    TakeAnswers(check);
-    static_cast<CarriedTables&>(check) = static_cast<const CarriedTables&>(run);
-    try {
-      checker = std::thread([this] { Check(); });
-    } catch (const std::system_error&) {
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      StopAndJoin();
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+// The checker: takes the pairs in order against the committed tables. Its
+// fields are its own thread's.
+class PairJobs::Checker {
+ public:
+  Checker(RunState& loopRun, std::vector<PairRef> pairs, std::size_t window, bool utf8Console,
+          AheadBoard& board, VerdictChannel& channel)
+      : loopRun_(loopRun), pairs_(std::move(pairs)), dispatched_(pairs_.size(), 0),
+        window_(window), utf8Console_(utf8Console), board_(board), channel_(channel) {
+    TakeAnswers(loopRun_, check_);
+    check_.carried = loopRun_.carried;
   }
 
-  ~Shared() { StopAndJoin(); }
+  const CarriedState& committed() const { return check_.carried; }
 
-  // What a pair reads of the run state besides the tables: the answers and
-  // the variable list.
-  void TakeAnswers(RunState& to) const {
-    to.variableListPath = run.variableListPath;
-    to.variableCount = run.variableCount;
-    to.sampleSize = run.sampleSize;
-    to.firstVariable = run.firstVariable;
-    to.variableCountM = run.variableCountM;
-    to.variables = run.variables;
-    to.recordPasses = run.recordPasses;
-  }
-
-  void StopAndJoin() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
-    }
-    workCv.notify_all();
-    doneCv.notify_all();
-    verdictCv.notify_all();
-    orderCv.notify_all();
-    if (checker.joinable()) checker.join();
-    for (auto& worker : workers) {
-      if (worker->thread.joinable()) worker->thread.join();
-    }
-  }
-
-  using Changes = std::shared_ptr<const std::vector<CarriedEntry>>;
-
-  // The changes of the loop's pairs not yet in the worker's tables, to be
-  // applied outside the lock.
-  std::vector<Changes> ToCatchUp(Worker& w) {
-    std::vector<Changes> missing;
-    for (; w.applied < handedOnBase + handedOn.size(); ++w.applied) {
-      missing.push_back(handedOn[w.applied - handedOnBase]);
-    }
-    return missing;
-  }
-
-  void Work(Worker& w) {
-    // The loop's thread is the one every pair waits for: on a busy machine
-    // it goes first.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNiceness);
-    std::vector<std::shared_ptr<Task>> claimed;
-    std::vector<std::shared_ptr<Task>> toFree;
-    for (;;) {
-      toFree.clear();  // outside the lock
-      {
-        // The first pair waiting and the ones right after it: a pair reads
-        // most often what the pair just before it wrote, which one thread
-        // running them in turn hands on.
-        std::unique_lock<std::mutex> lock(mutex);
-        workCv.wait(lock, [&] { return stop || !queued.empty(); });
-        if (stop) return;
-        toFree.swap(spent);
-        claimed.clear();
-        for (auto it = queued.begin(); it != queued.end() && claimed.size() < kPairsInTurn;) {
-          if (!claimed.empty() && it->first != claimed.back()->k + 1) break;
-          claimed.push_back(it->second);
-          it = queued.erase(it);
-        }
-      }
-      for (const std::shared_ptr<Task>& task : claimed) RunClaimed(w, *task);
-    }
-  }
-
-  // The tables a pair run ahead starts from: the loop's, with what the
-  // nearest pairs before it that are run ahead already left (most of them
-  // will be taken as they are; a pair depends most often on the pair just
-  // before it, hardly ever on one far back). Under the lock; `view` gets the
-  // pairs' changes, which the caller applies outside it.
-  struct View {
-    std::vector<Changes> missing;  // the loop's changes the worker lacks
-    std::vector<Changes> before;   // of the pairs before, in pair order
-    bool operator==(const View& o) const = default;
-  };
-  View ViewFor(Worker& w, const Task& task) {
-    View view;
-    view.missing = ToCatchUp(w);
-    auto it = tasks.lower_bound(task.k);
-    for (std::size_t n = 0; n < kPairsForwarded && it != tasks.begin(); ++n) {
-      --it;
-      if (it->second->state == Task::State::kDone && it->second->left) {
-        view.before.push_back(it->second->left);
-      }
-    }
-    std::reverse(view.before.begin(), view.before.end());
-    return view;
-  }
-
-  void Apply(Worker& w, const View& view) {
-    for (const Changes& changes : view.missing) {
-      for (const CarriedEntry& e : *changes) SetEntryBits(w.done, e.id, e.bits);
-    }
-    static_cast<CarriedTables&>(w.run) = w.done;
-    for (const auto& left : view.before) {
-      for (const CarriedEntry& e : *left) SetEntryBits(w.run, e.id, e.bits);
-    }
-  }
-
-  void RunClaimed(Worker& w, Task& task) {
-    View view;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (stop || task.state != Task::State::kQueued) return;  // taken back by the loop
-      task.state = Task::State::kRunning;
-      view = ViewFor(w, task);
-    }
-    Apply(w, view);
-    RunAhead(w.run, task);
-    // Pairs before it that ended meanwhile, or the loop, may have changed
-    // what it read: then it is run again here, while the loop is still on
-    // earlier pairs, rather than there.
-    for (int again = 0; again < kRunsAheadAgain && task.ran; ++again) {
-      View now;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (stop) break;
-        now = ViewFor(w, task);
-      }
-      if (now.missing.empty() && now.before == view.before) break;
-      Apply(w, now);
-      if (StillValid(task.use, w.run)) break;
-      view = std::move(now);
-      RunAhead(w.run, task);
-    }
-    bool awaited = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      task.state = Task::State::kDone;
-      awaited = task.k == awaitedPair;
-    }
-    if (awaited) doneCv.notify_one();
-  }
-
-  void RunAhead(RunState& w, Task& task) {
-    auto recorder = std::make_unique<PairRecorder>(utf8Console);
-    recorder->Begin(task.pair.i, task.columnI, task.pair.j, task.columnJ);
-    w.recorder = recorder.get();
-    w.pairListingName = PairListingName(task.pair.i, task.pair.j);
-    w.referenceVar = task.pair.i;
-    w.scaledVar = task.pair.j;
-    {
-      Tracking tracking(w);
-      try {
-        RunPair(w);
-        recorder->End();
-        task.ran = true;
-      } catch (...) {
-        // Whatever it was, the pair is done again in order, where it
-        // reports what it reports.
-        task.ran = false;
-      }
-      task.use = w.carried.use();
-    }
-    w.recorder = nullptr;
-    task.writes.clear();
-    for (std::uint32_t id : task.use.written) task.writes.push_back({id, EntryBits(w, id)});
-    if (task.ran) {
-      std::vector<CarriedEntry> changed;
-      ChangedEntries(task.use, w, &changed);
-      task.left = std::make_shared<const std::vector<CarriedEntry>>(std::move(changed));
-    }
-    task.record = std::move(w.pair);
-    task.recorder = std::move(recorder);
-  }
-
-  // Queues the pairs of the window that can run ahead. Only the loop's
-  // thread reads the case store, so the pairs are chosen outside the lock.
-  void Dispatch(std::size_t k) {
-    const std::size_t end = std::min(pairs.size(), k + 1 + window);
-    std::size_t q = std::max(k + 1, firstNotQueued);
-    // A thread takes the pairs in turns of a few in a row: the window is
-    // filled a turn at a time, so that a woken thread finds a whole turn.
-    if (end < pairs.size() && end - q < kPairsInTurn) return;
-    std::vector<std::shared_ptr<Task>> fresh;
-    firstNotQueued = end;
-    for (; q < end; ++q) {
-      if (dispatched[q]) continue;
-      const PairRef pair = pairs[q];
-      const CaseColumn* ci = nullptr;
-      const CaseColumn* cj = nullptr;
-      if (!ReadyOffTheLoop(run.cases, pair, &ci, &cj)) {
-        firstNotQueued = std::min(firstNotQueued, q);  // looked at again next time
-        continue;
-      }
-      auto task = std::make_shared<Task>();
-      task->k = q;
-      task->pair = pair;
-      task->columnI = ci;
-      task->columnJ = cj;
-      dispatched[q] = 1;
-      fresh.push_back(std::move(task));
-    }
-    if (fresh.empty()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      for (std::shared_ptr<Task>& task : fresh) {
-        queued[task->k] = task;
-        tasks[task->k] = std::move(task);
-      }
-    }
-    for (std::size_t n = 0; n < fresh.size(); n += kPairsInTurn) workCv.notify_one();
-  }
-
-  // The task of pair k once no thread works on it any more: null when the
-  // pair was never queued or is taken back from the queue here.
-  std::shared_ptr<Task> Collect(std::size_t k) {
-    std::unique_lock<std::mutex> lock(mutex);
-    auto it = tasks.find(k);
-    if (it == tasks.end()) return nullptr;
-    std::shared_ptr<Task> task = std::move(it->second);
-    tasks.erase(it);
-    if (task->state == Task::State::kQueued) {
-      // Waiting, or claimed by a thread that has not come to it yet.
-      queued.erase(k);
-      task->state = Task::State::kTakenBack;
-      return nullptr;
-    }
-    awaitedPair = k;
-    doneCv.wait(lock, [&] { return stop || task->state == Task::State::kDone; });
-    awaitedPair = kNoPair;
-    if (task->state != Task::State::kDone) return nullptr;  // stopped
-    return task;
-  }
-
-  // Hands the loop's changes of the tables on to the threads, and the done
-  // task (if any) to a thread to free: its pair is the loop's critical
-  // path, the freeing is not.
-  void HandOn(std::vector<CarriedEntry> changes, std::shared_ptr<Task> done) {
-    auto shared = std::make_shared<const std::vector<CarriedEntry>>(std::move(changes));
-    std::lock_guard<std::mutex> lock(mutex);
-    if (done) spent.push_back(std::move(done));
-    handedOn.push_back(std::move(shared));
-    // What every worker has taken in is no longer needed.
-    std::size_t least = handedOnBase + handedOn.size();
-    for (const auto& worker : workers) least = std::min(least, worker->applied);
-    while (handedOnBase < least) {
-      handedOn.pop_front();
-      ++handedOnBase;
-    }
-  }
-
-  // What the loop does with a pair: replay the log of a run ahead that the
-  // checker took or ran again, or run the pair itself.
-  struct Verdict {
-    bool inOrder = true;
-    std::unique_ptr<PairRecorder> recorder;
-    PairRecord record;
-  };
-
-  void Give(Verdict verdict) {
-    std::unique_lock<std::mutex> lock(mutex);
-    verdictCv.wait(lock, [&] { return stop || verdicts.size() < window; });
-    verdicts.push_back(std::move(verdict));
-    lock.unlock();
-    verdictCv.notify_all();
-  }
-
-  // Runs pair k again on the checker's tables, its outputs in a log. False
-  // (the tables as they were) when it needs the loop's own thread.
-  bool RunAgainAhead(std::size_t k, Verdict* verdict, std::vector<CarriedEntry>* changes) {
-    const PairRef pair = pairs[k];
-    const CaseColumn* ci = nullptr;
-    const CaseColumn* cj = nullptr;
-    if (!ReadyOffTheLoop(run.cases, pair, &ci, &cj)) return false;
-    const CarriedTables before = check;
-    auto recorder = std::make_unique<PairRecorder>(utf8Console);
-    recorder->Begin(pair.i, ci, pair.j, cj);
-    check.recorder = recorder.get();
-    check.pairListingName = PairListingName(pair.i, pair.j);
-    check.referenceVar = pair.i;
-    check.scaledVar = pair.j;
-    bool ran = false;
-    {
-      Tracking tracking(check);
-      try {
-        RunPair(check);
-        recorder->End();
-        ran = true;
-      } catch (...) {
-      }
-      if (ran) ChangedEntries(check.carried.use(), check, changes);
-    }
-    check.recorder = nullptr;
-    if (!ran) {
-      static_cast<CarriedTables&>(check) = before;
-      return false;
-    }
-    verdict->inOrder = false;
-    verdict->recorder = std::move(recorder);
-    verdict->record = std::move(check.pair);
-    return true;
-  }
-
-  // The checker: the pairs in order against its tables, the committed ones.
-  void Check() {
-    int consoleColumn = 0, summaryColumn = 0;  // where the loop's writers will be
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
+  void Run() {
+    // Where the loop's console and summary writers will be once it has done
+    // the verdicts given so far.
+    int consoleColumn = 0, summaryColumn = 0;
+    for (std::size_t k = 0; k < pairs_.size(); ++k) {
       Dispatch(k);
-      std::shared_ptr<Task> task = Collect(k);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (stop) return;
-      }
+      std::shared_ptr<AheadTask> task = board_.Collect(k);
+      if (board_.stopped()) return;
       Verdict verdict;
+      verdict.k = k;
       std::vector<CarriedEntry> changes;
+      // A log starts its writers in column 0: a pair run off the loop's
+      // thread must begin where the loop's writers stand at a line's start.
       const bool atLineStart = consoleColumn == 0 && summaryColumn == 0;
-      if (task && task->ran && atLineStart && StillValid(task->use, check)) {
-        ++counts.taken;
-        TakeOver(task->use, task->writes, check, &changes);
+      if (task && task->ran && atLineStart && StillValid(task->use, check_.carried)) {
+        ++counts_.taken;
+        TakeOver(task->use, task->writes, check_.carried, &changes);
         verdict.inOrder = false;
         verdict.recorder = std::move(task->recorder);
         verdict.record = std::move(task->record);
+        verdict.recordLine = std::move(task->recordLine);
       } else {
-        ++(task ? counts.again : counts.inOrder);
+        ++(task ? counts_.again : counts_.inOrder);
         if (!atLineStart || !RunAgainAhead(k, &verdict, &changes)) verdict.inOrder = true;
       }
       if (!verdict.inOrder) {
         consoleColumn = verdict.recorder->ConsoleColumn();
         if (std::optional<int> column = verdict.recorder->SummaryColumn()) summaryColumn = *column;
-        Give(std::move(verdict));
+        channel_.Give(std::move(verdict), counts_);
       } else {
         // The loop runs it on these tables, and this thread waits for it.
-        Give(std::move(verdict));
-        std::unique_lock<std::mutex> lock(mutex);
-        orderCv.wait(lock, [&] { return stop || order.done; });
-        if (stop) return;
-        order.done = false;
-        changes = std::move(order.changes);
-        consoleColumn = order.consoleColumn;
-        summaryColumn = order.summaryColumn;
-        lock.unlock();
-        for (const CarriedEntry& e : changes) SetEntryBits(check, e.id, e.bits);
+        verdict.committed = &check_.carried;
+        channel_.Give(std::move(verdict), counts_);
+        OrderReport report;
+        if (!channel_.AwaitReport(&report)) return;
+        changes = std::move(report.changes);
+        consoleColumn = report.consoleColumn;
+        summaryColumn = report.summaryColumn;
+        for (const CarriedEntry& e : changes) check_.carried.SetEntryBits(e.id, e.bits);
       }
-      HandOn(std::move(changes), std::move(task));
+      board_.HandOn(std::move(changes), std::move(task));
     }
   }
 
-  RunState& run;
-  const std::vector<PairRef> pairs;
-  std::vector<char> dispatched;
-  std::size_t firstNotQueued = 0;  // the first pair that may still be queued
-  const std::size_t window;
-  const bool utf8Console;
+ private:
+  // Queues the pairs of the window that can run ahead. The case store is
+  // the loop's: this thread reads it while the loop replays logs, which
+  // never read case files; the loop changes it only when it runs a pair
+  // itself, and then this thread waits for its report.
+  void Dispatch(std::size_t k) {
+    const std::size_t end = std::min(pairs_.size(), k + 1 + window_);
+    std::size_t q = std::max(k + 1, firstNotQueued_);
+    // A thread takes the pairs in turns of a few in a row: the window is
+    // filled a turn at a time, so that a woken thread finds a whole turn.
+    if (end < pairs_.size() && end - q < kPairsInTurn) return;
+    std::vector<std::shared_ptr<AheadTask>> fresh;
+    firstNotQueued_ = end;
+    for (; q < end; ++q) {
+      if (dispatched_[q]) continue;
+      const PairRef pair = pairs_[q];
+      const CaseColumn* ci = nullptr;
+      const CaseColumn* cj = nullptr;
+      if (!ReadyOffTheLoop(loopRun_.cases, pair, &ci, &cj)) {
+        firstNotQueued_ = std::min(firstNotQueued_, q);  // looked at again next time
+        continue;
+      }
+      auto task = std::make_shared<AheadTask>();
+      task->k = q;
+      task->pair = pair;
+      task->columnI = ci;
+      task->columnJ = cj;
+      dispatched_[q] = 1;
+      fresh.push_back(std::move(task));
+    }
+    if (fresh.empty()) return;
+    board_.Queue(std::move(fresh), kPairsInTurn);
+    board_.AwaitQueuedDone();
+  }
 
-  std::mutex mutex;
-  std::condition_variable workCv;
-  std::condition_variable doneCv;
-  bool stop = false;
-  static constexpr std::size_t kNoPair = static_cast<std::size_t>(-1);
-  std::size_t awaitedPair = kNoPair;  // the pair the loop waits for
-  std::map<std::size_t, std::shared_ptr<Task>> tasks;  // queued, running or done
-  std::map<std::size_t, std::shared_ptr<Task>> queued;  // not yet claimed, in pair order
-  // The changes each pair of the loop made to the tables, from pair
-  // handedOnBase on.
-  std::deque<Changes> handedOn;
-  std::size_t handedOnBase = 0;
-  std::vector<std::shared_ptr<Task>> spent;  // taken or run again, to be freed
-  std::vector<std::unique_ptr<Worker>> workers;
+  // Runs pair k again on the committed tables, its outputs in a log. False
+  // (the tables as they were) when it needs the loop's own thread.
+  bool RunAgainAhead(std::size_t k, Verdict* verdict, std::vector<CarriedEntry>* changes) {
+    const PairRef pair = pairs_[k];
+    const CaseColumn* ci = nullptr;
+    const CaseColumn* cj = nullptr;
+    if (!ReadyOffTheLoop(loopRun_.cases, pair, &ci, &cj)) return false;
+    auto recorder = std::make_unique<PairRecorder>(utf8Console_);
+    recorder->Begin(pair.i, ci, pair.j, cj);
+    bool ran = false;
+    {
+      Tracking tracking(check_);
+      ran = RunLogged(check_, pair, *recorder);
+      if (ran) ChangedEntries(check_.carried.use(), check_.carried, changes);
+    }
+    if (!ran) {
+      check_.carried.UndoTrackedWrites();
+      return false;
+    }
+    verdict->inOrder = false;
+    verdict->recorder = std::move(recorder);
+    verdict->record = std::move(check_.pair);
+    if (check_.answers.recordPasses) verdict->recordLine = ResultsRecordLine(verdict->record, check_.answers);
+    return true;
+  }
 
-  // The checker's tables are the committed ones: the loop's thread copies
-  // them for a pair it runs itself, while the checker waits for it.
-  RunState check;
-  PairJobCounts counts;  // kept by the checker
-  std::deque<Verdict> verdicts;  // for the loop, in pair order
-  std::condition_variable verdictCv;
-  struct {
-    bool done = false;
-    std::vector<CarriedEntry> changes;
-    int consoleColumn = 0, summaryColumn = 0;
-  } order;  // the loop's report of a pair it ran itself
-  std::condition_variable orderCv;
-  std::thread checker;
+  const RunState& loopRun_;
+  const std::vector<PairRef> pairs_;
+  std::vector<char> dispatched_;
+  std::size_t firstNotQueued_ = 0;  // the first pair that may still be queued
+  const std::size_t window_;
+  const bool utf8Console_;
+  AheadBoard& board_;
+  VerdictChannel& channel_;
+  RunState check_;  // its tables are the committed ones
+  PairJobCounts counts_;
 };
 
-PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs)
-    : shared_(std::make_unique<Shared>(run, std::move(pairs), jobs)) {}
-
-PairJobs::~PairJobs() = default;
-
-void PairJobs::Commit(std::size_t) {
-  Shared& s = *shared_;
-  RunState& run = s.run;
-  Shared::Verdict verdict;
-  {
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.verdictCv.wait(lock, [&] { return !s.verdicts.empty(); });
-    verdict = std::move(s.verdicts.front());
-    s.verdicts.pop_front();
+PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool lockstep)
+    : run_(run), utf8Console_(run.console->writer().utf8_literals()),
+      board_(static_cast<std::size_t>(jobs - 1), lockstep),
+      channel_(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs)) {
+  const std::size_t window = kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs);
+  checker_ = std::make_unique<Checker>(run, std::move(pairs), window, utf8Console_, board_, channel_);
+  // The loop's own thread is one of the jobs.
+  workers_.resize(static_cast<std::size_t>(jobs - 1));
+  for (std::size_t n = 0; n < workers_.size(); ++n) {
+    workers_[n] = std::make_unique<Worker>();
+    workers_[n]->number = n;
+    TakeAnswers(run_, workers_[n]->run);
+    workers_[n]->run.carried = run_.carried;
   }
-  s.verdictCv.notify_all();
+  const sigset_t outside = OutsideSignals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &outside, &before);
+  std::size_t started = 0;
+  for (; started < workers_.size(); ++started) {
+    Worker* w = workers_[started].get();
+    try {
+      w->thread = std::thread([this, w] { Work(*w); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the run goes on with those it
+      // has (with none, the loop does every pair itself).
+      break;
+    }
+  }
+  workers_.resize(started);
+  board_.KeepWorkers(started);
+  try {
+    checkerThread_ = std::thread([this] { checker_->Run(); });
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    StopAndJoin();
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+PairJobs::~PairJobs() { StopAndJoin(); }
+
+void PairJobs::StopAndJoin() {
+  board_.Stop();
+  channel_.Stop();
+  if (checkerThread_.joinable()) checkerThread_.join();
+  for (auto& worker : workers_) {
+    if (worker->thread.joinable()) worker->thread.join();
+  }
+}
+
+void PairJobs::Work(Worker& w) {
+  // The loop's thread is the one every pair waits for: on a busy machine
+  // it goes first.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNiceness);
+  std::vector<std::shared_ptr<AheadTask>> claimed;
+  std::vector<std::shared_ptr<AheadTask>> toFree;
+  for (;;) {
+    toFree.clear();  // outside the lock
+    if (!board_.Claim(kPairsInTurn, &claimed, &toFree)) return;
+    for (const std::shared_ptr<AheadTask>& task : claimed) RunClaimed(w, *task);
+    board_.EndTurn();
+  }
+}
+
+namespace {
+
+// The committed changes a worker's tables lacked.
+void CatchUp(CarriedState& tables, const std::vector<CarriedChanges>& missing) {
+  for (const CarriedChanges& changes : missing) {
+    for (const CarriedEntry& e : *changes) tables.SetEntryBits(e.id, e.bits);
+  }
+}
+
+// What the pairs before a pair left, over the committed tables; `undo` gets
+// what it replaced, to be put back by Withdraw.
+void Lay(CarriedState& tables, const std::vector<CarriedChanges>& left,
+         std::vector<CarriedEntry>* undo) {
+  undo->clear();
+  for (const CarriedChanges& changes : left) {
+    for (const CarriedEntry& e : *changes) {
+      undo->push_back({e.id, tables.EntryBits(e.id)});
+      tables.SetEntryBits(e.id, e.bits);
+    }
+  }
+}
+
+void Withdraw(CarriedState& tables, std::vector<CarriedEntry>* undo) {
+  for (auto e = undo->rbegin(); e != undo->rend(); ++e) tables.SetEntryBits(e->id, e->bits);
+  undo->clear();
+}
+
+// Runs the task on `run`, keeping in the task what it did and in `left`
+// what it left in the entries it changed; the tables are as before after.
+void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* left) {
+  auto recorder = std::make_unique<PairRecorder>(utf8Console);
+  recorder->Begin(task.pair.i, task.columnI, task.pair.j, task.columnJ);
+  {
+    Tracking tracking(run);
+    task.ran = RunLogged(run, task.pair, *recorder);
+    task.use = run.carried.use();
+  }
+  task.writes.clear();
+  for (std::uint32_t id : task.use.written) task.writes.push_back({id, run.carried.EntryBits(id)});
+  left->reset();
+  if (task.ran) {
+    std::vector<CarriedEntry> changed;
+    ChangedEntries(task.use, run.carried, &changed);
+    *left = std::make_shared<const std::vector<CarriedEntry>>(std::move(changed));
+  }
+  run.carried.UndoTrackedWrites();
+  task.record = std::move(run.pair);
+  task.recordLine.clear();
+  if (task.ran && run.answers.recordPasses) task.recordLine = ResultsRecordLine(task.record, run.answers);
+  task.recorder = std::move(recorder);
+}
+
+}  // namespace
+
+void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
+  AheadBoard::View view;
+  if (!board_.Start(w.number, task, &view)) return;  // taken back by the checker
+  CarriedState& tables = w.run.carried;
+  std::vector<CarriedEntry> undo;
+  CatchUp(tables, view.missing);
+  Lay(tables, view.before, &undo);
+  CarriedChanges left;
+  RunAhead(w.run, task, utf8Console_, &left);
+  // Pairs before it that ended meanwhile, or the committed ones, may have
+  // changed what it read: then it is run again here, while the loop is
+  // still on earlier pairs, rather than by the checker.
+  for (int again = 0; again < kRunsAheadAgain && task.ran; ++again) {
+    AheadBoard::View now;
+    if (!board_.Look(w.number, task, &now)) break;
+    if (now.missing.empty() && now.before == view.before) break;
+    Withdraw(tables, &undo);
+    CatchUp(tables, now.missing);
+    Lay(tables, now.before, &undo);
+    view = std::move(now);
+    if (StillValid(task.use, tables)) break;
+    RunAhead(w.run, task, utf8Console_, &left);
+  }
+  Withdraw(tables, &undo);
+  board_.Finish(task, std::move(left));
+}
+
+void PairJobs::Commit(std::size_t k) {
+  Verdict verdict = channel_.Take();
+  // The checker gives one verdict per pair, in pair order.
+  assert(verdict.k == k);
+  (void)k;
   if (!verdict.inOrder) {
-    Replay(*verdict.recorder, run);
-    run.pair = std::move(verdict.record);
+    Replay(*verdict.recorder, *run_.effects);
+    run_.pair = std::move(verdict.record);
+    run_.pairRecordLine = std::move(verdict.recordLine);
     return;
   }
   // The checker waits meanwhile: its tables are the ones to run on.
-  static_cast<CarriedTables&>(run) = static_cast<const CarriedTables&>(s.check);
-  std::vector<CarriedEntry> changes;
+  run_.carried = *verdict.committed;
+  OrderReport report;
   {
-    Tracking tracking(run);
-    RunPair(run);
-    ChangedEntries(run.carried.use(), run, &changes);
+    Tracking tracking(run_);
+    RunPair(run_);
+    ChangedEntries(run_.carried.use(), run_.carried, &report.changes);
   }
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.order.done = true;
-    s.order.changes = std::move(changes);
-    s.order.consoleColumn = run.console->writer().column();
-    s.order.summaryColumn =
-        run.files->IsOpen(kSummaryFile) ? run.files->Writer(kSummaryFile).column() : 0;
-  }
-  s.orderCv.notify_all();
+  report.consoleColumn = run_.console->writer().column();
+  report.summaryColumn =
+      run_.files->IsOpen(kSummaryFile) ? run_.files->Writer(kSummaryFile).column() : 0;
+  channel_.Report(std::move(report));
 }
 
-const PairJobCounts& PairJobs::counts() const { return shared_->counts; }
+PairJobCounts PairJobs::counts() { return channel_.counts(); }
 
 }  // namespace workbench

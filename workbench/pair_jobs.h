@@ -17,38 +17,38 @@
 // tables, while the checker waits: only that thread reads case files and
 // writes to stderr, so that they come in their order. No other thread
 // touches the platform or takes a signal.
+//
+// Who owns what: the loop's thread owns the run state and its effects; the
+// checker owns the committed tables (lent to the loop for a pair the loop
+// runs, while the checker waits) and reads the loop's case store, which
+// changes only while the checker waits so; each worker owns its copies of
+// the tables. They share only the board (ahead_board.h) and the verdict
+// channel (verdict_channel.h).
 #ifndef WORKBENCH_PAIR_JOBS_H_
 #define WORKBENCH_PAIR_JOBS_H_
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "workbench/ahead_board.h"
 #include "workbench/run_state.h"
+#include "workbench/verdict_channel.h"
 
 namespace workbench {
-
-struct PairRef {
-  int i = 0;  // the reference variable of pass 1
-  int j = 0;  // the scaled variable of pass 1
-};
 
 // "j-i.LST".
 std::string PairListingName(int i, int j);
 
-// How the pairs were done, for the note of --jobs-report.
-struct PairJobCounts {
-  std::size_t taken = 0;    // run ahead and taken
-  std::size_t again = 0;    // run ahead, then run again in order
-  std::size_t inOrder = 0;  // never run ahead (run by the checker or the loop)
-};
-
 class PairJobs {
  public:
   // `jobs` - 1 threads run ahead of the loop on `run` (the loop's own thread
-  // is the last job), at most a few pairs each.
-  PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs);
+  // is the last job), at most a few pairs each. `lockstep` (for tests) makes
+  // what is run ahead, taken and run again independent of the scheduling
+  // (ahead_board.h).
+  PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool lockstep = false);
   // Stops the threads; what they ran ahead is dropped.
   ~PairJobs();
   PairJobs(const PairJobs&) = delete;
@@ -60,11 +60,22 @@ class PairJobs {
   void Commit(std::size_t k);
 
   // Final once the last pair is done.
-  const PairJobCounts& counts() const;
+  PairJobCounts counts();
 
  private:
-  struct Shared;
-  std::unique_ptr<Shared> shared_;
+  class Checker;
+  struct Worker;
+  void Work(Worker& w);
+  void RunClaimed(Worker& w, AheadTask& task);
+  void StopAndJoin();
+
+  RunState& run_;
+  const bool utf8Console_;
+  AheadBoard board_;
+  VerdictChannel channel_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::unique_ptr<Checker> checker_;
+  std::thread checkerThread_;
 };
 
 }  // namespace workbench

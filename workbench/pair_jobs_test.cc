@@ -24,51 +24,55 @@ using testing_support::FaultOp;
 
 std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
+constexpr CarriedTable kMap = CarriedTable::kRecodeMap;
+
+float Counter(const CarriedState& tables, int row) {
+  return std::bit_cast<float>(tables.EntryBits(CarriedState::CounterId(row)));
+}
+
 // The commit rule on hand-made tables: a pair run ahead on an old copy is
 // taken when what it read still stands, and not when an earlier pair changed
 // it since.
 struct CommitRule : ::testing::Test {
-  CarriedTables committed;
-  CarriedTables ahead;  // the copy the pair ran on
-  CarriedTracker tracker;
+  CarriedState committed;
+  CarriedState ahead;  // the copy the pair ran on
 
   // The pair: reads map 2 at code 5, writes map 1 at code 7 from it, reads
   // what it wrote, and counts two changes of pass 3's values.
   bool RunPair() {
-    tracker.StartTracking(ahead);
-    const float seen = tracker.Read(ahead.RecodeMap[2][5]);
-    tracker.Write(ahead.RecodeMap[1][7], seen + 1.0f);
-    (void)tracker.Read(ahead.RecodeMap[1][7]);
-    const bool enough = tracker.AddValueChanges(ahead.ValueChangeCount[3], 2);
-    tracker.StopTracking();
+    ahead.StartTracking();
+    const float seen = ahead.Read(kMap, 2, 5);
+    ahead.Write(kMap, 1, 7, seen + 1.0f);
+    (void)ahead.Read(kMap, 1, 7);
+    const bool enough = ahead.AddValueChanges(3, 2);
+    ahead.StopTracking();
     return enough;
   }
 };
 
 TEST_F(CommitRule, UnchangedReadsAreTaken) {
-  committed.RecodeMap[2][5] = 1.0f;
+  committed.Write(kMap, 2, 5, 1.0f);
   ahead = committed;
   RunPair();
   // An earlier pair wrote other entries, and this one the same value again.
-  committed.RecodeMap[2][6] = 2.0f;
-  committed.RecodeMap[2][5] = 1.0f;
-  committed.RecodeMap[1][7] = 9.0f;  // written by the pair before it read it
-  ASSERT_TRUE(StillValid(tracker.use(), committed));
-  std::vector<CarriedEntry> writes{{0, 0}};
-  writes.clear();
-  for (std::uint32_t id : tracker.use().written) writes.push_back({id, EntryBits(ahead, id)});
+  committed.Write(kMap, 2, 6, 2.0f);
+  committed.Write(kMap, 2, 5, 1.0f);
+  committed.Write(kMap, 1, 7, 9.0f);  // written by the pair before it read it
+  ASSERT_TRUE(StillValid(ahead.use(), committed));
+  std::vector<CarriedEntry> writes;
+  for (std::uint32_t id : ahead.use().written) writes.push_back({id, ahead.EntryBits(id)});
   std::vector<CarriedEntry> handedOn;
-  TakeOver(tracker.use(), writes, committed, &handedOn);
-  EXPECT_EQ(committed.RecodeMap[1][7], 2.0f);
-  EXPECT_EQ(committed.ValueChangeCount[3], 2.0f);
+  TakeOver(ahead.use(), writes, committed, &handedOn);
+  EXPECT_EQ(committed.Read(kMap, 1, 7), 2.0f);
+  EXPECT_EQ(Counter(committed, 3), 2.0f);
   EXPECT_EQ(handedOn.size(), 2u);
 }
 
 TEST_F(CommitRule, ChangedReadsAreRunAgain) {
   ahead = committed;
   RunPair();
-  committed.RecodeMap[2][5] = 2.0f;  // an earlier pair changed what it read
-  EXPECT_FALSE(StillValid(tracker.use(), committed));
+  committed.Write(kMap, 2, 5, 2.0f);  // an earlier pair changed what it read
+  EXPECT_FALSE(StillValid(ahead.use(), committed));
 }
 
 TEST_F(CommitRule, CountersKeepTheirVerdicts) {
@@ -76,23 +80,71 @@ TEST_F(CommitRule, CountersKeepTheirVerdicts) {
   // added changes meanwhile leaves the verdict as it was.
   ahead = committed;
   EXPECT_TRUE(RunPair());
-  committed.ValueChangeCount[3] = 5.0f;
-  EXPECT_TRUE(StillValid(tracker.use(), committed));
+  committed.AddValueChanges(3, 5);
+  EXPECT_TRUE(StillValid(ahead.use(), committed));
   std::vector<CarriedEntry> handedOn;
-  TakeOver(tracker.use(), {}, committed, &handedOn);
-  EXPECT_EQ(committed.ValueChangeCount[3], 7.0f);
+  TakeOver(ahead.use(), {}, committed, &handedOn);
+  EXPECT_EQ(Counter(committed, 3), 7.0f);
 
   // From -1 two changes are not enough; from 0 they are: run again.
-  ahead = committed = CarriedTables{};
-  ahead.ValueChangeCount[3] = -1.0f;
+  ahead = committed = CarriedState{};
+  ahead.SetEntryBits(CarriedState::CounterId(3), Bits(-1.0f));
   EXPECT_FALSE(RunPair());
-  EXPECT_FALSE(StillValid(tracker.use(), committed));
+  EXPECT_FALSE(StillValid(ahead.use(), committed));
   // A read of the bits, not of the value: -0 is not 0.
-  ahead = committed = CarriedTables{};
+  ahead = committed = CarriedState{};
   RunPair();
-  committed.RecodeMap[2][5] = -0.0f;
-  EXPECT_NE(Bits(committed.RecodeMap[2][5]), Bits(0.0f));
-  EXPECT_FALSE(StillValid(tracker.use(), committed));
+  committed.Write(kMap, 2, 5, -0.0f);
+  EXPECT_NE(committed.EntryBits(CarriedState::EntryId(kMap, 2, 5)), Bits(0.0f));
+  EXPECT_FALSE(StillValid(ahead.use(), committed));
+}
+
+// Entries are numbered by table, row and index alike in every copy, and
+// each entry has a number of its own.
+TEST(CarriedStateTest, EntriesAreNumberedAlikeInEveryCopy) {
+  CarriedState a;
+  a.Write(CarriedTable::kScaleValue, 6, kMaxPosition, 3.0f);
+  a.Write(CarriedValue::kScatterColMax, 2.0f);
+  CarriedState b;
+  b.SetEntryBits(CarriedState::EntryId(CarriedTable::kScaleValue, 6, kMaxPosition), Bits(3.0f));
+  EXPECT_EQ(b.Read(CarriedTable::kScaleValue, 6, kMaxPosition), 3.0f);
+  EXPECT_NE(CarriedState::EntryId(CarriedTable::kRecodeMap, 1, kMaxCode),
+            CarriedState::EntryId(CarriedTable::kPresentCode, 0, 0));
+  EXPECT_NE(CarriedState::EntryId(CarriedTable::kPresentCode, 6, kMaxPosition),
+            CarriedState::EntryId(CarriedTable::kScaleValue, 0, 0));
+  EXPECT_NE(CarriedState::EntryId(CarriedTable::kScaleValue, 6, kMaxPosition),
+            CarriedState::CounterId(0));
+  // A copy holds the values, not the account.
+  a.StartTracking();
+  (void)a.Read(kMap, 1, 1);
+  CarriedState c = a;
+  EXPECT_FALSE(c.tracking());
+  EXPECT_TRUE(c.use().reads.empty());
+  EXPECT_EQ(c.Read(CarriedValue::kScatterColMax), 2.0f);
+  EXPECT_EQ(a.use().reads.size(), 1u);
+}
+
+// Undoing a tracked pair leaves every entry it wrote, counters included, as
+// it was before the pair, however often it wrote it.
+TEST(CarriedStateTest, UndoLeavesTheTablesAsBefore) {
+  CarriedState tables;
+  tables.Write(kMap, 3, 4, 5.0f);
+  tables.AddValueChanges(2, 1);
+  const CarriedState before = tables;
+  tables.StartTracking();
+  tables.Write(kMap, 3, 4, 6.0f);
+  tables.Write(kMap, 3, 4, 7.0f);
+  tables.Write(CarriedTable::kScaleValue, 1, 2, 1.0f);
+  tables.Write(CarriedValue::kScatterRowMax, 2.0f);
+  EXPECT_TRUE(tables.AddValueChanges(2, 3));
+  tables.AddValueChanges(2, 1);
+  tables.StopTracking();
+  tables.UndoTrackedWrites();
+  for (std::uint32_t id : {CarriedState::EntryId(kMap, 3, 4), CarriedState::EntryId(CarriedTable::kScaleValue, 1, 2),
+                           CarriedState::CounterId(2)}) {
+    EXPECT_EQ(tables.EntryBits(id), before.EntryBits(id)) << id;
+  }
+  EXPECT_EQ(tables.Read(CarriedValue::kScatterRowMax), 0.0f);
 }
 
 // A survey of eight variables whose pairs go through several passes and
@@ -168,7 +220,7 @@ struct Outcome {
 // Everything one run leaves: exit code, console, stderr, every output file.
 template <typename Setup>
 Outcome RunSurvey(const JobsSurvey& survey, int jobs, Setup&& setup, bool results = false,
-                  bool report = false) {
+                  bool report = false, bool lockstep = false) {
   // One name for every run: the results file's run record names it.
   const std::string out = survey.dir + "/out";
   std::filesystem::remove_all(out);
@@ -180,6 +232,7 @@ Outcome RunSurvey(const JobsSurvey& survey, int jobs, Setup&& setup, bool result
   RunOptions options{survey.data, out, {}};
   options.jobs = jobs;
   options.jobsReport = report;
+  options.aheadInLockstep = lockstep;
   if (results) options.resultsPath = out + "/run.jsonl";
   Outcome outcome;
   outcome.exitCode = RunMerovant(platform, options);
@@ -212,6 +265,27 @@ std::string Difference(const Outcome& a, const Outcome& b) {
   return text;
 }
 
+struct JobCounts {
+  std::size_t taken = 0, again = 0, inOrder = 0;
+  bool operator==(const JobCounts&) const = default;
+};
+
+// The note of --jobs-report.
+JobCounts CountsNoted(const Outcome& noted, int jobs) {
+  JobCounts counts;
+  const std::string lead = std::to_string(jobs) + " threads: ";
+  const std::size_t at = noted.errors.find(lead);
+  EXPECT_NE(at, std::string::npos) << noted.errors;
+  if (at == std::string::npos) return counts;
+  const int read = std::sscanf(noted.errors.c_str() + at + lead.size(),
+                               "%zu pairs taken as run ahead, %zu run again, %zu not run",
+                               &counts.taken, &counts.again, &counts.inOrder);
+  EXPECT_EQ(read, 3) << noted.errors;
+  return counts;
+}
+
+constexpr std::size_t kSurveyPairs = JobsSurvey::kVariables * (JobsSurvey::kVariables - 1) / 2;
+
 TEST(PairJobsTest, ManyThreadsLeaveWhatOneLeaves) {
   JobsSurvey survey;
   auto none = [](testing_support::FakePlatform&) {};
@@ -220,21 +294,40 @@ TEST(PairJobsTest, ManyThreadsLeaveWhatOneLeaves) {
   // The survey reaches the correlation check, and its negative code warns.
   EXPECT_NE(one.console.find("r12"), std::string::npos);
   EXPECT_NE(one.errors.find("negative code"), std::string::npos);
-  for (int jobs : {2, 8}) {
-    const Outcome many = RunSurvey(survey, jobs, none, true);
-    EXPECT_TRUE(many == one) << jobs << " jobs: " << Difference(many, one);
+  for (bool lockstep : {false, true}) {
+    for (int jobs : {2, 8}) {
+      const Outcome many = RunSurvey(survey, jobs, none, true, false, lockstep);
+      EXPECT_TRUE(many == one) << jobs << " jobs" << (lockstep ? " in lockstep: " : ": ")
+                               << Difference(many, one);
+    }
   }
   // Every pair is accounted for once. How many are run ahead, and how many
   // of them again, depends on how the threads are scheduled.
-  const Outcome noted = RunSurvey(survey, 8, none, false, true);
-  std::size_t taken = 0, again = 0, inOrder = 0;
-  const std::size_t at = noted.errors.find("8 threads: ");
-  ASSERT_NE(at, std::string::npos) << noted.errors;
-  ASSERT_EQ(std::sscanf(noted.errors.c_str() + at,
-                        "8 threads: %zu pairs taken as run ahead, %zu run again, %zu not run",
-                        &taken, &again, &inOrder),
-            3);
-  EXPECT_EQ(taken + again + inOrder, std::size_t{JobsSurvey::kVariables * (JobsSurvey::kVariables - 1) / 2});
+  const JobCounts free = CountsNoted(RunSurvey(survey, 8, none, false, true), 8);
+  EXPECT_EQ(free.taken + free.again + free.inOrder, kSurveyPairs);
+}
+
+// In lockstep the same pairs are run ahead and taken, found changed and run
+// again, run by the loop's thread, on every run: pairs are taken ahead,
+// conflicts are found, and what is run again still leaves what one thread
+// leaves (above).
+TEST(PairJobsTest, InLockstepPairsAreTakenAndRunAgain) {
+  JobsSurvey survey;
+  auto none = [](testing_support::FakePlatform&) {};
+  for (int jobs : {2, 4}) {
+    const JobCounts first = CountsNoted(RunSurvey(survey, jobs, none, false, true, true), jobs);
+    EXPECT_EQ(first.taken + first.again + first.inOrder, kSurveyPairs) << jobs;
+    EXPECT_GT(first.taken, 0u) << jobs << " jobs";
+    EXPECT_GT(first.again, 0u) << jobs << " jobs";
+    // The pairs whose case files are not read yet run in order.
+    EXPECT_GT(first.inOrder, 0u) << jobs << " jobs";
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      const JobCounts again = CountsNoted(RunSurvey(survey, jobs, none, false, true, true), jobs);
+      EXPECT_TRUE(again == first) << jobs << " jobs, run " << repeat << ": " << again.taken << "/"
+                                  << again.again << "/" << again.inOrder << " against "
+                                  << first.taken << "/" << first.again << "/" << first.inOrder;
+    }
+  }
 }
 
 // Each N-th write, close, rename and removal failing, and each console write:
@@ -247,9 +340,11 @@ TEST(PairJobsTest, EveryFaultEndsAsInOrder) {
     for (int nth = 1;; ++nth) {
       auto fail = [&](testing_support::FakePlatform& p) { p.Fail(op, nth, nth % 2 ? EIO : ENOSPC); };
       const Outcome one = RunSurvey(survey, 1, fail);
-      const Outcome many = RunSurvey(survey, 8, fail);
-      EXPECT_TRUE(many == one) << "fault " << static_cast<int>(op) << " at call " << nth << ": "
-                               << Difference(many, one);
+      for (bool lockstep : {false, true}) {
+        const Outcome many = RunSurvey(survey, 8, fail, false, false, lockstep);
+        EXPECT_TRUE(many == one) << "fault " << static_cast<int>(op) << " at call " << nth
+                                 << (lockstep ? " in lockstep: " : ": ") << Difference(many, one);
+      }
       if (one.faultsHit == 0) break;
       ASSERT_NE(one.exitCode, 0);
       ASSERT_LT(nth, 400);
@@ -268,9 +363,49 @@ TEST(PairJobsTest, KeyEndsAtTheSamePair) {
     };
     const Outcome one = RunSurvey(survey, 1, key, true);
     EXPECT_NE(one.errors.find(" before pair "), std::string::npos) << one.errors;
-    const Outcome many = RunSurvey(survey, 8, key, true);
-    EXPECT_TRUE(many == one) << "key at poll " << poll << ": " << Difference(many, one);
+    for (bool lockstep : {false, true}) {
+      const Outcome many = RunSurvey(survey, 8, key, true, false, lockstep);
+      EXPECT_TRUE(many == one) << "key at poll " << poll << (lockstep ? " in lockstep: " : ": ")
+                               << Difference(many, one);
+    }
   }
+}
+
+// A pair that keeps no listing removes the file of its listing's name that
+// an earlier run left, and looks for none that was not there when the pair
+// loop began: a removal of that name that would fail is made only when the
+// file is there, with one thread and with eight.
+TEST(PairJobsTest, GivenUpListingsAreRemovedOnlyWhenThere) {
+  JobsSurvey survey;
+  auto none = [](testing_support::FakePlatform&) {};
+  const Outcome kept = RunSurvey(survey, 1, none);
+  ASSERT_EQ(kept.exitCode, 0);
+  // The first pair in order whose listing the run does not keep.
+  std::string given;
+  for (int i = 1; i < JobsSurvey::kVariables && given.empty(); ++i) {
+    for (int j = i + 1; j <= JobsSurvey::kVariables && given.empty(); ++j) {
+      const std::string name = PairListingName(i, j);
+      if (kept.files.count(name) == 0) given = name;
+    }
+  }
+  ASSERT_FALSE(given.empty());
+  for (bool stale : {false, true}) {
+    for (int jobs : {1, 8}) {
+      auto setup = [&](testing_support::FakePlatform& p) {
+        if (stale) testing_support::WriteBytes(survey.dir + "/out/" + given, "an earlier run's\r\n");
+        p.Fail(FaultOp::kRemove, 1, EIO, "/" + given);
+      };
+      const Outcome run = RunSurvey(survey, jobs, setup);
+      EXPECT_EQ(run.faultsHit, stale ? 1 : 0) << given << (stale ? " left" : " not left") << ", " << jobs << " jobs";
+      EXPECT_EQ(run.exitCode == 0, !stale) << given << ", " << jobs << " jobs: " << run.errors;
+    }
+  }
+  // Without the fault the earlier run's file goes.
+  auto leave = [&](testing_support::FakePlatform&) {
+    testing_support::WriteBytes(survey.dir + "/out/" + given, "an earlier run's\r\n");
+  };
+  const Outcome cleaned = RunSurvey(survey, 8, leave);
+  EXPECT_TRUE(cleaned == kept) << Difference(cleaned, kept);
 }
 
 // A case file that is missing, or a directory, is found at its pair in order.

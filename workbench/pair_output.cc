@@ -1,12 +1,16 @@
 #include "workbench/pair_output.h"
 
 #include <memory>
+#include <string>
 
 #include "text/clock_text.h"
 #include "text/console.h"
 #include "text/file_table.h"
+#include "text/number_text.h"
+#include "text/platform.h"
 #include "workbench/file_numbers.h"
 #include "workbench/results_writer.h"
+#include "workbench/rounding.h"
 
 namespace workbench {
 
@@ -59,7 +63,7 @@ text::TextWriter& PairRecorder::Writer(int number) {
   return *channel.writer;
 }
 
-const CaseColumn& PairRecorder::Column(int index) const {
+const CaseColumn& PairRecorder::CaseColumnOf(int index) {
   if (index == i_ && columnI_ != nullptr) return *columnI_;
   if (index == j_ && columnJ_ != nullptr) return *columnJ_;
   throw NeedsOrder();
@@ -94,19 +98,6 @@ void PairRecorder::NoteClose(Op op, int number) {
   ChannelOf(number).writer.reset();
 }
 
-void PairRecorder::NoteSummaryOpen() {
-  Note(Op::kSummaryOpen, kSummaryFile);
-  Channel& channel = ChannelOf(kSummaryFile);
-  if (!channel.writer) channel.writer.emplace(&channel.sink, 0);
-}
-
-void PairRecorder::NoteSummaryFlush() {
-  Note(Op::kSummaryFlush, kSummaryFile);
-  // The flush sets the writer back to the first column, as it does in order.
-  Channel& channel = ChannelOf(kSummaryFile);
-  if (channel.writer) channel.writer.emplace(&channel.sink, 0);
-}
-
 std::optional<int> PairRecorder::SummaryColumn() const {
   const auto slot = static_cast<std::size_t>(kSummaryFile);
   if (slot >= files_.size() || !files_[slot] || !files_[slot]->writer) return std::nullopt;
@@ -125,59 +116,88 @@ void PairRecorder::End() {
   }
 }
 
-text::TextWriter& ConsoleOut(RunState& run) {
-  return run.recorder != nullptr ? run.recorder->Console() : run.console->writer();
+void PairRecorder::OpenHeld(int number, const std::string& name) { NoteOpen(Op::kOpenHeld, number, name); }
+
+void PairRecorder::OpenAppend(int number, const std::string& name) {
+  NoteOpen(Op::kOpenAppend, number, name);
 }
 
-text::TextWriter& ListingOut(RunState& run) {
-  return run.recorder != nullptr ? run.recorder->Writer(kListingFile)
-                                 : run.files->Writer(kListingFile);
+void PairRecorder::CloseFile(int number) { NoteClose(Op::kClose, number); }
+
+void PairRecorder::DiscardFile(int number) { NoteClose(Op::kDiscard, number); }
+
+void PairRecorder::DeleteFile(const std::string& name) { Note(Op::kDelete, 0, name); }
+
+void PairRecorder::DeleteIfPresent(const std::string& name) { Note(Op::kDeleteIfPresent, 0, name); }
+
+void PairRecorder::ListingDateLine() {
+  // Read from the clock when the line is written in order. It ends its
+  // line, so nothing written after it depends on what it holds.
+  Writer(kListingFile);
+  Note(Op::kDateLine, kListingFile);
 }
 
-text::TextWriter& SummaryOut(RunState& run) {
-  return run.recorder != nullptr ? run.recorder->Writer(kSummaryFile)
-                                 : run.files->Writer(kSummaryFile);
+void PairRecorder::SummaryNewPair() {
+  standing_ = false;
+  Note(Op::kSummaryNewPair);
 }
 
-void OpenHeldFile(RunState& run, int number, const std::string& name) {
-  if (run.recorder != nullptr) return run.recorder->NoteOpen(PairRecorder::Op::kOpenHeld, number, name);
-  run.files->OpenHeldBeside(number, name);
+void PairRecorder::OpenSummary() {
+  // The summary file stays open from pair to pair; the writer goes on from
+  // the first column, where every flush leaves it.
+  Note(Op::kSummaryOpen, kSummaryFile);
+  Channel& channel = ChannelOf(kSummaryFile);
+  if (!channel.writer) channel.writer.emplace(&channel.sink, 0);
 }
 
-void OpenAppendFile(RunState& run, int number, const std::string& name) {
-  if (run.recorder != nullptr) return run.recorder->NoteOpen(PairRecorder::Op::kOpenAppend, number, name);
-  run.files->OpenAppend(number, name);
+void PairRecorder::SummaryHalfWritten() {
+  standing_ = true;
+  Note(Op::kSummaryHalf);
 }
 
-void CloseOutputFile(RunState& run, int number) {
-  if (run.recorder != nullptr) return run.recorder->NoteClose(PairRecorder::Op::kClose, number);
-  run.files->CloseFile(number);
+void PairRecorder::SummaryLineEnded() {
+  standing_ = false;
+  Note(Op::kSummaryLineEnded);
 }
 
-void DiscardOutputFile(RunState& run, int number) {
-  if (run.recorder != nullptr) return run.recorder->NoteClose(PairRecorder::Op::kDiscard, number);
-  run.files->DiscardFile(number);
+void PairRecorder::FlushSummary() {
+  Note(Op::kSummaryFlush, kSummaryFile);
+  // The flush sets the writer back to the first column, as it does in order.
+  Channel& channel = ChannelOf(kSummaryFile);
+  if (channel.writer) channel.writer.emplace(&channel.sink, 0);
 }
 
-void DeleteOutputFile(RunState& run, const std::string& name) {
-  if (run.recorder != nullptr) return run.recorder->Note(PairRecorder::Op::kDelete, 0, name);
-  run.files->DeleteFile(name);
+void PairRecorder::MarkPass(int pass) { Note(Op::kPass, pass); }
+
+void PairRecorder::MarkCheck() { Note(Op::kCheck); }
+
+text::TextWriter& DirectEffects::Console() { return run_.console->writer(); }
+
+text::TextWriter& DirectEffects::Writer(int number) { return run_.files->Writer(number); }
+
+void DirectEffects::OpenHeld(int number, const std::string& name) {
+  const bool absent = run_.namesAtLoopStart.KnownAbsent(run_.files->HostPath(name));
+  run_.files->OpenHeldBeside(number, name, absent);
 }
 
-void DeleteOutputIfPresent(RunState& run, const std::string& name) {
-  if (run.recorder != nullptr) return run.recorder->Note(PairRecorder::Op::kDeleteIfPresent, 0, name);
-  run.files->DeleteIfPresent(name);
+void DirectEffects::OpenAppend(int number, const std::string& name) {
+  run_.files->OpenAppend(number, name);
 }
 
-void WriteListingDateLine(RunState& run) {
-  if (run.recorder != nullptr) {
-    // Read from the clock when the line is written in order. It ends its
-    // line, so nothing written after it depends on what it holds.
-    run.recorder->Writer(kListingFile);
-    return run.recorder->Note(PairRecorder::Op::kDateLine, kListingFile);
-  }
-  text::TextWriter& listing = run.files->Writer(kListingFile);
-  text::ClockReading now = run.console->platform().Now();
+void DirectEffects::CloseFile(int number) { run_.files->CloseFile(number); }
+
+void DirectEffects::DiscardFile(int number) { run_.files->DiscardFile(number); }
+
+void DirectEffects::DeleteFile(const std::string& name) { run_.files->DeleteFile(name); }
+
+void DirectEffects::DeleteIfPresent(const std::string& name) {
+  if (run_.namesAtLoopStart.KnownAbsent(run_.files->HostPath(name))) return;
+  run_.files->DeleteIfPresent(name);
+}
+
+void DirectEffects::ListingDateLine() {
+  text::TextWriter& listing = run_.files->Writer(kListingFile);
+  text::ClockReading now = run_.console->platform().Now();
   listing.WriteLiteral("merovant ");
   listing.WriteItem(text::DateText(now));
   listing.WriteLiteral(" ");
@@ -185,64 +205,50 @@ void WriteListingDateLine(RunState& run) {
   listing.EndLine();
 }
 
-void SummaryNewPair(RunState& run) {
-  if (run.recorder != nullptr) {
-    run.recorder->standing() = false;
-    return run.recorder->Note(PairRecorder::Op::kSummaryNewPair);
-  }
-  run.summaryLine.NewPair();
+void DirectEffects::SummaryNewPair() { run_.summaryLine.NewPair(); }
+
+void DirectEffects::OpenSummary() { run_.summaryLine.OpenForAppend(*run_.files); }
+
+void DirectEffects::SummaryHalfWritten() { run_.summaryLine.HalfWritten(); }
+
+void DirectEffects::SummaryLineEnded() { run_.summaryLine.LineEnded(); }
+
+bool DirectEffects::SummaryStanding() { return run_.summaryLine.standing(); }
+
+void DirectEffects::FlushSummary() { run_.summaryLine.Flush(*run_.files); }
+
+void DirectEffects::MarkPass(int pass) {
+  if (run_.results != nullptr) run_.results->BeginPass(pass);
 }
 
-void OpenSummary(RunState& run) {
-  if (run.recorder != nullptr) {
-    // The summary file stays open from pair to pair; the writer goes on
-    // from the first column, where every flush leaves it.
-    run.recorder->NoteSummaryOpen();
-    return;
-  }
-  run.summaryLine.OpenForAppend(*run.files);
+void DirectEffects::MarkCheck() {
+  if (run_.results != nullptr) run_.results->BeginCheck();
 }
 
-void SummaryHalfWritten(RunState& run) {
-  if (run.recorder != nullptr) {
-    run.recorder->standing() = true;
-    return run.recorder->Note(PairRecorder::Op::kSummaryHalf);
-  }
-  run.summaryLine.HalfWritten();
+const CaseColumn& DirectEffects::CaseColumnOf(int index) {
+  const auto& variables = run_.answers.variables;
+  return run_.cases.Column(*run_.files, variables[static_cast<std::size_t>(index)], index,
+                           RoundToInt(run_.answers.sampleSize));
 }
 
-void SummaryLineEnded(RunState& run) {
-  if (run.recorder != nullptr) {
-    run.recorder->standing() = false;
-    return run.recorder->Note(PairRecorder::Op::kSummaryLineEnded);
-  }
-  run.summaryLine.LineEnded();
+bool DirectEffects::NegativesSettled(int index, const CaseColumn& column) {
+  return run_.cases.NegativesSettled(index, column);
 }
 
-bool SummaryStanding(RunState& run) {
-  return run.recorder != nullptr ? run.recorder->standing() : run.summaryLine.standing();
+void DirectEffects::WarnNegativeCode(int index, std::int32_t code, std::int64_t caseNumber) {
+  if (!run_.cases.TakeNegativeWarning(index)) return;
+  const std::string& name = run_.answers.variables[static_cast<std::size_t>(index)].name;
+  // The code is negative: its number text has no blank of its own.
+  std::string message = "merovant: variable " + name + ": negative code " +
+                        text::NumberText(code) + " in case" +
+                        text::NumberText(static_cast<std::int32_t>(caseNumber)) + " left out\n";
+  run_.console->platform().ErrorWrite(message);
 }
 
-void FlushSummary(RunState& run) {
-  if (run.recorder != nullptr) return run.recorder->NoteSummaryFlush();
-  run.summaryLine.Flush(*run.files);
-}
-
-void MarkPass(RunState& run, int pass) {
-  if (run.recorder != nullptr) return run.recorder->Note(PairRecorder::Op::kPass, pass);
-  if (run.results != nullptr) run.results->BeginPass(pass);
-}
-
-void MarkCheck(RunState& run) {
-  if (run.recorder != nullptr) return run.recorder->Note(PairRecorder::Op::kCheck);
-  if (run.results != nullptr) run.results->BeginCheck();
-}
-
-void Replay(const PairRecorder& recorder, RunState& run) {
+void Replay(const PairRecorder& recorder, PairEffects& target) {
   using Op = PairRecorder::Op;
   auto writer = [&](int channel) -> text::TextWriter& {
-    return channel == PairRecorder::kConsoleChannel ? run.console->writer()
-                                                    : run.files->Writer(channel);
+    return channel == PairRecorder::kConsoleChannel ? target.Console() : target.Writer(channel);
   };
   for (const PairRecorder::Entry& e : recorder.entries()) {
     const std::string_view text = recorder.Text(e);
@@ -256,20 +262,20 @@ void Replay(const PairRecorder& recorder, RunState& run) {
         // An empty piece: no sink hands anything on for it.
         writer(e.channel).WriteRaw("", std::stoi(std::string(text)));
         break;
-      case Op::kOpenHeld: OpenHeldFile(run, e.channel, std::string(text)); break;
-      case Op::kOpenAppend: OpenAppendFile(run, e.channel, std::string(text)); break;
-      case Op::kClose: CloseOutputFile(run, e.channel); break;
-      case Op::kDiscard: DiscardOutputFile(run, e.channel); break;
-      case Op::kDelete: DeleteOutputFile(run, std::string(text)); break;
-      case Op::kDeleteIfPresent: DeleteOutputIfPresent(run, std::string(text)); break;
-      case Op::kDateLine: WriteListingDateLine(run); break;
-      case Op::kSummaryNewPair: SummaryNewPair(run); break;
-      case Op::kSummaryOpen: OpenSummary(run); break;
-      case Op::kSummaryHalf: SummaryHalfWritten(run); break;
-      case Op::kSummaryLineEnded: SummaryLineEnded(run); break;
-      case Op::kSummaryFlush: FlushSummary(run); break;
-      case Op::kPass: MarkPass(run, e.channel); break;
-      case Op::kCheck: MarkCheck(run); break;
+      case Op::kOpenHeld: target.OpenHeld(e.channel, std::string(text)); break;
+      case Op::kOpenAppend: target.OpenAppend(e.channel, std::string(text)); break;
+      case Op::kClose: target.CloseFile(e.channel); break;
+      case Op::kDiscard: target.DiscardFile(e.channel); break;
+      case Op::kDelete: target.DeleteFile(std::string(text)); break;
+      case Op::kDeleteIfPresent: target.DeleteIfPresent(std::string(text)); break;
+      case Op::kDateLine: target.ListingDateLine(); break;
+      case Op::kSummaryNewPair: target.SummaryNewPair(); break;
+      case Op::kSummaryOpen: target.OpenSummary(); break;
+      case Op::kSummaryHalf: target.SummaryHalfWritten(); break;
+      case Op::kSummaryLineEnded: target.SummaryLineEnded(); break;
+      case Op::kSummaryFlush: target.FlushSummary(); break;
+      case Op::kPass: target.MarkPass(e.channel); break;
+      case Op::kCheck: target.MarkCheck(); break;
     }
   }
 }

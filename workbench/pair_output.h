@@ -1,10 +1,5 @@
-// Everything a pair does outside its run state: console bytes, the pair
-// listing, the summary file, the listing's clock reading and the results
-// file's marks. The stages reach them only through these functions. In
-// order, each one acts at once; a pair run ahead by another thread has a
-// PairRecorder, which keeps each call in a log instead, and the pair loop
-// later replays the log through the same functions, in order, so that every
-// byte, system call and error comes at the point it comes in order.
+// The two kinds of a pair's effects (pair_effects.h): done at once, in
+// order, and kept in a log for a pair run ahead, to be replayed in order.
 #ifndef WORKBENCH_PAIR_OUTPUT_H_
 #define WORKBENCH_PAIR_OUTPUT_H_
 
@@ -17,46 +12,47 @@
 #include <vector>
 
 #include "text/text_writer.h"
-#include "workbench/case_pairs.h"
+#include "workbench/case_file.h"
+#include "workbench/pair_effects.h"
 #include "workbench/run_state.h"
 
 namespace workbench {
 
-// ConsoleOut, ListingOut and SummaryOut (run_state.h) write through the
-// recorder too.
+// The effects of a pair in order, on the run's console, files, summary line,
+// results file and case store.
+class DirectEffects final : public PairEffects {
+ public:
+  explicit DirectEffects(RunState& run) : run_(run) {}
 
-// As the FileTable calls of the same names (text/file_table.h); a held file
-// is finished in two steps (FileTable::OpenHeldBeside).
-void OpenHeldFile(RunState& run, int number, const std::string& name);
-void OpenAppendFile(RunState& run, int number, const std::string& name);
-void CloseOutputFile(RunState& run, int number);
-void DiscardOutputFile(RunState& run, int number);
-void DeleteOutputFile(RunState& run, const std::string& name);
-void DeleteOutputIfPresent(RunState& run, const std::string& name);
-// The listing's first line: the program and the clock's date and time.
-void WriteListingDateLine(RunState& run);
+  text::TextWriter& Console() override;
+  text::TextWriter& Writer(int number) override;
+  void OpenHeld(int number, const std::string& name) override;
+  void OpenAppend(int number, const std::string& name) override;
+  void CloseFile(int number) override;
+  void DiscardFile(int number) override;
+  void DeleteFile(const std::string& name) override;
+  void DeleteIfPresent(const std::string& name) override;
+  void ListingDateLine() override;
+  void SummaryNewPair() override;
+  void OpenSummary() override;
+  void SummaryHalfWritten() override;
+  void SummaryLineEnded() override;
+  bool SummaryStanding() override;
+  void FlushSummary() override;
+  void MarkPass(int pass) override;
+  void MarkCheck() override;
+  const CaseColumn& CaseColumnOf(int index) override;
+  bool NegativesSettled(int index, const CaseColumn& column) override;
+  void WarnNegativeCode(int index, std::int32_t code, std::int64_t caseNumber) override;
 
-// The summary line's account (summary_line.h).
-void SummaryNewPair(RunState& run);
-void OpenSummary(RunState& run);
-void SummaryHalfWritten(RunState& run);
-void SummaryLineEnded(RunState& run);
-bool SummaryStanding(RunState& run);
-void FlushSummary(RunState& run);
-
-// The results file's account of where the pair loop is.
-void MarkPass(RunState& run, int pass);
-void MarkCheck(RunState& run);
-
-// A pair run ahead met something only the pair loop itself may do (a case
-// file to read, a warning to give, a file not open): it is run again in
-// order.
-struct NeedsOrder : std::runtime_error {
-  NeedsOrder() : std::runtime_error("pair needs the ordered run") {}
+ private:
+  RunState& run_;
 };
 
-// The log of one pair run ahead.
-class PairRecorder {
+// The log of one pair run ahead. The case files it reads must be read
+// already, its negative codes settled; anything else only the loop's thread
+// may do throws NeedsOrder.
+class PairRecorder final : public PairEffects {
  public:
   enum class Op : std::uint8_t {
     kPut,  // bytes to a channel's sink
@@ -96,21 +92,33 @@ class PairRecorder {
   // Notes the channels' columns at the end of the pair.
   void End();
 
-  text::TextWriter& Console() { return *console_; }
+  text::TextWriter& Console() override { return *console_; }
+  text::TextWriter& Writer(int number) override;
+  void OpenHeld(int number, const std::string& name) override;
+  void OpenAppend(int number, const std::string& name) override;
+  void CloseFile(int number) override;
+  void DiscardFile(int number) override;
+  void DeleteFile(const std::string& name) override;
+  void DeleteIfPresent(const std::string& name) override;
+  void ListingDateLine() override;
+  void SummaryNewPair() override;
+  void OpenSummary() override;
+  void SummaryHalfWritten() override;
+  void SummaryLineEnded() override;
+  bool SummaryStanding() override { return standing_; }
+  void FlushSummary() override;
+  void MarkPass(int pass) override;
+  void MarkCheck() override;
+  const CaseColumn& CaseColumnOf(int index) override;
+  // Settled: a pair is run ahead only once both its variables are.
+  bool NegativesSettled(int, const CaseColumn&) override { return true; }
+  // Settled: in order the warning would not be given again.
+  void WarnNegativeCode(int, std::int32_t, std::int64_t) override {}
+
   // Where the console and, when the pair wrote to it, the summary file are
   // left: the columns the next pair starts from.
   int ConsoleColumn() const { return console_->column(); }
   std::optional<int> SummaryColumn() const;
-  text::TextWriter& Writer(int number);
-  const CaseColumn& Column(int index) const;
-
-  void Note(Op op, int channel = 0, std::string_view text = {});
-  void NotePiece(int channel, std::string_view bytes);
-  void NoteOpen(Op op, int number, std::string_view name);
-  void NoteClose(Op op, int number);
-  void NoteSummaryOpen();
-  void NoteSummaryFlush();
-  bool& standing() { return standing_; }
 
   const std::vector<Entry>& entries() const { return entries_; }
   std::string_view Text(const Entry& e) const {
@@ -123,6 +131,10 @@ class PairRecorder {
   class Sink;
   struct Channel;
   Channel& ChannelOf(int number);
+  void Note(Op op, int channel = 0, std::string_view text = {});
+  void NotePiece(int channel, std::string_view bytes);
+  void NoteOpen(Op op, int number, std::string_view name);
+  void NoteClose(Op op, int number);
 
   bool utf8_;
   std::vector<Entry> entries_;
@@ -137,8 +149,9 @@ class PairRecorder {
   const CaseColumn* columnJ_ = nullptr;
 };
 
-// Does in order, on `run` (which has no recorder), what the log holds.
-void Replay(const PairRecorder& recorder, RunState& run);
+// Does through `target` (the direct effects of the run), in order, what the
+// log holds.
+void Replay(const PairRecorder& recorder, PairEffects& target);
 
 }  // namespace workbench
 

@@ -7,7 +7,7 @@
 #include "workbench/pass_state.h"
 #include "workbench/rounding.h"
 #include "workbench/run_state.h"
-#include "workbench/stages.h"
+#include "workbench/stage_exits.h"
 #include "workbench/table_index.h"
 
 namespace workbench {
@@ -63,7 +63,7 @@ std::vector<ElseCode> CodesSentToCaseElse(const RunState& run, const PassRecord&
   for (std::int32_t code : record.codesBefore) {
     if (std::binary_search(listed.begin(), listed.end(), code)) continue;
     const float mapped = code >= 0 && code <= kMaxCode
-                             ? run.carried.Read(run.RecodeMap[At(record.pass)][At(code)])
+                             ? run.carried.Read(CarriedTable::kRecodeMap, record.pass, code)
                              : 0.0f;
     codes.push_back(ElseCode{code, mapped});
   }

@@ -15,7 +15,7 @@ namespace workbench {
 
 struct RunState;
 struct PassState;
-enum class StructureEntry;
+enum class StructureEntry;  // stage_exits.h
 template <typename T>
 class Table2;
 

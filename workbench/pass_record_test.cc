@@ -84,11 +84,11 @@ TEST(PassRecordTest, CodesTheFragmentMissesAreMarkedWithTheirTableValue) {
   PassState pass = testing_support::EmptyTwoDigitPass();
   RunState& run = f.run;
   run.passIndex = 1;
-  run.variables.assign(3, Variable{});
+  run.answers.variables.assign(3, Variable{});
   run.scaledVar = 2;
   run.referenceVar = 1;
-  run.variables[2].name = "V07";
-  run.variables[2].width = 2.0f;
+  run.answers.variables[2].name = "V07";
+  run.answers.variables[2].width = 2.0f;
   for (int code : {1, 2, 3, 5, 7}) pass.CyclesPresent[static_cast<std::size_t>(code)] = 1.0f;
   for (int code : {1, 2, 3}) pass.ScaledSeen[static_cast<std::size_t>(code)] = 1.0f;
   pass.categoryCount = 3;
@@ -97,13 +97,13 @@ TEST(PassRecordTest, CodesTheFragmentMissesAreMarkedWithTheirTableValue) {
   const float codes[] = {0.0f, 3.0f, 1.0f, 2.0f};
   const float values[] = {0.0f, 0.0f, 1.0f, 2.0f};
   for (std::size_t k = 1; k <= 3; ++k) {
-    run.PresentCode[1][k] = codes[k];
-    run.ScaleValue[1][k] = values[k];
+    run.carried.Write(CarriedTable::kPresentCode, 1, k, codes[k]);
+    run.carried.Write(CarriedTable::kScaleValue, 1, k, values[k]);
   }
   pass.keptCode = {0, 3, 5};
   pass.mergedCode = {0, 5, 7};
   pass.combinationCount = 2;
-  run.RecodeMap[1][7] = 2.0f;  // left by an earlier pair
+  run.carried.Write(CarriedTable::kRecodeMap, 1, 7, 2.0f);  // left by an earlier pair
 
   ASSERT_EQ(GenerateRecodeFragment(run, pass), RecodeExit::kNormal);
   const PassRecord record = CompletedPassRecord(run, pass, StructureEntry::kNormal);

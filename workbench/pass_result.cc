@@ -24,9 +24,9 @@ namespace {
 std::string NameShown(const std::string& name) { return name.size() == 1 ? " " + name : name; }
 
 void ObservedTable(RunState& run, const PassState& pass) {
-  const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
-  const Variable& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
-  text::TextWriter& listing = ListingOut(run);
+  const Variable& scaled = run.answers.variables[static_cast<std::size_t>(run.scaledVar)];
+  const Variable& reference = run.answers.variables[static_cast<std::size_t>(run.referenceVar)];
+  text::TextWriter& listing = run.effects->Listing();
   listing.WriteLiteral("Die addierten Beobachtungen ");
   listing.WriteItem(text::NumberPrintText(scaled.startColumn));
   listing.WriteLiteral("vs");
@@ -56,7 +56,7 @@ void ObservedTable(RunState& run, const PassState& pass) {
 
 // Prints every term and sums the positive ones into the pass result.
 void ChiSquare(RunState& run, const PassState& pass) {
-  text::TextWriter& listing = ListingOut(run);
+  text::TextWriter& listing = run.effects->Listing();
   listing.WriteLiteral("Die CHI2:");
   listing.EndLine();
   const int rows = RoundToInt(pass.categoryCountReal);
@@ -84,9 +84,9 @@ void TieItems(text::TextWriter& out, const PassState& pass) {
 void SummaryHalves(RunState& run) {
   const bool passing = run.passResult >= run.passThreshold;
   if (run.passIndex == 1 && passing) {
-    const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
-    const Variable& reference = run.variables[static_cast<std::size_t>(run.referenceVar)];
-    text::TextWriter& summary = SummaryOut(run);
+    const Variable& scaled = run.answers.variables[static_cast<std::size_t>(run.scaledVar)];
+    const Variable& reference = run.answers.variables[static_cast<std::size_t>(run.referenceVar)];
+    text::TextWriter& summary = run.effects->Summary();
     summary.WriteItem(NameShown(scaled.name));
     summary.WriteItem(text::FieldText("#####", scaled.startColumn));
     summary.WriteItem(text::FieldText("#####", scaled.width));
@@ -95,16 +95,16 @@ void SummaryHalves(RunState& run) {
     summary.WriteItem(text::FieldText("#####", reference.startColumn));
     summary.WriteItem(text::FieldText("#####", reference.width));
     summary.WriteItem(text::FieldText("#####", RoundToInt(run.passResult)));
-    SummaryHalfWritten(run);
-  } else if (run.passIndex == 2 && SummaryStanding(run)) {
-    text::TextWriter& summary = SummaryOut(run);
+    run.effects->SummaryHalfWritten();
+  } else if (run.passIndex == 2 && run.effects->SummaryStanding()) {
+    text::TextWriter& summary = run.effects->Summary();
     if (passing) {
       summary.WriteItem(text::FieldText("#####", run.passResult));
     } else {
       summary.WriteItem(text::FieldText("#####", std::int32_t{-1}));
     }
     summary.EndLine();
-    SummaryLineEnded(run);
+    run.effects->SummaryLineEnded();
   }
 }
 
@@ -118,12 +118,12 @@ void SummaryHalves(RunState& run) {
 // as the pair found it, and the pair is examined again by the run that goes
 // on from there.
 void Closing(RunState& run) {
-  FlushSummary(run);
+  run.effects->FlushSummary();
   if (run.passResult < run.passThreshold) {
-    DiscardOutputFile(run, kListingFile);
-    DeleteOutputIfPresent(run, "e:" + run.pairListingName);
+    run.effects->DiscardFile(kListingFile);
+    run.effects->DeleteIfPresent("e:" + run.pairListingName);
   } else if (run.passIndex == 6) {
-    CloseOutputFile(run, kListingFile);
+    run.effects->CloseFile(kListingFile);
   }
 }
 
@@ -142,14 +142,14 @@ void StructureTest(RunState& run, PassState& pass, StructureEntry entry) {
       entry == StructureEntry::kNormal || entry == StructureEntry::kRejectedAfterRecode;
   if (normalClosing) ApplyCombinations(run, pass, Relisting::kFinal);
 
-  text::TextWriter& console = ConsoleOut(run);
+  text::TextWriter& console = run.effects->Console();
   if (normalClosing || entry == StructureEntry::kFewCategories) {
     ObservedTable(run, pass);
     ChiSquare(run, pass);
     pass.record.chiSquare = run.passResult;
   }
   if (entry != StructureEntry::kRejectedAtOnce) {
-    text::TextWriter& listing = ListingOut(run);
+    text::TextWriter& listing = run.effects->Listing();
     console.WriteLiteral("CHI2 ");
     listing.WriteLiteral("CHI2 ");
     const std::string result = text::NumberPrintText(RoundToInt(run.passResult));

@@ -25,15 +25,15 @@ constexpr const char* kListingName = "2-1.LST";
 void Prepare(StageFixture& f, PassState& pass, int pass_index, int K) {
   RunState& run = f.run;
   run.passIndex = pass_index;
-  run.variables.assign(3, Variable{});
+  run.answers.variables.assign(3, Variable{});
   run.referenceVar = 1;
   run.scaledVar = 2;
-  run.variables[1].name = "BC";
-  run.variables[1].startColumn = 15.0f;
-  run.variables[1].width = 1.0f;
-  run.variables[2].name = "A";
-  run.variables[2].startColumn = 12.0f;
-  run.variables[2].width = 2.0f;
+  run.answers.variables[1].name = "BC";
+  run.answers.variables[1].startColumn = 15.0f;
+  run.answers.variables[1].width = 1.0f;
+  run.answers.variables[2].name = "A";
+  run.answers.variables[2].startColumn = 12.0f;
+  run.answers.variables[2].width = 2.0f;
   run.pairListingName = kListingName;
   run.passResult = 0.0f;
   run.passThreshold = 4.0f;
@@ -130,8 +130,8 @@ TEST(StructureTestTest, LongerNamesAreWrittenUnchanged) {
   StageFixture f;
   PassState pass;
   Prepare(f, pass, 1, 3);
-  f.run.variables[2].name = "XYZ";
-  f.run.variables[1].name = "Q";
+  f.run.answers.variables[2].name = "XYZ";
+  f.run.answers.variables[1].name = "Q";
   StructureTest(f.run, pass, StructureEntry::kNormal);
   EXPECT_EQ(f.summary.bytes(), "XYZ   12    2   Q   15    1   12");
 }

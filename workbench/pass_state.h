@@ -89,6 +89,12 @@ class Table2 {
 // by file name: cross_tabulation, table_preparation, category_ordering,
 // combination_rules, category_combination, scale_report, recode_generator,
 // pass_result). "Sized" means the stage only gives the table its shape.
+//
+// Names: a capitalised name (CrossCounts, ScaleOrder) is one of the method's
+// own tables, indexed by code, category or position as its comment says, and
+// kept under the method's name for it; a name in lower camel case is a single
+// value or the program's own bookkeeping (the combination log, the carry
+// between cycles, the record), whatever its shape.
 struct PassState {
   // Cross tabulation: rows are scaled codes, columns reference codes.
   // Written by cross_tabulation; read by table_preparation,
@@ -115,8 +121,13 @@ struct PassState {
   // category_combination (reset between cycles); read by category_ordering,
   // category_combination.
   int categoryCount = 0;
-  // The copy of K the later steps use. Written by category_ordering; read by
-  // combination_rules, scale_report, recode_generator, pass_result.
+  // The copy of K the later steps use, as a real because they compute with
+  // it as one (K < 3, loops to RoundToInt(K)). Equal to categoryCount
+  // wherever it is read: category_ordering sets it from categoryCount in
+  // every cycle, and the only change of categoryCount after that, the reset
+  // between cycles, is followed by the next cycle's ordering. Written by
+  // category_ordering; read by combination_rules, scale_report,
+  // recode_generator, pass_result.
   float categoryCountReal = 0.0f;
   // Written by table_preparation, category_combination (reset between
   // cycles); read by category_ordering, category_combination, pass_result.

@@ -7,6 +7,8 @@
 
 #include "text/number_text.h"
 #include "text/text_writer.h"
+#include "workbench/file_numbers.h"
+#include "workbench/pair_effects.h"
 #include "workbench/rounding.h"
 #include "workbench/stages.h"
 
@@ -23,7 +25,7 @@ constexpr std::int32_t kNoDescentCode = 46;
 struct Fragment {
   RunState& run;
   PassState& pass;
-  std::size_t row;
+  int row;  // of the carried tables
   text::TextWriter& listing;
   text::TextWriter& console;
 
@@ -46,7 +48,7 @@ struct Fragment {
   void Map(float code, float value) {
     const std::int32_t c = RoundToInt(code);
     if (c < 0 || c > kMaxCode) return;
-    run.carried.Write(run.RecodeMap[row][static_cast<std::size_t>(c)], value);
+    run.carried.Write(CarriedTable::kRecodeMap, row, c, value);
   }
 
   // A combined code in the current CASE line.
@@ -74,9 +76,9 @@ struct Fragment {
 
 RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
   const int p = run.passIndex;
-  const std::size_t row = static_cast<std::size_t>(p);
-  const Variable& scaled = run.variables[static_cast<std::size_t>(run.scaledVar)];
-  Fragment out{run, pass, row, ListingOut(run), ConsoleOut(run)};
+  const int row = p;
+  const Variable& scaled = run.answers.variables[static_cast<std::size_t>(run.scaledVar)];
+  Fragment out{run, pass, row, run.effects->Listing(), run.effects->Console()};
 
   out.listing.WriteLiteral("SELECT CASE X '");
   out.listing.WriteItem(scaled.name);
@@ -89,10 +91,9 @@ RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass) {
   const int last = RoundToInt(pass.categoryCountReal);
   bool hasValueOne = false;
   for (int k = 1; k <= last; ++k) {
-    const std::size_t position = static_cast<std::size_t>(k);
-    const float c0 = run.carried.Read(
-        run.PresentCode[row][static_cast<std::size_t>(RoundToInt(pass.ScaleOrder[position]))]);
-    const float v = run.carried.Read(run.ScaleValue[row][position]);
+    const float c0 = run.carried.Read(CarriedTable::kPresentCode, row,
+                                      RoundToInt(pass.ScaleOrder[static_cast<std::size_t>(k)]));
+    const float v = run.carried.Read(CarriedTable::kScaleValue, row, k);
     out.Map(c0, v);
     out.Literal("CASE");
     out.Number(c0);

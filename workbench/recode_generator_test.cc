@@ -32,20 +32,20 @@ void Prepare(StageFixture& f, PassState& pass, const Fragment& g) {
   RunState& run = f.run;
   const int K = static_cast<int>(g.codes.size());
   run.passIndex = g.pass;
-  run.variables.assign(3, Variable{});
+  run.answers.variables.assign(3, Variable{});
   run.scaledVar = 2;
   run.referenceVar = 1;
-  run.variables[2].name = g.name;
-  run.variables[2].startColumn = g.startColumn;
-  run.variables[2].width = g.width;
+  run.answers.variables[2].name = g.name;
+  run.answers.variables[2].startColumn = g.startColumn;
+  run.answers.variables[2].width = g.width;
   pass.categoryCount = K;
   pass.categoryCountReal = static_cast<float>(K);
   pass.ScaleOrder.assign(At(K + 1), 0.0f);
   for (int k = 1; k <= K; ++k) {
     const int index = K + 1 - k;
     pass.ScaleOrder[At(k)] = static_cast<float>(index);
-    run.PresentCode[At(g.pass)][At(index)] = g.codes[At(k - 1)];
-    run.ScaleValue[At(g.pass)][At(k)] = g.values[At(k - 1)];
+    run.carried.Write(CarriedTable::kPresentCode, At(g.pass), At(index), g.codes[At(k - 1)]);
+    run.carried.Write(CarriedTable::kScaleValue, At(g.pass), At(k), g.values[At(k - 1)]);
   }
   const std::size_t entries = g.log.size();
   pass.keptCode.assign(entries + 1, 0);
@@ -65,7 +65,7 @@ TEST(RecodeGeneratorTest, FragmentWithChainedCombinations) {
   g.values = {0.0f, 1.0f, 2.0f};
   g.log = {{5, 7}, {3, 5}, {2, 4}};
   Prepare(f, pass, g);
-  f.run.RecodeMap[1][6] = 9.0f;  // a code no CASE line lists
+  f.run.carried.Write(CarriedTable::kRecodeMap, 1, 6, 9.0f);  // a code no CASE line lists
 
   EXPECT_EQ(GenerateRecodeFragment(f.run, pass), RecodeExit::kNormal);
 
@@ -75,14 +75,13 @@ TEST(RecodeGeneratorTest, FragmentWithChainedCombinations) {
       "CASE 2 , 4 : C$=mid$(str$( 2 ),2,1)\r\n";
   EXPECT_EQ(f.listing.bytes(), "SELECT CASE X 'V07 12  2 Index = 1 \r\n" + cases + kTail);
   EXPECT_EQ(f.Console(), cases);
-  const auto& map = f.run.RecodeMap[1];
-  EXPECT_EQ(map[3], 0.0f);
-  EXPECT_EQ(map[5], 0.0f);
-  EXPECT_EQ(map[7], 0.0f);
-  EXPECT_EQ(map[1], 1.0f);
-  EXPECT_EQ(map[2], 2.0f);
-  EXPECT_EQ(map[4], 2.0f);
-  EXPECT_EQ(map[6], 9.0f);
+  EXPECT_EQ(f.Map(1, 3), 0.0f);
+  EXPECT_EQ(f.Map(1, 5), 0.0f);
+  EXPECT_EQ(f.Map(1, 7), 0.0f);
+  EXPECT_EQ(f.Map(1, 1), 1.0f);
+  EXPECT_EQ(f.Map(1, 2), 2.0f);
+  EXPECT_EQ(f.Map(1, 4), 2.0f);
+  EXPECT_EQ(f.Map(1, 6), 9.0f);
   EXPECT_EQ(f.run.passResult, 0.0f);
 }
 
@@ -110,8 +109,7 @@ TEST_P(CaseLineTest, ListsAndMapsTheCombinedCodes) {
   g.values = c.values;
   g.log = c.log;
   Prepare(f, pass, g);
-  auto& map = f.run.RecodeMap[At(c.pass)];
-  for (int code : c.untouched) map[At(code)] = 9.0f;
+  for (int code : c.untouched) f.run.carried.Write(CarriedTable::kRecodeMap, c.pass, code, 9.0f);
 
   GenerateRecodeFragment(f.run, pass);
 
@@ -120,9 +118,9 @@ TEST_P(CaseLineTest, ListsAndMapsTheCombinedCodes) {
   EXPECT_EQ(f.listing.bytes(), header + c.lines + kTail) << c.what;
   EXPECT_EQ(f.Console(), c.lines) << c.what;
   for (const auto& [code, value] : c.mapped) {
-    EXPECT_EQ(map[At(code)], value) << c.what << ": code " << code;
+    EXPECT_EQ(f.Map(c.pass, code), value) << c.what << ": code " << code;
   }
-  for (int code : c.untouched) EXPECT_EQ(map[At(code)], 9.0f) << c.what << ": code " << code;
+  for (int code : c.untouched) EXPECT_EQ(f.Map(c.pass, code), 9.0f) << c.what << ": code " << code;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +221,7 @@ TEST(RecodeGeneratorTest, WalkStopsFollowingAtLevel41) {
   // leads to it: entry i keeps 43 - i and merges 44 - i.
   for (int i = 1; i <= 42; ++i) g.log.push_back({43 - i, 44 - i});
   Prepare(f, pass, g);
-  f.run.RecodeMap[5][43] = 9.0f;
+  f.run.carried.Write(CarriedTable::kRecodeMap, 5, 43, 9.0f);
 
   GenerateRecodeFragment(f.run, pass);
 
@@ -232,8 +230,8 @@ TEST(RecodeGeneratorTest, WalkStopsFollowingAtLevel41) {
   for (int code = 2; code <= 42; ++code) line += ", " + std::to_string(code) + " ";
   line += ": C$=mid$(str$( 0 ),2,1)\r\n";
   EXPECT_EQ(f.listing.bytes(), "SELECT CASE X 'V07 12  2 Index = 5 \r\n" + line + kTail);
-  EXPECT_EQ(f.run.RecodeMap[5][42], 0.0f);
-  EXPECT_EQ(f.run.RecodeMap[5][43], 9.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kRecodeMap, 5, 42), 0.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kRecodeMap, 5, 43), 9.0f);
 
   // The console wraps at 80 columns before an item that does not fit: the
   // "," and each number are items of their own.
@@ -290,11 +288,10 @@ TEST_P(DichotomyTest, EndsOnlyEarlyPassesWithoutTheMiddleValue) {
 
   const std::string& listing = f.listing.bytes();
   EXPECT_EQ(listing.substr(listing.size() - std::string(kTail).size()), kTail);
-  const auto& map = f.run.RecodeMap[At(c.pass)];
-  EXPECT_EQ(map[3], c.values[0]);
-  EXPECT_EQ(map[1], c.values[1]);
-  EXPECT_EQ(map[2], c.values[2]);
-  EXPECT_EQ(map[4], c.values[2]);
+  EXPECT_EQ(f.Map(c.pass, 3), c.values[0]);
+  EXPECT_EQ(f.Map(c.pass, 1), c.values[1]);
+  EXPECT_EQ(f.Map(c.pass, 2), c.values[2]);
+  EXPECT_EQ(f.Map(c.pass, 4), c.values[2]);
   const std::string console = f.Console();
   const std::string message = "Abbruch, Dichotomie\r\n";
   const bool shown = console.size() >= message.size() &&

@@ -12,7 +12,6 @@
 #include "text/run_time_error.h"
 #include "text/text_writer.h"
 #include "workbench/run_state.h"
-#include "workbench/run_guards.h"
 
 namespace workbench {
 
@@ -103,12 +102,12 @@ ResultsJson Codes(const std::vector<std::int32_t>& codes) {
   return list;
 }
 
-const Variable* VariableAt(const RunState& run, int index) {
+const Variable* VariableAt(const RunAnswers& run, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= run.variables.size()) return nullptr;
   return &run.variables[static_cast<std::size_t>(index)];
 }
 
-void PutName(ResultsJson& object, const std::string& key, const RunState& run, int index) {
+void PutName(ResultsJson& object, const std::string& key, const RunAnswers& run, int index) {
   const Variable* variable = VariableAt(run, index);
   PutDataText(object, key, variable != nullptr ? variable->name : std::string());
 }
@@ -125,7 +124,7 @@ ResultsJson VariableJson(int index, const Variable& variable) {
   return v;
 }
 
-ResultsJson PassJson(const PassRecord& pass, const RunState& run) {
+ResultsJson PassJson(const PassRecord& pass, const RunAnswers& run) {
   ResultsJson p;
   p["pass"] = pass.pass;
   p["scaled"] = pass.scaled;
@@ -248,9 +247,24 @@ const char* EndWord(RunEnd ended) {
 
 // "signal":2,"signal_name":"SIGINT" as the end record holds them.
 std::string SignalFields(int sig) {
-  std::string fields = ResultsJson{{"signal", sig}, {"signal_name", SignalName(sig)}}.dump();
+  std::string fields = ResultsJson{{"signal", sig}, {"signal_name", text::SignalName(sig)}}.dump();
   return fields.substr(1, fields.size() - 2);
 }
+
+// The same for each terminating signal, in their order, made once.
+const std::array<std::string, text::kTerminatingSignals.size()>& AllSignalFields() {
+  static const auto fields = [] {
+    std::array<std::string, text::kTerminatingSignals.size()> made;
+    for (std::size_t k = 0; k < made.size(); ++k) made[k] = SignalFields(text::kTerminatingSignals[k]);
+    return made;
+  }();
+  return fields;
+}
+
+// Counts no run reaches, which stand in an end record's template where the
+// real counts go.
+constexpr int kExaminedMark = 2000000011;
+constexpr int kRetainedMark = 2000000022;
 
 std::string IsoTime(const text::ClockReading& now) {
   // The listing's own date and time texts, rearranged.
@@ -271,7 +285,7 @@ void PutDataText(ResultsJson& object, const std::string& key, std::string_view b
   }
 }
 
-ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run) {
+ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run) {
   ResultsJson r;
   r["record"] = "run";
   r["format"] = kResultsFormat;
@@ -307,7 +321,7 @@ ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run) {
   return r;
 }
 
-ResultsJson PairRecordJson(const PairRecord& pair, const RunState& run) {
+ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run) {
   ResultsJson r;
   r["record"] = "pair";
   r["i"] = pair.i;
@@ -349,7 +363,7 @@ ResultsJson EndRecordJson(const EndFacts& facts) {
     r["report"] = nullptr;
   }
   r["signal"] = Optional(facts.signal);
-  r["signal_name"] = facts.signal ? ResultsJson(SignalName(*facts.signal)) : ResultsJson(nullptr);
+  r["signal_name"] = facts.signal ? ResultsJson(text::SignalName(*facts.signal)) : ResultsJson(nullptr);
   r["pairs_examined"] = facts.pairsExamined;
   r["pairs_retained"] = facts.pairsRetained;
   if (facts.collated) {
@@ -421,19 +435,22 @@ std::optional<std::string> ResultsWriter::Open() {
   return std::nullopt;
 }
 
-void ResultsWriter::Start(const RunState& run, RunFacts facts) {
+void ResultsWriter::Start(const RunAnswers& run, RunFacts facts) {
   run_ = &run;
   facts_ = std::move(facts);
+  template_.made = false;
   PrepareSignalEnds();
 }
 
 void ResultsWriter::AnswersGiven() {
   facts_.answersGiven = true;
+  template_.made = false;
   PrepareSignalEnds();
 }
 
 void ResultsWriter::WriteRun() {
   facts_.listRead = true;
+  template_.made = false;
   SignalEnds after = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, true);
   WriteLine(RecordLine(RunRecordJson(facts_, *run_)), [&] {
     runWritten_ = true;
@@ -459,8 +476,8 @@ void ResultsWriter::BeginCheck() {
   PrepareSignalEnds();
 }
 
-void ResultsWriter::WritePair(const PairRecord& pair) {
-  const std::string line = RecordLine(PairRecordJson(pair, *run_));
+void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
+  if (line.empty()) line = RecordLine(PairRecordJson(pair, *run_));
   const int examined = pairsExamined_ + 1;
   const int retained = pairsRetained_ + (pair.check && pair.check->retained ? 1 : 0);
   SignalEnds after = SignalEndsFor(std::nullopt, examined, retained, runWritten_);
@@ -507,8 +524,8 @@ void ResultsWriter::WriteEndQuietly(EndFacts facts) noexcept {
 void ResultsWriter::WriteSignalEnd(int sig) noexcept {
   if (ended_ || broken_ || fd_ < 0) return;
   std::size_t k = 0;
-  while (k < kTerminatingSignals.size() && kTerminatingSignals[k] != sig) ++k;
-  if (k == kTerminatingSignals.size()) return;
+  while (k < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
+  if (k == text::kTerminatingSignals.size()) return;
   const std::string& lines = signalEnds_[k];
   std::size_t done = 0;
   while (done < lines.size()) {
@@ -525,7 +542,7 @@ void ResultsWriter::WriteLine(const std::string& line, const std::function<void(
   {
     // A signal never sees half a record, nor a record without what the
     // writer notes of it.
-    SignalHold hold;
+    text::DeferredSignalHold hold;
     status = platform_.WriteAll(fd_, line);
     if (!status.ok) broken_ = true;
     if (status.ok && written) written();
@@ -536,33 +553,61 @@ void ResultsWriter::WriteLine(const std::string& line, const std::function<void(
   }
 }
 
+const ResultsWriter::EndTemplate& ResultsWriter::TemplateFor(bool runWritten) const {
+  if (template_.made && template_.runWritten == runWritten) return template_;
+  EndFacts facts;
+  facts.ended = RunEnd::kSignal;
+  facts.signal = text::kTerminatingSignals[0];
+  facts.pairsExamined = kExaminedMark;
+  facts.pairsRetained = kRetainedMark;
+  const std::string whole = EndLinesWith(facts, runWritten);
+  // Unescaped quotes cannot stand inside a string, so the last match of
+  // each is the end record's own field.
+  const std::string place = "\"during_pair\":null";
+  const std::string examined = "\"pairs_examined\":" + std::to_string(kExaminedMark);
+  const std::string retained = "\"pairs_retained\":" + std::to_string(kRetainedMark);
+  const std::string& signal = AllSignalFields()[0];
+  const std::size_t atPlace = whole.rfind(place) + place.size() - 4;  // "null"
+  const std::size_t atSignal = whole.rfind(signal);
+  const std::size_t atExamined = whole.rfind(examined) + examined.size() - std::to_string(kExaminedMark).size();
+  const std::size_t atRetained = whole.rfind(retained) + retained.size() - std::to_string(kRetainedMark).size();
+  EndTemplate& t = template_;
+  t.beforePlace = whole.substr(0, atPlace);
+  t.beforeSignal = whole.substr(atPlace + 4, atSignal - atPlace - 4);
+  t.beforeExamined = whole.substr(atSignal + signal.size(), atExamined - atSignal - signal.size());
+  const std::size_t afterExamined = atExamined + std::to_string(kExaminedMark).size();
+  t.beforeRetained = whole.substr(afterExamined, atRetained - afterExamined);
+  t.after = whole.substr(atRetained + std::to_string(kRetainedMark).size());
+  t.runWritten = runWritten;
+  t.made = true;
+  return t;
+}
+
 ResultsWriter::SignalEnds ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place,
                                                      int examined, int retained,
                                                      bool runWritten) const {
-  EndFacts facts;
-  facts.ended = RunEnd::kSignal;
-  facts.duringPair = place;
-  facts.signal = kTerminatingSignals[0];
-  facts.pairsExamined = examined;
-  facts.pairsRetained = retained;
-  // This runs before every pass: one record is built, and the others differ
-  // from it only in the two signal fields. Their unescaped quotes cannot
-  // stand inside a string, so the last match is the end record's own.
-  const std::string first = EndLinesWith(facts, runWritten);
-  const std::string firstFields = SignalFields(kTerminatingSignals[0]);
-  const std::size_t at = first.rfind(firstFields);
+  // This runs before every pass: the records are put together from the
+  // template, and only the place is made as JSON.
+  const EndTemplate& t = TemplateFor(runWritten);
+  const std::string placeText = place ? PlaceJson(place, true).dump() : std::string("null");
+  const std::string head = t.beforePlace + placeText + t.beforeSignal;
+  const std::string tail = t.beforeExamined + std::to_string(examined) + t.beforeRetained +
+                           std::to_string(retained) + t.after;
   SignalEnds prepared;
-  for (std::size_t k = 0; k < prepared.size(); ++k) {
-    prepared[k] = first;
-    prepared[k].replace(at, firstFields.size(), SignalFields(kTerminatingSignals[k]));
-  }
+  for (std::size_t k = 0; k < prepared.size(); ++k) prepared[k] = head + AllSignalFields()[k] + tail;
   return prepared;
+}
+
+const std::string& ResultsWriter::PreparedSignalEnd(int sig) const {
+  std::size_t k = 0;
+  while (k + 1 < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
+  return signalEnds_[k];
 }
 
 void ResultsWriter::PrepareSignalEnds() {
   if (run_ == nullptr) return;
   SignalEnds prepared = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_);
-  SignalHold hold;
+  text::DeferredSignalHold hold;
   signalEnds_.swap(prepared);
 }
 
@@ -570,7 +615,7 @@ void ResultsWriter::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   {
-    SignalHold hold;
+    text::DeferredSignalHold hold;
     fd_ = -1;
   }
   text::IoStatus status = platform_.Close(fd);

@@ -18,11 +18,11 @@
 
 #include "text/platform.h"
 #include "workbench/pass_record.h"
-#include "workbench/run_guards.h"
+#include "text/signal_guard.h"
 
 namespace workbench {
 
-struct RunState;
+struct RunAnswers;
 
 // Reals go out as 32-bit floats (the shortest decimal that reads back to the
 // stored value); keys keep the order in which they are set.
@@ -72,8 +72,8 @@ struct EndFacts {
   std::optional<std::vector<std::string>> collated;
 };
 
-ResultsJson RunRecordJson(const RunFacts& facts, const RunState& run);
-ResultsJson PairRecordJson(const PairRecord& pair, const RunState& run);
+ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run);
+ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run);
 ResultsJson EndRecordJson(const EndFacts& facts);
 
 // A record as one line of the file.
@@ -90,7 +90,7 @@ class ResultsWriter {
   std::optional<std::string> Open();
 
   // The run state the records describe; set before anything is written.
-  void Start(const RunState& run, RunFacts facts);
+  void Start(const RunAnswers& run, RunFacts facts);
   void AnswersGiven();
   // Writes the run record (the variable list has been read).
   void WriteRun();
@@ -98,7 +98,9 @@ class ResultsWriter {
   void BeginPair(int i, int j);
   void BeginPass(int pass);
   void BeginCheck();
-  void WritePair(const PairRecord& pair);
+  // `line`, when not empty, is the record as RecordLine(PairRecordJson())
+  // makes it, made beforehand.
+  void WritePair(const PairRecord& pair, std::string line = {});
 
   // The end record (with the run record first when that is still owed),
   // then the file is closed. Write failures end the run like any output
@@ -108,16 +110,20 @@ class ResultsWriter {
 
   // From a signal handler: only write(2) on bytes prepared beforehand.
   void WriteSignalEnd(int sig) noexcept;
+  // The bytes WriteSignalEnd(sig) would write now.
+  const std::string& PreparedSignalEnd(int sig) const;
+  // The end record of `facts` with the pairs written so far (and the run
+  // record first when that is still owed).
+  std::string EndLines(EndFacts facts) const;
 
   // The interrupted pair, when a pair was begun and not written.
   std::optional<PairPlace> CurrentPair() const;
 
  private:
-  using SignalEnds = std::array<std::string, kTerminatingSignals.size()>;
+  using SignalEnds = std::array<std::string, text::kTerminatingSignals.size()>;
   // Writes a line; `written`, when given, runs once it is written, in the
   // same signal hold.
   void WriteLine(const std::string& line, const std::function<void()>& written = {});
-  std::string EndLines(EndFacts facts) const;
   std::string EndLinesWith(const EndFacts& facts, bool runWritten) const;
   // The end records a signal would write, at `place` with those counts, and
   // the run record before them unless it is written.
@@ -126,10 +132,25 @@ class ResultsWriter {
   void PrepareSignalEnds();
   void Close();
 
+  // The signal's end records (and the run record before them) as text
+  // around the three things that change from pass to pass: the place, the
+  // pairs examined and the pairs retained; made once for each state of the
+  // run record, so that preparing them before every pass builds no JSON.
+  struct EndTemplate {
+    bool made = false;
+    bool runWritten = false;
+    std::string beforePlace;
+    std::string beforeSignal;  // after the place
+    std::string beforeExamined;  // after the signal's fields
+    std::string beforeRetained;
+    std::string after;
+  };
+  const EndTemplate& TemplateFor(bool runWritten) const;
+
   text::Platform& platform_;
   std::string path_;
   int fd_ = -1;
-  const RunState* run_ = nullptr;
+  const RunAnswers* run_ = nullptr;
   RunFacts facts_;
   bool runWritten_ = false;
   bool ended_ = false;
@@ -139,6 +160,8 @@ class ResultsWriter {
   int pairsRetained_ = 0;
   // The end record for each terminating signal, ready for the handler.
   SignalEnds signalEnds_;
+  // Reset whenever the run's facts change.
+  mutable EndTemplate template_;
 };
 
 }  // namespace workbench

@@ -93,8 +93,8 @@ TEST(ResultsJsonTest, RealsAreTheShortestTextOfTheStoredFloat) {
   EXPECT_EQ(record.dump(), "{\"r\":null}");
 }
 
-RunState TwoVariables() {
-  RunState run;
+RunAnswers TwoVariables() {
+  RunAnswers run;
   run.variables.assign(3, Variable{});
   run.variables[1].name = "A1";
   run.variables[2].name = "B\x84";  // code page 437
@@ -122,7 +122,7 @@ PairRecord CheckedPair(bool defined, bool retained, float r12, float r34, float 
 }
 
 TEST(ResultsJsonTest, RetainedPairCarriesTheCorrelationLineAsPrinted) {
-  const RunState run = TwoVariables();
+  const RunAnswers run = TwoVariables();
   const ResultsJson r = PairRecordJson(CheckedPair(true, true, 1.0f, -1.0f, 1.0f), run);
   EXPECT_EQ(r["decision"], "retained");
   EXPECT_EQ(r["reason"], "retained");
@@ -140,7 +140,7 @@ TEST(ResultsJsonTest, RetainedPairCarriesTheCorrelationLineAsPrinted) {
 }
 
 TEST(ResultsJsonTest, DroppedPairsSayWhy) {
-  const RunState run = TwoVariables();
+  const RunAnswers run = TwoVariables();
   struct Case {
     PairRecord pair;
     const char* reason;
@@ -181,7 +181,7 @@ class ResultsWriterTest : public ::testing::Test {
   std::string dir = testing_support::MakeTempDir();
   std::string path = dir + "/run.jsonl";
   FakePlatform platform;
-  RunState run = TwoVariables();
+  RunAnswers run = TwoVariables();
 
   ~ResultsWriterTest() override {
     std::error_code ec;
@@ -262,6 +262,42 @@ TEST_F(ResultsWriterTest, SignalEndIsPreparedBeforehand) {
     EXPECT_EQ(records[1]["during_pair"],
               (ResultsJson{{"i", 1}, {"j", 2}, {"pass", 3}, {"check", false}}));
     EXPECT_TRUE(records[1]["exit_code"].is_null());
+  }
+}
+
+// The end records prepared for a signal are, byte for byte, the ones the
+// writer makes from the facts: before and after the run record, at a pair,
+// in a pass, in the check and between pairs, for every signal.
+TEST_F(ResultsWriterTest, PreparedSignalEndsAreTheRecordsOfTheFacts) {
+  ResultsWriter writer(platform, path);
+  ASSERT_FALSE(writer.Open().has_value());
+  writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", false, false});
+  auto expect = [&](const std::optional<PairPlace>& place, const std::string& when) {
+    for (int sig : text::kTerminatingSignals) {
+      EndFacts facts;
+      facts.ended = RunEnd::kSignal;
+      facts.signal = sig;
+      facts.duringPair = place;
+      EXPECT_EQ(writer.PreparedSignalEnd(sig), writer.EndLines(facts)) << when << ", signal " << sig;
+    }
+  };
+  expect(std::nullopt, "started");
+  writer.BeginPair(1, 2);
+  expect(PairPlace{1, 2, std::nullopt, false}, "a pair before the run record");
+  writer.AnswersGiven();
+  expect(PairPlace{1, 2, std::nullopt, false}, "answers given");
+  writer.WriteRun();
+  expect(PairPlace{1, 2, std::nullopt, false}, "run record written");
+  for (int pair = 0; pair < 12; ++pair) {
+    writer.BeginPair(pair + 1, pair + 2);
+    for (int pass = 1; pass <= 6; ++pass) {
+      writer.BeginPass(pass);
+      expect(PairPlace{pair + 1, pair + 2, pass, false}, "pass " + std::to_string(pass));
+    }
+    writer.BeginCheck();
+    expect(PairPlace{pair + 1, pair + 2, std::nullopt, true}, "check");
+    writer.WritePair(CheckedPair(pair % 3 == 0, true, 1.0f, 1.0f, 1.0f));
+    expect(std::nullopt, "after pair " + std::to_string(pair));
   }
 }
 

@@ -15,12 +15,12 @@
 #include "text/number_text.h"
 #include "text/program_body.h"
 #include "text/run_time_error.h"
-#include "workbench/command_line.h"
 #include "workbench/dialogue.h"
 #include "workbench/draws.h"
 #include "workbench/file_numbers.h"
 #include "workbench/list_mix.h"
 #include "workbench/pair_jobs.h"
+#include "workbench/pair_output.h"
 #include "workbench/pair_progress.h"
 #include "workbench/results_writer.h"
 #include "workbench/run_account.h"
@@ -56,7 +56,7 @@ std::string PairText(int i, int j) { return "(" + std::to_string(i) + ", " + std
 // A run ended by a key leaves no collation behind; say where it stopped and
 // how to go on, since the first-variable answer cannot start inside a row.
 void ReportKeyEnd(RunState& run, int i, int j) {
-  const VariableList& variables = run.variables;
+  const VariableList& variables = run.answers.variables;
   // With piped input the "key" is whatever follows the answers, which the
   // user may not have meant as one (answers piped in as well as given).
   std::string cause = run.console->platform().InputIsTerminal()
@@ -127,22 +127,41 @@ std::vector<PairRef> PairsInOrder(int first, int last, const std::optional<std::
   return pairs;
 }
 
+// What the output directory holds as the pair loop begins, each name by the
+// host path the file table gives it.
+RunState::OutputNames OutputNamesNow(text::FileTable& files) {
+  RunState::OutputNames names;
+  const std::string dir = text::DirectoryOf(files.HostPath(kSummaryName));
+  std::string listed;
+  if (!files.platform().ListDirectory(dir, &listed)) return names;
+  names.known = true;
+  names.dir = dir;
+  std::size_t start = 0;
+  while (start < listed.size()) {
+    std::size_t end = listed.find('\0', start);
+    if (end == std::string::npos) end = listed.size();
+    names.present.insert(files.HostPath("e:" + listed.substr(start, end - start)));
+    start = end + 1;
+  }
+  return names;
+}
+
 void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, RunAccount& account,
               int jobs) {
   const std::vector<PairRef> pairs =
-      PairsInOrder(RoundToInt(run.firstVariable), run.variableCountM, options.permuteOrderSeed);
+      PairsInOrder(RoundToInt(run.answers.firstVariable), run.answers.variableCountM, options.permuteOrderSeed);
   if (pairs.empty()) {
     // Typed at the question the answer stands; say why nothing follows.
-    const int first = RoundToInt(run.firstVariable);
+    const int first = RoundToInt(run.answers.firstVariable);
     run.console->Flush();
     run.console->platform().ErrorWrite("merovant: first variable " + std::to_string(first) + ": " +
-                                       NoPairText(first, run.variableCountM) +
+                                       NoPairText(first, run.answers.variableCountM) +
                                        "; nothing is examined\n");
   }
   const bool report = options.jobsReport;
   text::Platform& platform = run.console->platform();
   PairProgress progress(&platform, ProgressModeFor(platform, options),
-                        RoundToInt(run.firstVariable), run.variableCountM);
+                        RoundToInt(run.answers.firstVariable), run.answers.variableCountM);
   if (platform.ErrorIsConsole()) {
     // Lines between the console's own: its text so far goes out first.
     progress.SetReadyCheck([&run] {
@@ -151,11 +170,12 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
       return true;
     });
   }
+  run.namesAtLoopStart = OutputNamesNow(*run.files);
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {
     try {
-      ahead.emplace(run, pairs, jobs);
+      ahead.emplace(run, pairs, jobs, options.aheadInLockstep);
     } catch (const std::system_error&) {
       // No thread to be had: the pairs one after the other, as with one job.
       ahead.reset();
@@ -179,7 +199,8 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     } else {
       RunPair(run);
     }
-    if (results != nullptr) results->WritePair(run.pair);
+    if (results != nullptr) results->WritePair(run.pair, std::move(run.pairRecordLine));
+    run.pairRecordLine.clear();
     const PairEnding& ending = run.pair.ending;
     progress.Take(i, j, ending.pass, ending.checked, ending.retained);
     account.Take(ending);
@@ -242,13 +263,13 @@ EndFacts AbnormalEnd(const ResultsWriter& results) {
 // beyond the M (a bad record there) leaves the M.
 VariableList WholeList(RunState& run) {
   try {
-    const int count = CountVariableRecords(*run.files, run.variableListPath, 32767);
+    const int count = CountVariableRecords(*run.files, run.answers.variableListPath, 32767);
     VariableList whole(static_cast<std::size_t>(count) + 1);
-    LoadVariableList(*run.files, run.variableListPath, count, &whole);
+    LoadVariableList(*run.files, run.answers.variableListPath, count, &whole);
     return whole;
   } catch (const text::RunTimeFailure&) {
     if (run.files->IsOpen(kVariableListFile)) run.files->CloseFile(kVariableListFile);
-    return run.variables;
+    return run.answers.variables;
   }
 }
 
@@ -312,9 +333,11 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
   run.console = &console;
   run.files = &files;
   run.results = resultsOut;
+  DirectEffects effects(run);
+  run.effects = &effects;
   if (resultsOut != nullptr) {
-    run.recordPasses = true;
-    resultsOut->Start(run, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
+    run.answers.recordPasses = true;
+    resultsOut->Start(run.answers, RunFacts{MEROVANT_VERSION, platform.Now(), options.dataDir,
                                     options.outDir, false, false, options.resampleSeed,
                                     options.permuteOrderSeed});
   }
@@ -332,7 +355,7 @@ int RunMerovant(text::Platform& platform, const RunOptions& options) {
           dialogue.LoadList();
           if (options.resampleSeed) {
             run.cases.UseResampledLines(
-                ResampledLines(*options.resampleSeed, RoundToInt(run.sampleSize)));
+                ResampledLines(*options.resampleSeed, RoundToInt(run.answers.sampleSize)));
           }
           if (resultsOut != nullptr) resultsOut->WriteRun();
           WarnOfMixedList(run);

@@ -16,6 +16,9 @@ class Platform;
 
 namespace workbench {
 
+// The most threads --jobs takes.
+inline constexpr int kMaxJobs = 256;
+
 struct RunOptions {
   std::string dataDir = ".";
   std::string outDir = ".";
@@ -33,6 +36,9 @@ struct RunOptions {
   // --permute-order SEED: the pairs taken with the variables in a drawn
   // order; none for list order.
   std::optional<std::uint64_t> permuteOrderSeed{};
+  // For tests, no option: the threads run ahead in lockstep, so that what is
+  // taken and what run again does not depend on their scheduling.
+  bool aheadInLockstep = false;
 };
 
 // Runs the whole dialogue; returns the exit code (0; 255 after the error

@@ -61,7 +61,7 @@ void WriteSignalNote(int sig) {
   const long i = g_pairI, j = g_pairJ;
   if (i <= 0 || j <= i) return;
   NoteText note;
-  note << "merovant: " << SignalName(sig) << " ended the run during pair (" << i << ", " << j
+  note << "merovant: " << text::SignalName(sig) << " ended the run during pair (" << i << ", " << j
        << "); nothing was collated\n"
        << "merovant: to go on from there, answer " << i
        << " to the first-variable question (--first " << i << ")";
@@ -99,19 +99,6 @@ void RunLastWords(int sig) {
 
 }  // namespace
 
-const char* SignalName(int sig) {
-  switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGPIPE: return "SIGPIPE";
-    case SIGXCPU: return "SIGXCPU";
-    case SIGXFSZ: return "SIGXFSZ";
-    default: return "";
-  }
-}
-
 void NoteSignalPair(int i, int j) {
   g_pairI = i;
   g_pairJ = j;
@@ -125,7 +112,7 @@ SignalGuard::SignalGuard(const SummaryLine* summary, text::Platform* platform,
   context->summaryHostPath = std::move(summaryHostPath);
   context->results = results;
   g_context = context;
-  signals_ = std::make_unique<text::TerminatingSignalGuard>(kTerminatingSignals, RunLastWords);
+  signals_ = std::make_unique<text::TerminatingSignalGuard>(text::kTerminatingSignals, RunLastWords);
 }
 
 SignalGuard::~SignalGuard() {

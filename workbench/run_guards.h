@@ -24,16 +24,6 @@ namespace workbench {
 class SummaryLine;
 class ResultsWriter;
 
-// The signals by which a run is ended from outside: a user's Ctrl-C or
-// Ctrl-\, a closed terminal, a closed pipe behind stdout, kill, and the CPU
-// time and file size limits. SIGALRM and SIGUSR1/2 stay with whoever hosts
-// the run (a test harness times its runs with them).
-inline constexpr std::array<int, 7> kTerminatingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                                           SIGPIPE, SIGXCPU, SIGXFSZ};
-
-// "SIGINT" and the like for the terminating signals, "" for any other.
-const char* SignalName(int sig);
-
 // The pair in hand, for the note a terminating signal leaves on stderr
 // (which pair it ended the run in and the first-variable answer that goes
 // on from there); 0, 0 outside the pair loop, where it leaves none. Called

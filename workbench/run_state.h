@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "text/platform.h"
 #include "workbench/carried_state.h"
 #include "workbench/case_file.h"
 #include "workbench/pass_record.h"
@@ -25,26 +27,13 @@ class TextWriter;
 
 namespace workbench {
 
-class PairRecorder;
+class PairEffects;
 class ResultsWriter;
 
-// Every field names the units that write it and those that read it (by
-// file name; "the stages" are the units of stages.h).
-// The static per-pass tables are its base (carried_state.h).
-struct RunState : CarriedTables {
-  // Where the run reads and writes. Not owned. Set by run_driver (and the
-  // test fixtures); used by every stage.
-  text::Console* console = nullptr;
-  text::FileTable* files = nullptr;
-  // Set by the pair loop for a pair run ahead on another thread: every
-  // output of the pair goes into its log instead (pair_output.h). Null in
-  // order.
-  PairRecorder* recorder = nullptr;
-  // The results file, when there is one. Set by run_driver; its marks of
-  // the passes are made through pair_output.
-  ResultsWriter* results = nullptr;
-
-  // Answers.
+// What the user answered and the list those answers name: written by
+// run_driver (and dialogue) before the pair loop and read-only from then on,
+// so that the threads of the pair loop take it over whole.
+struct RunAnswers {
   // Written and read by run_driver.
   std::string variableListPath;
   // Written and read by run_driver.
@@ -56,12 +45,61 @@ struct RunState : CarriedTables {
   float firstVariable = 0.0f;
   // variableCount as an integer. Written and read by run_driver.
   int variableCountM = 0;
-
   // Entries 0..M. Written by run_driver (the loaded list); read by the stages.
   VariableList variables;
+  // With a results file (--results): keep the records of the pair in hand.
+  // Written by run_driver; read by pair_analysis, correlation_check.
+  bool recordPasses = false;
+};
+
+// Every field names the units that write it and those that read it (by
+// file name; "the stages" are the units of stages.h). Three parts: the
+// answers, the tables carried from pair to pair (reached only through their
+// tracker), and the scratch of the pair in hand.
+struct RunState {
+  RunState() = default;
+  // A run state is the one of its thread; the threads of the pair loop make
+  // their own from the answers.
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  // Where the run reads and writes outside the pair loop. Not owned. Set by
+  // run_driver (and the test fixtures); used by dialogue and
+  // summary_collation, and by the direct effects of a pair.
+  text::Console* console = nullptr;
+  text::FileTable* files = nullptr;
+  // The results file, when there is one. Set by run_driver; its marks of
+  // the passes are made through the effects.
+  ResultsWriter* results = nullptr;
+  // Where every effect of a pair goes: the run's own (DirectEffects) in
+  // order, a PairRecorder for a pair run ahead (pair_output.h). Not owned.
+  // Set by run_driver, the pair loop and the test fixtures; used by the
+  // stages.
+  PairEffects* effects = nullptr;
+
+  RunAnswers answers;
+
   // Parsed case files, read once per run. Filled by case_file on first use,
-  // through cross_tabulation and correlation_check.
+  // through the direct effects of a pair.
   CaseStore cases;
+
+  // The static per-pass tables (carried_state.h).
+  CarriedState carried;
+
+  // The output directory's names when the pair loop began, by host path. A
+  // pair's listing is made by that pair alone, so one that was not there
+  // then is not there before its pair has made it, and the pair neither
+  // checks it nor removes it (a system call each, per pair). Not known when
+  // the directory could not be listed. Written by run_driver; read by the
+  // direct effects (pair_output).
+  struct OutputNames {
+    bool known = false;
+    std::string dir;
+    std::unordered_set<std::string> present;
+    bool KnownAbsent(const std::string& host) const {
+      return known && text::DirectoryOf(host) == dir && present.count(host) == 0;
+    }
+  } namesAtLoopStart;
 
   // Roles and outcome of the current pass.
   // Written by run_driver (per pair and pass); read by the stages.
@@ -79,10 +117,6 @@ struct RunState : CarriedTables {
   // Written by run_driver; read by cross_tabulation (holds the listing),
   // pass_result (writes or deletes it), correlation_check.
   std::string pairListingName;
-
-  // Every read and write of the static per-pass tables goes through this
-  // (carried_state.h).
-  CarriedTracker carried;
 
   // Cross tables of the passes before, given back zeroed so that a pass of
   // the same shape needs no new table (the width-3 ones hold a million
@@ -111,20 +145,15 @@ struct RunState : CarriedTables {
   // end); read by pass_result and run_driver's signal handler.
   SummaryLine summaryLine;
 
-  // With a results file (--results): keep the records of the pair in hand.
-  // Written by run_driver; read by pair_analysis, correlation_check.
-  bool recordPasses = false;
   // The pair in hand: reset by run_driver before each pair; passes appended
   // by pair_analysis, the check by correlation_check; read by run_driver,
   // which hands it to the results writer.
   PairRecord pair;
+  // With a results file, `pair` as its line when the thread that ran the
+  // pair made it; empty otherwise. Written by pair_jobs; taken by
+  // run_driver.
+  std::string pairRecordLine;
 };
-
-// The console channel and the open pair listing and summary file (or their
-// recordings, pair_output.h).
-text::TextWriter& ConsoleOut(RunState& run);
-text::TextWriter& ListingOut(RunState& run);
-text::TextWriter& SummaryOut(RunState& run);
 
 }  // namespace workbench
 

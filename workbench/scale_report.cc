@@ -13,6 +13,8 @@
 #include "text/field_text.h"
 #include "text/number_text.h"
 #include "text/text_writer.h"
+#include "workbench/file_numbers.h"
+#include "workbench/pair_effects.h"
 #include "workbench/rounding.h"
 #include "workbench/stages.h"
 #include "workbench/table_index.h"
@@ -26,16 +28,15 @@ namespace {
 float Ln(float x) { return static_cast<float>(std::log(static_cast<double>(x))); }
 
 // A category index held as a real, rounded to its slot.
-std::size_t RoundedIndex(float real) { return static_cast<std::size_t>(RoundToInt(real)); }
 
 struct ScaleView {
   const RunState& run;
   const PassState& pass;
-  std::size_t p;
+  int p;  // the pass: its row of the carried tables
 
   // Code of the category at scale position k.
   float Code(int k) const {
-    return run.carried.Read(run.PresentCode[p][RoundedIndex(pass.ScaleOrder[At(k)])]);
+    return run.carried.Read(CarriedTable::kPresentCode, p, RoundToInt(pass.ScaleOrder[At(k)]));
   }
   // Correlation of the categories at scale positions a and b.
   float R(int a, int b) const {
@@ -91,9 +92,9 @@ LogTotal SumNeighbourLogs(const ScaleView& view, int last) {
 // The top value of the scale: the scatter maximum of the pass's axis, which
 // passes 1 and 2 fix at 2 for the correlation check.
 float ScaleMaximum(RunState& run, int p) {
-  if (p == 1) run.carried.Write(run.scatterRowMax, 2.0f);
-  if (p == 2) run.carried.Write(run.scatterColMax, 2.0f);
-  return run.carried.Read((p % 2 == 1) ? run.scatterRowMax : run.scatterColMax);
+  if (p == 1) run.carried.Write(CarriedValue::kScatterRowMax, 2.0f);
+  if (p == 2) run.carried.Write(CarriedValue::kScatterColMax, 2.0f);
+  return run.carried.Read((p % 2 == 1) ? CarriedValue::kScatterRowMax : CarriedValue::kScatterColMax);
 }
 
 // What the forward values show about the scale.
@@ -111,7 +112,7 @@ ForwardValues StoreForwardValues(RunState& run, const ScaleView& view, int last,
   ForwardValues forward;
   forward.logCumulated.assign(1, 0.0f);
   const PassState& pass = view.pass;
-  const Variable& scaled = run.variables[At(run.scaledVar)];
+  const Variable& scaled = run.answers.variables[At(run.scaledVar)];
   const int entries = pass.combinationCount;
   float logCum = 0.0f;
   for (int k = 1; k <= last - 1; ++k) {
@@ -119,7 +120,7 @@ ForwardValues StoreForwardValues(RunState& run, const ScaleView& view, int last,
     forward.logCumulated.push_back(logCum);
     const float product = logCum * scaleFactor;
     const std::int32_t v = RoundToInt(product);
-    run.carried.Write(run.ScaleValue[view.p][At(k + 1)], static_cast<float>(v));
+    run.carried.Write(CarriedTable::kScaleValue, view.p, k + 1, static_cast<float>(v));
     // Rounding can push a correlation past 1 and a value past the scale.
     if (v < 0 || static_cast<float>(v) > scaleMax) forward.outOfRange = true;
     if (v == 1) forward.middleSeen = true;
@@ -138,10 +139,10 @@ ForwardValues StoreForwardValues(RunState& run, const ScaleView& view, int last,
 // Passes 3 and 4 recode the other variable by an earlier scale; their scale
 // must use the middle value, and without a special code the kept category
 // of the last combination must carry it.
-bool UsableForRecoding(const RunState& run, std::size_t row, const ForwardValues& forward) {
+bool UsableForRecoding(const RunState& run, int row, const ForwardValues& forward) {
   if (!forward.middleSeen) return false;
   return forward.specialCodeFound ||
-         run.carried.Read(run.ScaleValue[row][At(forward.keptPosition)]) == 1.0f;
+         run.carried.Read(CarriedTable::kScaleValue, row, forward.keptPosition) == 1.0f;
 }
 
 // Writes the table counted from the back, the mirror image of the stored
@@ -197,15 +198,15 @@ bool WriteBackwardTable(text::TextWriter& listing, const ScaleView& view, int la
 
 // The change count runs over the whole run for each pass index: once the
 // earlier pairs have reached two changes, a 0-to-2 scale is let through.
-bool EnoughValueChanges(RunState& run, std::size_t row, int last) {
+bool EnoughValueChanges(RunState& run, int row, int last) {
   int changes = 0;
   for (int k = 1; k <= last; ++k) {
-    if (run.carried.Read(run.ScaleValue[row][At(k)]) !=
-        run.carried.Read(run.ScaleValue[row][At(k - 1)])) {
+    if (run.carried.Read(CarriedTable::kScaleValue, row, k) !=
+        run.carried.Read(CarriedTable::kScaleValue, row, k - 1)) {
       ++changes;
     }
   }
-  return run.carried.AddValueChanges(run.ValueChangeCount[row], changes);
+  return run.carried.AddValueChanges(row, changes);
 }
 
 // Passes 5 and 6: the earlier values must run one way along the scale.
@@ -229,11 +230,11 @@ ScaleExit Rejected(PassState& pass, ScaleExit exit, ScaleRejection test) {
 
 ScaleExit ScaleReport(RunState& run, PassState& pass) {
   const int p = run.passIndex;
-  const std::size_t row = At(p);
+  const int row = p;
   const float K = pass.categoryCountReal;
   const int last = RoundToInt(K);
   const ScaleView view{run, pass, row};
-  text::TextWriter& listing = ListingOut(run);
+  text::TextWriter& listing = run.effects->Listing();
 
   WriteCodeLine(listing, view, last);
   WriteCorrelationTriangle(listing, view, K, last);

@@ -37,12 +37,12 @@ void Prepare(StageFixture& f, PassState& pass, const Scale& s) {
   const int K = static_cast<int>(s.codes.size());
   RunState& run = f.run;
   run.passIndex = s.pass;
-  run.variables.assign(3, Variable{});
+  run.answers.variables.assign(3, Variable{});
   run.referenceVar = 1;
   run.scaledVar = 2;
-  run.variables[2].name = "V07";
-  run.variables[2].topCode = s.topCode;
-  run.variables[2].specialCode = s.specialCode;
+  run.answers.variables[2].name = "V07";
+  run.answers.variables[2].topCode = s.topCode;
+  run.answers.variables[2].specialCode = s.specialCode;
 
   pass.categoryCount = K;
   pass.categoryCountReal = static_cast<float>(K);
@@ -51,7 +51,7 @@ void Prepare(StageFixture& f, PassState& pass, const Scale& s) {
   auto index = [K](int k) { return K + 1 - k; };
   for (int k = 1; k <= K; ++k) {
     pass.ScaleOrder[At(k)] = static_cast<float>(index(k));
-    run.PresentCode[At(s.pass)][At(index(k))] = s.codes[At(k - 1)];
+    run.carried.Write(CarriedTable::kPresentCode, At(s.pass), At(index(k)), s.codes[At(k - 1)]);
   }
   for (int a = 1; a <= K; ++a) {
     for (int b = 1; b <= K; ++b) {
@@ -86,7 +86,7 @@ TEST(ScaleReportTest, ThreeCategoriesReportInFull) {
   StageFixture f;
   PassState pass;
   Prepare(f, pass, ThreeCodes());
-  f.run.ScaleValue[1][4] = 9.0f;  // beyond K: left as an earlier pair had it
+  f.run.carried.Write(CarriedTable::kScaleValue, 1, 4, 9.0f);  // beyond K: left as an earlier pair had it
 
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
 
@@ -99,14 +99,14 @@ TEST(ScaleReportTest, ThreeCategoriesReportInFull) {
                 " 1 +0.2000-0.5108-0.5108 1 \r\n"
                 " 3 +0.6000-0.2231-0.7340 2 \r\n"
                 "\r\n");
-  EXPECT_EQ(f.run.ScaleValue[1][0], 0.0f);
-  EXPECT_EQ(f.run.ScaleValue[1][1], 0.0f);
-  EXPECT_EQ(f.run.ScaleValue[1][2], 1.0f);
-  EXPECT_EQ(f.run.ScaleValue[1][3], 2.0f);
-  EXPECT_EQ(f.run.ScaleValue[1][4], 9.0f);
-  EXPECT_EQ(f.run.ValueChangeCount[1], 2.0f);
-  EXPECT_EQ(f.run.scatterRowMax, 2.0f);
-  EXPECT_EQ(f.run.scatterColMax, 0.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 0), 0.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 1), 0.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 2), 1.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 3), 2.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 4), 9.0f);
+  EXPECT_EQ(f.ChangeCount(1), 2.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), 2.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterColMax), 0.0f);
   EXPECT_EQ(f.Console(), "");  // the report writes to the listing only
 }
 
@@ -117,13 +117,13 @@ TEST(ScaleReportTest, PassTwoSetsTheColumnMaximumAndItsOwnRow) {
   s.pass = 2;
   Prepare(f, pass, s);
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
-  EXPECT_EQ(f.run.scatterColMax, 2.0f);
-  EXPECT_EQ(f.run.scatterRowMax, 0.0f);
-  EXPECT_EQ(f.run.ScaleValue[2][2], 1.0f);
-  EXPECT_EQ(f.run.ScaleValue[2][3], 2.0f);
-  EXPECT_EQ(f.run.ScaleValue[1][3], 0.0f);
-  EXPECT_EQ(f.run.ValueChangeCount[2], 2.0f);
-  EXPECT_EQ(f.run.ValueChangeCount[1], 0.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterColMax), 2.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), 0.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 2, 2), 1.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 2, 3), 2.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 3), 0.0f);
+  EXPECT_EQ(f.ChangeCount(2), 2.0f);
+  EXPECT_EQ(f.ChangeCount(1), 0.0f);
 }
 
 TEST(ScaleReportTest, FourCategoriesHaveNoCorrelationLines) {
@@ -141,9 +141,9 @@ TEST(ScaleReportTest, FourCategoriesHaveNoCorrelationLines) {
                 " 5 +0.2000-0.5108-0.5209 1 \r\n"
                 " 7 +0.6000-0.2231-0.7440 2 \r\n"
                 "\r\n");
-  EXPECT_EQ(f.run.ScaleValue[1][2], 1.0f);
-  EXPECT_EQ(f.run.ScaleValue[1][3], 2.0f);
-  EXPECT_EQ(f.run.ScaleValue[1][4], 2.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 2), 1.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 3), 2.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 4), 2.0f);
 }
 
 TEST(ScaleReportTest, TwoCategoriesShowOnlyTheCodeLine) {
@@ -155,8 +155,8 @@ TEST(ScaleReportTest, TwoCategoriesShowOnlyTheCodeLine) {
   Prepare(f, pass, s);
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kFewCategories);
   EXPECT_EQ(f.listing.bytes(), "      4     12 \r\n");
-  EXPECT_EQ(f.run.ScaleValue[1][2], 0.0f);
-  EXPECT_EQ(f.run.ValueChangeCount[1], 0.0f);
+  EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 2), 0.0f);
+  EXPECT_EQ(f.ChangeCount(1), 0.0f);
 }
 
 // Rounded values 0, 2, 2: one change only.
@@ -175,9 +175,9 @@ TEST(ScaleReportTest, ChangeCountRunsOverThePairsOfTheRun) {
     Prepare(f, pass, WithoutMiddle(1));
     EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce);
     EXPECT_EQ(pass.record.rejection, ScaleRejection::kTooFewChanges);
-    EXPECT_EQ(f.run.ScaleValue[1][2], 2.0f);
-    EXPECT_EQ(f.run.ScaleValue[1][3], 2.0f);
-    EXPECT_EQ(f.run.ValueChangeCount[1], 1.0f);
+    EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 2), 2.0f);
+    EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 3), 2.0f);
+    EXPECT_EQ(f.ChangeCount(1), 1.0f);
     // The table is written before the change count rejects the scale.
     const std::string& listing = f.listing.bytes();
     EXPECT_NE(listing.find(kTableHead), std::string::npos);
@@ -190,7 +190,7 @@ TEST(ScaleReportTest, ChangeCountRunsOverThePairsOfTheRun) {
     PassState pass;
     Prepare(f, pass, WithoutMiddle(1));
     EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
-    EXPECT_EQ(f.run.ValueChangeCount[1], 2.0f);
+    EXPECT_EQ(f.ChangeCount(1), 2.0f);
     EXPECT_EQ(GenerateRecodeFragment(f.run, pass), RecodeExit::kDichotomy);
     EXPECT_EQ(f.run.passResult, -1.0f);
     const std::string console = f.Console();
@@ -200,76 +200,63 @@ TEST(ScaleReportTest, ChangeCountRunsOverThePairsOfTheRun) {
 
 TEST(ScaleReportTest, ChangeCountIsNeverResetWithinARun) {
   StageFixture f;
-  f.run.ValueChangeCount[1] = 5.0f;
+  f.SetChangeCount(1, 5.0f);
   PassState pass;
   Prepare(f, pass, ThreeCodes());
   EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kToRecode);
-  EXPECT_EQ(f.run.ValueChangeCount[1], 7.0f);
+  EXPECT_EQ(f.ChangeCount(1), 7.0f);
 }
 
-struct UndefinedCase {
+// Scales rejected at once, before their table: by the neighbour
+// correlations of three categories. Without a scale factor (a logarithm
+// undefined, or a total of 0) nothing is written, not the values nor the
+// maxima; a correlation above 1 gives a positive logarithm and a value past
+// the scale, found by the forward values, after the maximum was fixed.
+struct AtOnceCase {
   const char* what;
   std::vector<float> neighbours;
+  ScaleRejection rejection;
 };
-void PrintTo(const UndefinedCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const AtOnceCase& c, std::ostream* os) { *os << c.what; }
 
-class UndefinedLogarithmTest : public ::testing::TestWithParam<UndefinedCase> {};
+class RejectedAtOnceTest : public ::testing::TestWithParam<AtOnceCase> {};
 
-// Rejected before the scale factor is formed: no values, no maxima, no table.
-TEST_P(UndefinedLogarithmTest, RejectsBeforeAnyValue) {
-  const UndefinedCase& c = GetParam();
+TEST_P(RejectedAtOnceTest, RejectsBeforeTheTable) {
+  const AtOnceCase& c = GetParam();
   StageFixture f;
   PassState pass;
   Scale s = ThreeCodes();
   s.neighbours = c.neighbours;
   Prepare(f, pass, s);
-  f.run.ScaleValue[1][2] = 7.0f;
-  f.run.ScaleValue[1][3] = 7.0f;
+  f.run.carried.Write(CarriedTable::kScaleValue, 1, 2, 7.0f);
+  f.run.carried.Write(CarriedTable::kScaleValue, 1, 3, 7.0f);
 
-  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
-  EXPECT_EQ(pass.record.rejection, ScaleRejection::kNoScaleFactor) << c.what;
-  EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
-  EXPECT_EQ(f.run.ScaleValue[1][2], 7.0f) << c.what;
-  EXPECT_EQ(f.run.ScaleValue[1][3], 7.0f) << c.what;
-  EXPECT_EQ(f.run.scatterRowMax, 0.0f) << c.what;
-  EXPECT_EQ(f.run.ValueChangeCount[1], 0.0f) << c.what;
+  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce);
+  EXPECT_EQ(pass.record.rejection, c.rejection);
+  EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos);
+  EXPECT_EQ(f.ChangeCount(1), 0.0f);
+  if (c.rejection == ScaleRejection::kNoScaleFactor) {
+    EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 2), 7.0f);
+    EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, 1, 3), 7.0f);
+    EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), 0.0f);
+  } else {
+    EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), 2.0f);
+  }
 }
+
+constexpr ScaleRejection kNoFactor = ScaleRejection::kNoScaleFactor;
+constexpr ScaleRejection kOutOfRange = ScaleRejection::kValueOutOfRange;
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UndefinedLogarithmTest,
+    Cases, RejectedAtOnceTest,
     ::testing::Values(
-        UndefinedCase{"-1 between the first neighbours", {-1.0f, 0.2f}},
-        UndefinedCase{"-1 between the last neighbours", {0.6f, -1.0f}},
-        UndefinedCase{"just below -1", {0.6f, -1.0000001f}},
-        UndefinedCase{"NaN correlation", {std::numeric_limits<float>::quiet_NaN(), 0.2f}},
-        UndefinedCase{"every neighbour correlates 1: logTotal 0", {1.0f, 1.0f}}));
-
-struct OutOfRangeCase {
-  const char* what;
-  std::vector<float> neighbours;
-};
-void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << c.what; }
-
-class OutOfRangeTest : public ::testing::TestWithParam<OutOfRangeCase> {};
-
-// A correlation above 1 gives a positive logarithm and a value past the
-// scale: rejected after the forward pass, before the table.
-TEST_P(OutOfRangeTest, RejectsBeforeTheTable) {
-  const OutOfRangeCase& c = GetParam();
-  StageFixture f;
-  PassState pass;
-  Scale s = ThreeCodes();
-  s.neighbours = c.neighbours;
-  Prepare(f, pass, s);
-  EXPECT_EQ(ScaleReport(f.run, pass), ScaleExit::kRejectedAtOnce) << c.what;
-  EXPECT_EQ(pass.record.rejection, ScaleRejection::kValueOutOfRange) << c.what;
-  EXPECT_EQ(f.listing.bytes().find("Skalierung"), std::string::npos) << c.what;
-  EXPECT_EQ(f.run.ValueChangeCount[1], 0.0f) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OutOfRangeTest,
-                         ::testing::Values(OutOfRangeCase{"value -1", {1.5f, 0.0f}},
-                                           OutOfRangeCase{"value 3", {0.0f, 1.5f}}));
+        AtOnceCase{"-1 between the first neighbours", {-1.0f, 0.2f}, kNoFactor},
+        AtOnceCase{"-1 between the last neighbours", {0.6f, -1.0f}, kNoFactor},
+        AtOnceCase{"just below -1", {0.6f, -1.0000001f}, kNoFactor},
+        AtOnceCase{"NaN correlation", {std::numeric_limits<float>::quiet_NaN(), 0.2f}, kNoFactor},
+        AtOnceCase{"every neighbour correlates 1: logTotal 0", {1.0f, 1.0f}, kNoFactor},
+        AtOnceCase{"value -1", {1.5f, 0.0f}, kOutOfRange},
+        AtOnceCase{"value 3", {0.0f, 1.5f}, kOutOfRange}));
 
 struct EarlyCase {
   const char* what;
@@ -288,8 +275,8 @@ class EarlyTestsTest : public ::testing::TestWithParam<EarlyCase> {};
 TEST_P(EarlyTestsTest, DecidesBeforeTheTable) {
   const EarlyCase& c = GetParam();
   StageFixture f;
-  f.run.scatterRowMax = 2.0f;
-  f.run.scatterColMax = 2.0f;
+  f.run.carried.Write(CarriedValue::kScatterRowMax, 2.0f);
+  f.run.carried.Write(CarriedValue::kScatterColMax, 2.0f);
   PassState pass;
   Scale s;
   s.pass = c.pass;
@@ -309,7 +296,7 @@ TEST_P(EarlyTestsTest, DecidesBeforeTheTable) {
                                               : ScaleRejection::kNoMiddleValue)
         << c.what;
     EXPECT_FALSE(tableWritten) << c.what;
-    EXPECT_EQ(f.run.ValueChangeCount[At(c.pass)], 0.0f) << c.what;
+    EXPECT_EQ(f.ChangeCount(c.pass), 0.0f) << c.what;
   } else {
     EXPECT_EQ(exit, ScaleExit::kToRecode) << c.what;
     EXPECT_EQ(pass.record.rejection, ScaleRejection::kNone) << c.what;
@@ -354,8 +341,8 @@ TEST(ScaleReportTest, LaterPassesTakeTheScaleTopFromTheScatterMaxima) {
   for (const Case& c : {Case{3, 2.0f, 0.0f, 2.0f}, Case{4, 0.0f, 2.0f, 2.0f},
                         Case{5, 4.0f, 2.0f, 4.0f}, Case{6, 2.0f, 4.0f, 4.0f}}) {
     StageFixture f;
-    f.run.scatterRowMax = c.rowMax;
-    f.run.scatterColMax = c.colMax;
+    f.run.carried.Write(CarriedValue::kScatterRowMax, c.rowMax);
+    f.run.carried.Write(CarriedValue::kScatterColMax, c.colMax);
     PassState pass;
     Scale s;
     s.pass = c.pass;
@@ -363,9 +350,9 @@ TEST(ScaleReportTest, LaterPassesTakeTheScaleTopFromTheScatterMaxima) {
     s.neighbours = {0.6f, 0.2f};
     Prepare(f, pass, s);
     ScaleReport(f.run, pass);
-    EXPECT_EQ(f.run.ScaleValue[At(c.pass)][3], c.top) << "pass " << c.pass;
-    EXPECT_EQ(f.run.scatterRowMax, c.rowMax) << "pass " << c.pass;
-    EXPECT_EQ(f.run.scatterColMax, c.colMax) << "pass " << c.pass;
+    EXPECT_EQ(f.run.carried.Read(CarriedTable::kScaleValue, At(c.pass), 3), c.top) << "pass " << c.pass;
+    EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterRowMax), c.rowMax) << "pass " << c.pass;
+    EXPECT_EQ(f.run.carried.Read(CarriedValue::kScatterColMax), c.colMax) << "pass " << c.pass;
   }
 }
 
@@ -388,8 +375,8 @@ class ReproductionTest : public ::testing::TestWithParam<ReproductionCase> {};
 TEST_P(ReproductionTest, JudgesTheCodesAgainstThePrintedValues) {
   const ReproductionCase& c = GetParam();
   StageFixture f;
-  f.run.scatterRowMax = c.scaleTop;
-  f.run.scatterColMax = c.scaleTop;
+  f.run.carried.Write(CarriedValue::kScatterRowMax, c.scaleTop);
+  f.run.carried.Write(CarriedValue::kScatterColMax, c.scaleTop);
   PassState pass;
   Scale s;
   s.pass = c.pass;

@@ -1,11 +1,12 @@
 # The sources of the workbench library (everything of merovant but main.cc),
 # listed once for the build and the fuzz targets.
 set(WORKBENCH_SOURCES
+    ahead_board.cc
     carried_state.cc
     case_file.cc
-    case_pairs.cc
     category_combination.cc
     category_ordering.cc
+    category_ranking.cc
     combination_rules.cc
     command_interpreter.cc
     command_line.cc
@@ -20,7 +21,9 @@ set(WORKBENCH_SOURCES
     pair_progress.cc
     pass_record.cc
     pass_result.cc
+    profile_correlations.cc
     questions.cc
+    ranked_chains.cc
     recode_generator.cc
     results_writer.cc
     run_account.cc
@@ -31,5 +34,6 @@ set(WORKBENCH_SOURCES
     summary_line.cc
     table_preparation.cc
     variable_list.cc
+    verdict_channel.cc
 )
 list(TRANSFORM WORKBENCH_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -4,6 +4,7 @@
 #define WORKBENCH_STAGES_H_
 
 #include "workbench/pass_state.h"
+#include "workbench/stage_exits.h"
 #include "workbench/run_state.h"
 
 namespace workbench {
@@ -20,6 +21,10 @@ void GiveBackCrossCounts(RunState& run, PassState& pass);
 // PresentCode, category counts, totals, CategoryCounts, chi-square terms,
 // passThreshold, CyclesPresent. Entered at the start of every cycle.
 void PrepareTables(RunState& run, PassState& pass);
+
+// The working tables of a pass, zero, for `cc` categories over `rc`
+// reference categories: made by the first cycle's PrepareTables.
+void CreateWorkingTables(PassState& pass, int cc, int rc);
 
 // Profile correlations, anchor, ScaleOrder, best earlier correlations.
 // Returns false when a category is constant (the message has been written to
@@ -38,30 +43,13 @@ bool FindCombinations(RunState& run, PassState& pass);
 enum class Relisting { kBeforeNextCycle, kFinal };
 void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting);
 
-// A scale is rejected in one of two ways: at once, before its table is
-// printed, or only after it has been printed and recoded, when passes 5 and
-// 6 find that it does not reproduce the earlier scales; the pass then fails
-// at its structure test.
-enum class ScaleExit {
-  kToRecode,             // the scale stands
-  kRejectedAfterRecode,  // recode fragment still written, then the pass fails
-  kFewCategories,        // fewer than three categories: no structure
-  kRejectedAtOnce,       // no table, no recode fragment
-};
+// The scale of the pass: its table, its checks, ScaleValue.
 ScaleExit ScaleReport(RunState& run, PassState& pass);
 
-enum class RecodeExit { kNormal, kDichotomy };
+// The recode fragment in the listing and on the console, and RecodeMap.
 RecodeExit GenerateRecodeFragment(RunState& run, PassState& pass);
 
-// The points at which a pass enters its closing step.
-enum class StructureEntry {
-  kNormal,
-  kRejectedAfterRecode,  // the normal closing, but the pass fails
-  kFewCategories,
-  kDichotomy,
-  kRejectedAtOnce,
-  kEarlyAbort,
-};
+// The closing step of a pass, entered at `entry`.
 void StructureTest(RunState& run, PassState& pass, StructureEntry entry);
 
 // One whole pass: the stages above in order.

@@ -4,6 +4,7 @@
 #include "text/console.h"
 #include "text/file_table.h"
 #include "text/number_text.h"
+#include "workbench/pair_effects.h"
 #include "workbench/command_interpreter.h"
 #include "workbench/file_numbers.h"
 #include "workbench/stages.h"
@@ -43,7 +44,7 @@ void SummaryCollator(RunState& run) {
   }
   files.CloseFile(kCollationInputFile);
 
-  text::TextWriter& console = ConsoleOut(run);
+  text::TextWriter& console = run.effects->Console();
   console.WriteItem(text::NumberPrintText(nonEmptyCount));
   console.EndLine();
 

@@ -9,8 +9,6 @@
 
 namespace workbench {
 
-namespace {
-
 // The working tables of a pass are sized once, by the first cycle's counts:
 // later cycles only ever lose scaled categories, never gain any.
 void CreateWorkingTables(PassState& pass, int cc, int rc) {
@@ -29,6 +27,8 @@ void CreateWorkingTables(PassState& pass, int cc, int rc) {
   pass.StartRotation.assign(cells, 0.0f);
   pass.tablesCreated = true;
 }
+
+namespace {
 
 // The codes 0..codeMax whose flag is not 0, ascending. Most flags of a
 // width-3 variable's thousand are 0, so runs of eight whose bits are all
@@ -56,8 +56,6 @@ std::vector<int> SeenCodes(const std::vector<Flag>& seen, int codeMax) {
 }  // namespace
 
 void PrepareTables(RunState& run, PassState& pass) {
-  PositionRow& present = run.PresentCode[At(run.passIndex)];
-
   // The present codes, in ascending order, once per cycle: the cell walks
   // below visit only them, in the same order as a scan of all codes would.
   // (The seen flags are 1 or 0.)
@@ -68,7 +66,7 @@ void PrepareTables(RunState& run, PassState& pass) {
   // Positions beyond the count keep whatever earlier cycles, passes or pairs
   // left there.
   for (int k = 1; k <= cc; ++k) {
-    run.carried.Write(present[At(k)], static_cast<float>(ys[At(k - 1)]));
+    run.carried.Write(CarriedTable::kPresentCode, run.passIndex, k, static_cast<float>(ys[At(k - 1)]));
   }
   pass.categoryCount = cc;
   pass.referenceCategoryCount = rc;
@@ -99,7 +97,7 @@ void PrepareTables(RunState& run, PassState& pass) {
     for (std::size_t m = 1; m <= xs.size(); ++m) {
       const int x = xs[m - 1];
       const float product = static_cast<float>(pass.ScaledTotal[k]) * pass.ReferenceTotal[m];
-      const float expected = product / run.sampleSize;
+      const float expected = product / run.answers.sampleSize;
       const float observed = static_cast<float>(pass.CrossCounts(y, x));
       pass.CategoryCounts(static_cast<int>(k), static_cast<int>(m)) = observed;
       if (expected < 5.0f) {

@@ -19,10 +19,10 @@ TEST(TablePreparationTest, CompactsThePresentCodesInAscendingOrder) {
   testing_support::StageFixture f;
   RunState& run = f.run;
   run.passIndex = 3;
-  run.sampleSize = 100.0f;
-  run.PresentCode[3][0] = 77.0f;  // position 0 is never written
-  run.PresentCode[3][4] = 55.0f;  // beyond the count: kept
-  run.PresentCode[2][1] = 66.0f;  // another pass's row: kept
+  run.answers.sampleSize = 100.0f;
+  run.carried.Write(CarriedTable::kPresentCode, 3, 0, 77.0f);  // position 0 is never written
+  run.carried.Write(CarriedTable::kPresentCode, 3, 4, 55.0f);  // beyond the count: kept
+  run.carried.Write(CarriedTable::kPresentCode, 2, 1, 66.0f);  // another pass's row: kept
   PassState pass = PassWithRows({1, 4}, {{9, {5, 2}}, {2, {3, 1}}, {7, {0, 4}}});
 
   PrepareTables(run, pass);
@@ -30,12 +30,12 @@ TEST(TablePreparationTest, CompactsThePresentCodesInAscendingOrder) {
   EXPECT_EQ(pass.categoryCount, 3);
   EXPECT_EQ(pass.referenceCategoryCount, 2);
   EXPECT_EQ(run.passThreshold, 4.0f);  // 2 x (2 - 1) x (3 - 1)
-  EXPECT_EQ(run.PresentCode[3][1], 2.0f);
-  EXPECT_EQ(run.PresentCode[3][2], 7.0f);
-  EXPECT_EQ(run.PresentCode[3][3], 9.0f);
-  EXPECT_EQ(run.PresentCode[3][4], 55.0f);
-  EXPECT_EQ(run.PresentCode[3][0], 77.0f);
-  EXPECT_EQ(run.PresentCode[2][1], 66.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 1), 2.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 2), 7.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 3), 9.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 4), 55.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 0), 77.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 2, 1), 66.0f);
 
   EXPECT_EQ(pass.ScaledTotal[1], 4);
   EXPECT_EQ(pass.ScaledTotal[2], 4);
@@ -73,7 +73,7 @@ TEST_P(PassThresholdTest, IsTwiceTheDegreesOfFreedom) {
   const ThresholdCase& c = GetParam();
   testing_support::StageFixture f;
   f.run.passIndex = 1;
-  f.run.sampleSize = 50.0f;
+  f.run.answers.sampleSize = 50.0f;
   PassState pass = PassWithRows(c.refs, c.rows);
   PrepareTables(f.run, pass);
   EXPECT_EQ(pass.categoryCount, c.categories);
@@ -109,7 +109,7 @@ TEST_P(ChiSquareThresholdTest, TermsStartAtExpectedFive) {
   const ChiCase& c = GetParam();
   testing_support::StageFixture f;
   f.run.passIndex = 1;
-  f.run.sampleSize = c.sampleSize;
+  f.run.answers.sampleSize = c.sampleSize;
   // Every total is 1000, so every expected count is 1000000 / N.
   PassState pass = PassWithRows({1, 2}, {{1, {600, 400}}, {2, {400, 600}}});
   PrepareTables(f.run, pass);
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TablePreparationTest, ChiSquareTermIsRoundedStepByStep) {
   testing_support::StageFixture f;
   f.run.passIndex = 2;
-  f.run.sampleSize = 17.0f;
+  f.run.answers.sampleSize = 17.0f;
   PassState pass = PassWithRows({1, 2}, {{1, {3, 6}}, {2, {7, 1}}});
   PrepareTables(f.run, pass);
 
@@ -155,12 +155,12 @@ TEST(TablePreparationTest, LaterCycleRebuildsOnTheFirstCyclesTables) {
   testing_support::StageFixture f;
   RunState& run = f.run;
   run.passIndex = 3;
-  run.sampleSize = 40.0f;
+  run.answers.sampleSize = 40.0f;
   PassState pass = PassWithRows({1, 2}, {{2, {1, 2}}, {7, {3, 4}}, {9, {5, 6}}, {11, {7, 8}}});
 
   PrepareTables(run, pass);
   EXPECT_EQ(pass.categoryCount, 4);
-  EXPECT_EQ(run.PresentCode[3][4], 11.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 4), 11.0f);
   EXPECT_EQ(pass.ReferenceTotal[1], 16.0f);
 
   // What the combination of 11 into 9 leaves behind.
@@ -178,10 +178,10 @@ TEST(TablePreparationTest, LaterCycleRebuildsOnTheFirstCyclesTables) {
   PrepareTables(run, pass);
   EXPECT_EQ(pass.categoryCount, 3);
   EXPECT_EQ(run.passThreshold, 4.0f);
-  EXPECT_EQ(run.PresentCode[3][1], 2.0f);
-  EXPECT_EQ(run.PresentCode[3][2], 7.0f);
-  EXPECT_EQ(run.PresentCode[3][3], 9.0f);
-  EXPECT_EQ(run.PresentCode[3][4], 11.0f);  // the old fourth code stays
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 1), 2.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 2), 7.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 3), 9.0f);
+  EXPECT_EQ(run.carried.Read(CarriedTable::kPresentCode, 3, 4), 11.0f);  // the old fourth code stays
   EXPECT_EQ(pass.mergedCode[1], 11);
   EXPECT_EQ(pass.keptCode[1], 9);
   EXPECT_EQ(pass.ScaledTotal[3], 26);

@@ -1,0 +1,184 @@
+#include "workbench/ahead_board.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "workbench/pair_output.h"
+
+namespace workbench {
+
+namespace {
+
+// How many of the pairs before it a pair run ahead starts from: a pair
+// depends most often on the pair just before it, hardly ever on one far back.
+constexpr std::size_t kPairsForwarded = 12;
+
+}  // namespace
+
+AheadTask::AheadTask() = default;
+AheadTask::~AheadTask() = default;
+
+AheadBoard::AheadBoard(std::size_t workers, bool lockstep) : lockstep_(lockstep) {
+  MutexLock lock(mutex_);
+  applied_.assign(workers, 0);
+}
+
+void AheadBoard::KeepWorkers(std::size_t workers) {
+  MutexLock lock(mutex_);
+  applied_.resize(workers);
+}
+
+void AheadBoard::Queue(std::vector<std::shared_ptr<AheadTask>> fresh, std::size_t turn) {
+  const std::size_t count = fresh.size();
+  {
+    MutexLock lock(mutex_);
+    for (std::shared_ptr<AheadTask>& task : fresh) {
+      queued_[task->k] = task;
+      slots_[task->k].task = std::move(task);
+    }
+  }
+  if (lockstep_) {
+    workCv_.NotifyAll();
+    return;
+  }
+  for (std::size_t n = 0; n < count; n += turn) workCv_.NotifyOne();
+}
+
+bool AheadBoard::AllDone() const {
+  for (const auto& [k, slot] : slots_) {
+    if (slot.state != State::kDone) return false;
+  }
+  return true;
+}
+
+void AheadBoard::AwaitQueuedDone() {
+  if (!lockstep_) return;
+  MutexLock lock(mutex_);
+  while (!stop_ && (turnHeld_ || !AllDone())) doneCv_.Wait(mutex_);
+}
+
+std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k) {
+  MutexLock lock(mutex_);
+  auto it = slots_.find(k);
+  if (it == slots_.end()) return nullptr;
+  if (it->second.state == State::kQueued) {
+    // Waiting, or claimed by a thread that has not come to it yet: that
+    // thread finds no slot and leaves it.
+    queued_.erase(k);
+    slots_.erase(it);
+    return nullptr;
+  }
+  awaitedPair_ = k;
+  while (!stop_ && it->second.state != State::kDone) doneCv_.Wait(mutex_);
+  awaitedPair_ = kNoPair;
+  if (it->second.state != State::kDone) return nullptr;  // stopped
+  std::shared_ptr<AheadTask> task = std::move(it->second.task);
+  slots_.erase(it);
+  return task;
+}
+
+void AheadBoard::HandOn(std::vector<CarriedEntry> changes, std::shared_ptr<AheadTask> done) {
+  auto shared = std::make_shared<const std::vector<CarriedEntry>>(std::move(changes));
+  MutexLock lock(mutex_);
+  if (done) spent_.push_back(std::move(done));
+  handedOn_.push_back(std::move(shared));
+  // What every worker has taken in is no longer needed.
+  std::size_t least = handedOnBase_ + handedOn_.size();
+  for (std::size_t applied : applied_) least = std::min(least, applied);
+  while (handedOnBase_ < least) {
+    handedOn_.pop_front();
+    ++handedOnBase_;
+  }
+}
+
+void AheadBoard::Stop() {
+  {
+    MutexLock lock(mutex_);
+    stop_ = true;
+  }
+  workCv_.NotifyAll();
+  doneCv_.NotifyAll();
+}
+
+bool AheadBoard::stopped() {
+  MutexLock lock(mutex_);
+  return stop_;
+}
+
+bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
+                       std::vector<std::shared_ptr<AheadTask>>* toFree) {
+  MutexLock lock(mutex_);
+  while (!stop_ && (queued_.empty() || (lockstep_ && turnHeld_))) workCv_.Wait(mutex_);
+  if (stop_) return false;
+  toFree->swap(spent_);
+  claimed->clear();
+  for (auto it = queued_.begin(); it != queued_.end() && claimed->size() < most;) {
+    if (!claimed->empty() && it->first != claimed->back()->k + 1) break;
+    claimed->push_back(it->second);
+    it = queued_.erase(it);
+  }
+  if (lockstep_) {
+    turnHeld_ = true;
+    turnStart_ = claimed->front()->k;
+  }
+  return true;
+}
+
+AheadBoard::View AheadBoard::ViewFor(std::size_t worker, std::size_t k) {
+  View view;
+  std::size_t& applied = applied_[worker];
+  for (; applied < handedOnBase_ + handedOn_.size(); ++applied) {
+    view.missing.push_back(handedOn_[applied - handedOnBase_]);
+  }
+  auto it = slots_.lower_bound(k);
+  for (std::size_t n = 0; n < kPairsForwarded && it != slots_.begin(); ++n) {
+    --it;
+    if (lockstep_ && it->first < turnStart_) break;
+    if (it->second.state == State::kDone && it->second.left) view.before.push_back(it->second.left);
+  }
+  std::reverse(view.before.begin(), view.before.end());
+  return view;
+}
+
+bool AheadBoard::Start(std::size_t worker, const AheadTask& task, View* view) {
+  MutexLock lock(mutex_);
+  if (stop_) return false;
+  auto it = slots_.find(task.k);
+  if (it == slots_.end() || it->second.state != State::kQueued) return false;  // taken back
+  it->second.state = State::kRunning;
+  *view = ViewFor(worker, task.k);
+  return true;
+}
+
+bool AheadBoard::Look(std::size_t worker, const AheadTask& task, View* view) {
+  MutexLock lock(mutex_);
+  if (stop_) return false;
+  *view = ViewFor(worker, task.k);
+  return true;
+}
+
+void AheadBoard::Finish(const AheadTask& task, CarriedChanges left) {
+  bool wake = lockstep_;
+  {
+    MutexLock lock(mutex_);
+    auto it = slots_.find(task.k);
+    if (it != slots_.end()) {
+      it->second.state = State::kDone;
+      it->second.left = std::move(left);
+    }
+    wake = wake || task.k == awaitedPair_;
+  }
+  if (wake) doneCv_.NotifyAll();
+}
+
+void AheadBoard::EndTurn() {
+  if (!lockstep_) return;
+  {
+    MutexLock lock(mutex_);
+    turnHeld_ = false;
+  }
+  workCv_.NotifyAll();
+  doneCv_.NotifyAll();
+}
+
+}  // namespace workbench
