@@ -163,9 +163,7 @@ std::vector<text::OptionRule> Rules(ImportOptions& o) {
       ChoiceOption("--codebook", &o.codebook, "csv", CodebookFlavour::kCsv, "spreadsheet",
                    CodebookFlavour::kSpreadsheet),
   };
-  for (text::OptionRule& rule : text::ProgressOptionRules(&o.progress)) {
-    rules.push_back(std::move(rule));
-  }
+  for (text::OptionRule& rule : text::ProgressOptions(&o.progress)) rules.push_back(rule);
   return rules;
 }
 

@@ -36,9 +36,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
          return std::string();
        }},
   };
-  for (text::OptionRule& rule : text::ProgressOptionRules(&o.progress)) {
-    rules.push_back(std::move(rule));
-  }
+  for (text::OptionRule& rule : text::ProgressOptions(&o.progress)) rules.push_back(rule);
   command.Take(text::ReadOptions(args, rules, [&operands](const std::string& word) {
     operands.push_back(word);
     return std::string();

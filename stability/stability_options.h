@@ -43,7 +43,7 @@ struct StabilityOptions {
   std::string first = "1";
   std::string codebookPath;  // empty: none
   std::string merovantPath;  // empty: the merovant beside this program
-  // --progress, --no-progress: the line of the runs ended.
+  // --progress, --no-progress: the line of runs done on stderr.
   text::ProgressChoice progress = text::ProgressChoice::kAuto;
 };
 

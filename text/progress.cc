@@ -20,15 +20,15 @@ std::string TwoDigits(long long value) {
 
 }  // namespace
 
-std::vector<OptionRule> ProgressOptionRules(ProgressChoice* choice) {
-  auto setting = [choice](ProgressChoice value) {
+std::vector<OptionRule> ProgressOptions(ProgressChoice* choice) {
+  auto set = [choice](ProgressChoice value) {
     return [choice, value](const std::string&) {
       *choice = value;
       return std::string();
     };
   };
-  return {{"--progress", false, setting(ProgressChoice::kOn)},
-          {"--no-progress", false, setting(ProgressChoice::kOff)}};
+  return {{"--progress", false, set(ProgressChoice::kOn)},
+          {"--no-progress", false, set(ProgressChoice::kOff)}};
 }
 
 ProgressMode ChooseProgressMode(Platform& platform, ProgressChoice choice, bool worth_showing) {

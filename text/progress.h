@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
 #include <vector>
 
 #include "text/option_reader.h"
@@ -28,14 +29,14 @@ enum class ProgressMode {
 // program.
 enum class ProgressChoice { kAuto, kOn, kOff };
 
-// The two options every program reads into `choice`: --progress and
-// --no-progress, the later one winning.
-std::vector<OptionRule> ProgressOptionRules(ProgressChoice* choice);
-
 // Forced on: in place on a terminal, else lines. Left to the program: in
 // place when stderr is a terminal and the program finds the work worth it
 // (`worth_showing`), else nothing.
 ProgressMode ChooseProgressMode(Platform& platform, ProgressChoice choice, bool worth_showing);
+
+// The options --progress and --no-progress of a program's table, setting
+// `choice`.
+std::vector<OptionRule> ProgressOptions(ProgressChoice* choice);
 
 class ProgressLine final : public StandingLine {
  public:

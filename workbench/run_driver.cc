@@ -55,7 +55,7 @@ std::string PairText(int i, int j) { return "(" + std::to_string(i) + ", " + std
 
 // A run ended by a key leaves no collation behind; say where it stopped and
 // how to go on, since the first-variable answer cannot start inside a row.
-void ReportKeyEnd(RunState& run, int i, int j) {
+void ReportKeyEnd(RunState& run, int i, int j, bool drawnOrder) {
   const VariableList& variables = run.answers.variables;
   // With piped input the "key" is whatever follows the answers, which the
   // user may not have meant as one (answers piped in as well as given).
@@ -66,6 +66,14 @@ void ReportKeyEnd(RunState& run, int i, int j) {
                         variables[static_cast<std::size_t>(j)].name + " over " +
                         variables[static_cast<std::size_t>(i)].name + " (" + run.pairListingName +
                         "); nothing was collated\n";
+  if (drawnOrder) {
+    // The rows of a drawn order are not the list's: no first variable
+    // takes up the rest.
+    run.console->platform().ErrorWrite(
+        message + "merovant: the pairs were taken in a drawn order (--permute-order); run again "
+                  "to examine the others\n");
+    return;
+  }
   message += "merovant: to go on from there, answer " + std::to_string(i) +
              " to the first-variable question (--first " + std::to_string(i) + ")";
   if (j > i + 1) {
@@ -191,7 +199,7 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     if (!run.console->platform().PollKey().empty()) {
       NoteSignalPair(0, 0);  // the key's own note says where the run ended
       run.summaryLine.Close(*run.files);
-      ReportKeyEnd(run, i, j);
+      ReportKeyEnd(run, i, j, options.permuteOrderSeed.has_value());
       throw text::ProgramEnd{0};
     }
     if (ahead) {

@@ -8,7 +8,7 @@ about a fifth of a second on the build at hand (2 to 8 times); a study of
 ten replicates on one job. Runs, each into a fresh directory:
   - standard error a file: nothing of the line;
   - standard error a terminal: the count of runs ended grows one by one to
-    all but the last, each with the total of 11; the line is gone at the end
+    all of them, each with the total of 11; the line is gone at the end
     and the closing message stands whole; stability.csv is the reference's;
   - --progress into a file: plain lines, the last counting every run.
 """
@@ -61,10 +61,9 @@ def main():
         if m is None or int(m.group(2)) != runs:
             fail("stderr a terminal: not a line of %d runs: %r" % (runs, text))
         counts.append(int(m.group(1)))
-    if len(counts) < 2 or counts != sorted(set(counts)) or counts[-1] >= runs:
-        fail("stderr a terminal: the runs ended do not grow one at a time: %s" % counts)
-    if counts != list(range(counts[0], counts[-1] + 1)) or counts[-1] != runs - 1:
-        fail("stderr a terminal: a run's end not shown: %s" % counts)
+    if len(counts) < 2 or counts != list(range(counts[0], counts[-1] + 1)) \
+            or counts[-1] != runs:
+        fail("stderr a terminal: not every run's end shown, one at a time: %s" % counts)
     final_clear = err.rfind(CLEARED)
     if final_clear < 0 or SHOWN.search(err, final_clear) is not None \
             or any(LINE.match(row) for row in screen(err)):
@@ -75,12 +74,16 @@ def main():
           % (counts[0], counts[-1], runs))
 
     err, table = study(program, survey, copies, ["--progress"])
-    lines = [line for line in err.split(b"\n") if LINE.fullmatch(line)]
-    rest = b"".join(line + b"\n" for line in err.split(b"\n")[:-1] if not LINE.fullmatch(line))
+    final = b"merovant-stability: %d of %d runs (100%%)" % (runs, runs)
+
+    def progress_line(line):
+        return LINE.fullmatch(line) or line == final
+
+    lines = [line for line in err.split(b"\n") if progress_line(line)]
+    rest = b"".join(line + b"\n" for line in err.split(b"\n")[:-1] if not progress_line(line))
     if b"\r" in err or b"\x1b" in err or not lines or rest != ref_err or table != ref_table:
         fail("--progress into a file: %r" % err[-300:])
-    last = LINE.fullmatch(lines[-1])
-    if int(last.group(1)) != runs or b"about" in lines[-1]:
+    if lines[-1] != final:
         fail("--progress into a file: the last line %r" % lines[-1])
     print("ok   --progress into a file: plain lines, the last %r" % lines[-1])
 
