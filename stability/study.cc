@@ -155,7 +155,10 @@ int RunStudy(text::Platform& platform, const StabilityOptions& options, const st
                                 kProgram);
     const auto total = static_cast<std::int64_t>(lines.size());
     RunLines(lines, jobs, [&progress, total](int ended, int) {
-      if (progress.Due()) progress.ShowDone(ended, total, "runs");
+      // Each end at once on a terminal, since the next may be minutes away;
+      // as lines when due.
+      progress.Elapsed();
+      progress.ShowStep(progress.DoneText(ended, total, "runs"));
     });
     progress.Finish(text::ShareText(total, total, "runs"));
   }

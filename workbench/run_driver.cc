@@ -102,9 +102,16 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
 }
 
 // The line is for a run whose console goes to a file: on a terminal the
-// console itself shows how far the pairs are.
+// console itself shows how far the pairs are. Asked for on the console's
+// own terminal, it comes as plain lines, since a line rewritten in place
+// would erase the console's text.
 text::ProgressMode ProgressModeFor(text::Platform& platform, const RunOptions& options) {
-  return text::ChooseProgressMode(platform, options.progress, !platform.ConsoleIsTerminal());
+  const text::ProgressMode mode =
+      text::ChooseProgressMode(platform, options.progress, !platform.ConsoleIsTerminal());
+  if (mode == text::ProgressMode::kInPlace && platform.ErrorIsConsole()) {
+    return text::ProgressMode::kLines;
+  }
+  return mode;
 }
 
 // The pairs of variables first..last in the order the loop takes them: row
@@ -163,6 +170,14 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
   text::Platform& platform = run.console->platform();
   PairProgress progress(&platform, ProgressModeFor(platform, options),
                         RoundToInt(run.answers.firstVariable), run.answers.variableCountM);
+  if (platform.ErrorIsConsole()) {
+    // Lines between the console's own: its text so far goes out first.
+    progress.SetReadyCheck([&run] {
+      if (run.console->writer().column() != 0) return false;
+      run.console->Flush();
+      return true;
+    });
+  }
   run.namesAtLoopStart = OutputNamesNow(*run.files);
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
