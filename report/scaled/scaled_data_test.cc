@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <readstat.h>
 
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -407,6 +408,63 @@ TEST(ScaledReadStat, AStataLabelNameFillingItsFieldIsReadWithinIt) {
   EXPECT_EQ(back.variables[2], (std::pair<std::string, std::string>("q1", "")));
   EXPECT_EQ(back.labelCounts.at("l_q2"), 1);
 }
+
+
+// A Stata 113 header keeps its time stamp as text, which a damaged file can
+// fill with a year of six digits. The copy is written, readable, with the
+// stamp of its writing instead; a stamp in the usual years is kept.
+struct StampCase {
+  const char* label;
+  std::string stamp;  // the header's 18 bytes
+  int copiedYear;     // the copy's year, 0 for the year it is written
+};
+
+void PrintTo(const StampCase& c, std::ostream* os) { *os << c.label; }
+
+class ScaledStataStamp : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(ScaledStataStamp, IsKeptOnlyWhenItCanBeWritten) {
+  using survey_import::testing::Cell;
+  std::vector<Cell> numbers, texts;
+  for (int k = 0; k < 12; ++k) {
+    numbers.push_back(survey_import::testing::Num(1 + k % 4));
+    texts.push_back(survey_import::testing::Str(k % 2 == 0 ? "ja" : "nein"));
+  }
+  ScratchDir dir;
+  const std::string path = dir / "stamped.dta";
+  survey_import::testing::WriteFixture(
+      path, survey_import::testing::FixtureFormat::kDta,
+      {survey_import::testing::TextVariable("q3", "", texts),
+       survey_import::testing::NumberVariable("q2", "Zufriedenheit", numbers),
+       survey_import::testing::NumberVariable("q1", "Vertrauen", numbers)},
+      113);
+  std::string bytes = testing::ReadText(path);
+  // The stamp follows the 10 bytes of counts and the 81 of the file label.
+  ASSERT_EQ(GetParam().stamp.size(), 18u);
+  bytes.replace(91, 18, GetParam().stamp);
+  WriteText(path, bytes);
+  MemoryStage stage;
+  WriteScaledFile(FixtureModel(true), path, stage);
+  const std::string& copy = stage.files.at("scaled.dta");
+  EXPECT_EQ(ReadDeclarationsBack(copy, true).rows, 12);
+  // A format 118 copy holds its stamp as "<timestamp>", a length byte, text.
+  const std::size_t at = copy.find("<timestamp>");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(copy[at + 11], 17);
+  const std::string year = copy.substr(at + 12 + 7, 4);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int expected = GetParam().copiedYear != 0 ? GetParam().copiedYear : 1900 + local.tm_year;
+  EXPECT_EQ(year, std::to_string(expected)) << copy.substr(at + 12, 17);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, ScaledStataStamp,
+    ::testing::Values(StampCase{"UsualYear", std::string("04 Jan 2019 09:12\0", 18), 2019},
+                      StampCase{"SixDigitYear", std::string("04 Jan 202709 1:2\0", 18), 0},
+                      StampCase{"FiveDigitYear", std::string("04 Jan 10000 9:12\0", 18), 0}),
+    [](const ::testing::TestParamInfo<StampCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace report

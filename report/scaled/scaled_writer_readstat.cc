@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -321,6 +322,17 @@ SpssDisplay SpssDisplayOf(const SourceVariable& source, std::size_t width, bool 
   return display;
 }
 
+// Whether ReadStat's writers can state `timestamp`: they print it in local
+// time, the year in four digits into a field just wide enough (a Stata
+// header's is 18 bytes), and a year outside 0..9999, which a damaged header
+// can give, would run past it.
+bool WritableTimestamp(time_t timestamp) {
+  std::tm local{};
+  if (localtime_r(&timestamp, &local) == nullptr) return false;
+  const long year = 1900L + local.tm_year;
+  return year >= 0 && year <= 9999;
+}
+
 // What is written: the file's own format, or SPSS for SAS.
 bool WritesStata(ScaledFormat format) { return format == ScaledFormat::kDta; }
 
@@ -508,7 +520,12 @@ class ScaledFileWriter {
 
   void SetFileDetails() {
     if (!file_.fileLabel.empty()) readstat_writer_set_file_label(writer_, file_.fileLabel.c_str());
-    if (file_.timestamp != 0) readstat_writer_set_file_timestamp(writer_, file_.timestamp);
+    if (file_.timestamp != 0 && WritableTimestamp(file_.timestamp)) {
+      readstat_writer_set_file_timestamp(writer_, file_.timestamp);
+    } else if (file_.timestamp != 0) {
+      std::cerr << "merovant-report: note: " << path_ << " gives a time stamp outside the years"
+                << " 0 to 9999; the scaled copy is stamped with the time it is written\n";
+    }
     for (const std::string& note : file_.notes) readstat_add_note(writer_, note.c_str());
     if (file_.weightIndex >= 0 && static_cast<std::size_t>(file_.weightIndex) < sourceVariables_.size()) {
       readstat_writer_set_fweight_variable(writer_, sourceVariables_[static_cast<std::size_t>(file_.weightIndex)]);
