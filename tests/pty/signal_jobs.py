@@ -28,12 +28,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'kill'))
+from stopped_run import check_summary, fail, files_of  # noqa: E402
+
 EPOCH = '1766477109'
-
-
-def fail(message):
-    print('FAIL: ' + message)
-    sys.exit(1)
 
 
 def run(binpath, survey, out, jobs, stop_at=None, sig=None):
@@ -76,32 +74,6 @@ def check_signal_note(stderr, sig, in_hand, where):
     if in_hand and in_hand != ['%s-%s.LST' % (j.decode(), i.decode())]:
         fail('%s: the note names pair (%s, %s), the listing in hand is %s' % (
             where, i.decode(), j.decode(), in_hand[0]))
-
-
-def files_of(out):
-    found = {}
-    for name in os.listdir(out):
-        with open(os.path.join(out, name), 'rb') as fh:
-            found[name] = fh.read()
-    return found
-
-
-def check_summary(killed, complete, where):
-    lines = killed.split(b'\r\n')
-    if lines[-1] != b'':
-        fail('%s: summe.txt ends in a torn line %r' % (where, lines[-1][-40:]))
-    lines = lines[:-1]
-    whole = complete.split(b'\r\n')[:-1]
-    if len(lines) > len(whole):
-        fail('%s: summe.txt has more lines than the complete run' % where)
-    for k, line in enumerate(lines):
-        if line == whole[k]:
-            continue
-        half = line[:-len(b'   -1')] if line.endswith(b'   -1') else None
-        if k == len(lines) - 1 and half is not None and whole[k].startswith(half):
-            continue
-        fail('%s: summe.txt line %d is %r, the complete run has %r' % (where, k + 1, line, whole[k]))
-    return len(lines)
 
 
 def main():
