@@ -26,10 +26,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from stopped_run import check_summary, fail, files_of  # noqa: E402
+from stopped_run import check_summary, fail, files_of, signal_at  # noqa: E402
 
 EPOCH = '1766477109'
 VARIABLES = 36
@@ -70,11 +69,7 @@ def run(binpath, data, out, results, jobs, stop_at=None, sig=None):
                               '--results', results],
                              stdin=fin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         if stop_at is not None:
-            while p.poll() is None:
-                if os.path.exists(summary) and os.path.getsize(summary) >= stop_at:
-                    p.send_signal(sig)
-                    break
-                time.sleep(0.0002)
+            signal_at(p, summary, stop_at, sig, 0.0002)
         return p.wait(timeout=300)
 
 

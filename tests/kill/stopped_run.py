@@ -3,6 +3,7 @@ files a run left and its summe.txt against a complete run's."""
 
 import os
 import sys
+import time
 
 
 def fail(message):
@@ -42,3 +43,13 @@ def check_summary(killed, complete, where, torn_allowed=False):
     if last_torn and not whole[len(lines)].startswith(last_torn):
         fail('%s: summe.txt ends in %r, which the complete run never wrote' % (where, last_torn))
     return len(lines)
+
+
+def signal_at(p, summary, stop_at, sig, pause):
+    """Sends `sig` to the running `p` once the file `summary` holds
+    `stop_at` bytes; nothing if `p` ends first."""
+    while p.poll() is None:
+        if os.path.exists(summary) and os.path.getsize(summary) >= stop_at:
+            p.send_signal(sig)
+            break
+        time.sleep(pause)

@@ -26,10 +26,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'kill'))
-from stopped_run import check_summary, fail, files_of  # noqa: E402
+from stopped_run import check_summary, fail, files_of, signal_at  # noqa: E402
 
 EPOCH = '1766477109'
 
@@ -46,11 +45,7 @@ def run(binpath, survey, out, jobs, stop_at=None, sig=None):
                              stdin=fin, stdout=subprocess.DEVNULL, stderr=err, env=env)
         err.close()
         if stop_at is not None:
-            while p.poll() is None:
-                if os.path.exists(summary) and os.path.getsize(summary) >= stop_at:
-                    p.send_signal(sig)
-                    break
-                time.sleep(0.0005)
+            signal_at(p, summary, stop_at, sig, 0.0005)
         code = p.wait(timeout=300)
     return code
 
