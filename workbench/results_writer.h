@@ -79,6 +79,9 @@ ResultsJson EndRecordJson(const EndFacts& facts);
 // A record as one line of the file.
 std::string RecordLine(const ResultsJson& record);
 
+// RecordLine(PairRecordJson(pair, run)), made without the document.
+std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run);
+
 class ResultsWriter {
  public:
   ResultsWriter(text::Platform& platform, std::string path);
@@ -98,8 +101,8 @@ class ResultsWriter {
   void BeginPair(int i, int j);
   void BeginPass(int pass);
   void BeginCheck();
-  // `line`, when not empty, is the record as RecordLine(PairRecordJson())
-  // makes it, made beforehand.
+  // `line`, when not empty, is the record as PairRecordLine() makes it,
+  // made beforehand.
   void WritePair(const PairRecord& pair, std::string line = {});
 
   // The end record (with the run record first when that is still owed),
