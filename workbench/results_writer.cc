@@ -782,10 +782,10 @@ void ResultsWriter::AnswersGiven() {
 void ResultsWriter::WriteRun() {
   facts_.listRead = true;
   template_.made = false;
-  SignalEnds after = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, true);
+  SignalEndsFor(pair_, pairsExamined_, pairsRetained_, true, spareEnds_);
   WriteLine(RecordLine(RunRecordJson(facts_, *run_)), [&] {
     runWritten_ = true;
-    signalEnds_.swap(after);
+    signalEnds_.swap(spareEnds_);
   });
 }
 
@@ -811,7 +811,7 @@ void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
   if (line.empty()) line = PairRecordLine(pair, *run_);
   const int examined = pairsExamined_ + 1;
   const int retained = pairsRetained_ + (pair.check && pair.check->retained ? 1 : 0);
-  SignalEnds after = SignalEndsFor(std::nullopt, examined, retained, runWritten_);
+  SignalEndsFor(std::nullopt, examined, retained, runWritten_, spareEnds_);
   // The record and the count that takes it in are one step for a signal: the
   // end record it writes counts every pair record before it, and is never in
   // a pair whose record stands.
@@ -819,7 +819,7 @@ void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
     pairsExamined_ = examined;
     pairsRetained_ = retained;
     pair_.reset();
-    signalEnds_.swap(after);
+    signalEnds_.swap(spareEnds_);
   });
 }
 
@@ -914,19 +914,54 @@ const ResultsWriter::EndTemplate& ResultsWriter::TemplateFor(bool runWritten) co
   return t;
 }
 
-ResultsWriter::SignalEnds ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place,
-                                                     int examined, int retained,
-                                                     bool runWritten) const {
+void ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place, int examined,
+                                  int retained, bool runWritten, SignalEnds& prepared) const {
   // This runs before every pass: the records are put together from the
-  // template, and only the place is made as JSON.
+  // template into strings whose room is kept from the last time, and only
+  // the place is made, as PlaceJson(place, true) would write it.
   const EndTemplate& t = TemplateFor(runWritten);
-  const std::string placeText = place ? PlaceJson(place, true).dump() : std::string("null");
-  const std::string head = t.beforePlace + placeText + t.beforeSignal;
-  const std::string tail = t.beforeExamined + std::to_string(examined) + t.beforeRetained +
-                           std::to_string(retained) + t.after;
-  SignalEnds prepared;
-  for (std::size_t k = 0; k < prepared.size(); ++k) prepared[k] = head + AllSignalFields()[k] + tail;
-  return prepared;
+  std::string& placeText = placeText_;
+  placeText.clear();
+  if (place) {
+    char digits[16];
+    auto put = [&](int n) {
+      placeText.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    };
+    placeText.append("{\"i\":");
+    put(place->i);
+    placeText.append(",\"j\":");
+    put(place->j);
+    placeText.append(",\"pass\":");
+    if (place->pass) {
+      put(*place->pass);
+    } else {
+      placeText.append("null");
+    }
+    placeText.append(place->inCheck ? ",\"check\":true}" : ",\"check\":false}");
+  } else {
+    placeText.append("null");
+  }
+  char examinedText[16];
+  char retainedText[16];
+  const std::string_view examinedDigits(
+      examinedText, std::to_chars(examinedText, examinedText + sizeof examinedText, examined).ptr -
+                        examinedText);
+  const std::string_view retainedDigits(
+      retainedText, std::to_chars(retainedText, retainedText + sizeof retainedText, retained).ptr -
+                        retainedText);
+  for (std::size_t k = 0; k < prepared.size(); ++k) {
+    std::string& lines = prepared[k];
+    lines.clear();
+    lines.append(t.beforePlace)
+        .append(placeText)
+        .append(t.beforeSignal)
+        .append(AllSignalFields()[k])
+        .append(t.beforeExamined)
+        .append(examinedDigits)
+        .append(t.beforeRetained)
+        .append(retainedDigits)
+        .append(t.after);
+  }
 }
 
 const std::string& ResultsWriter::PreparedSignalEnd(int sig) const {
@@ -937,9 +972,9 @@ const std::string& ResultsWriter::PreparedSignalEnd(int sig) const {
 
 void ResultsWriter::PrepareSignalEnds() {
   if (run_ == nullptr) return;
-  SignalEnds prepared = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_);
+  SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_, spareEnds_);
   text::DeferredSignalHold hold;
-  signalEnds_.swap(prepared);
+  signalEnds_.swap(spareEnds_);
 }
 
 void ResultsWriter::Close() {

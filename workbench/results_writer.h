@@ -129,9 +129,9 @@ class ResultsWriter {
   void WriteLine(const std::string& line, const std::function<void()>& written = {});
   std::string EndLinesWith(const EndFacts& facts, bool runWritten) const;
   // The end records a signal would write, at `place` with those counts, and
-  // the run record before them unless it is written.
-  SignalEnds SignalEndsFor(const std::optional<PairPlace>& place, int examined, int retained,
-                           bool runWritten) const;
+  // the run record before them unless it is written, into `prepared`.
+  void SignalEndsFor(const std::optional<PairPlace>& place, int examined, int retained,
+                     bool runWritten, SignalEnds& prepared) const;
   void PrepareSignalEnds();
   void Close();
 
@@ -163,6 +163,10 @@ class ResultsWriter {
   int pairsRetained_ = 0;
   // The end record for each terminating signal, ready for the handler.
   SignalEnds signalEnds_;
+  // The records made for the next state, swapped in when it is reached; the
+  // ones swapped out lend their room to the next.
+  SignalEnds spareEnds_;
+  mutable std::string placeText_;
   // Reset whenever the run's facts change.
   mutable EndTemplate template_;
 };
