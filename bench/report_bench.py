@@ -6,14 +6,18 @@
 Builds merovant and merovant-report in release mode (DIR, default
 build-release), generates a survey of M variables (bench/make_survey.py),
 runs merovant --results over all M(M-1)/2 pairs, and then, in turn, R
-times each: merovant-report RESULTS OUTDIR (every file of the report) and
+times each: merovant-report RESULTS OUTDIR (every file of the report),
 json_lines_floor RESULTS, the plain read of the file through the same JSON
-library (bench/json_lines_floor.cc, built with the same compiler and flags).
-Peak memory is taken by GNU time (or from /proc when it is missing).
+library into its document (bench/json_lines_floor.cc, built with the same
+compiler and flags), and json_lines_floor --events RESULTS, the same read
+through the library's event interface to a handler that keeps nothing (the
+cheapest read the library offers). Peak memory is taken by GNU time (or
+from /proc when it is missing).
 
 Targets: merovant-report's peak resident memory below 150 MiB, and its
-median time at most 1.5 x the floor's. The script prints both and exits 1
-when one is missed.
+median time at most 1.5 x the document floor's. The script prints both,
+and the ratio to the event floor beside them, and exits 1 when a target is
+missed.
 """
 import argparse
 import os
@@ -100,6 +104,7 @@ def main():
         print(f"results file: M={args.m}, N={args.n}, {pairs} pairs, {size / 1e6:.0f} MB")
         report_dir = os.path.join(work, "report")
         report_times, report_peaks, floor_times, floor_peaks = [], [], [], []
+        event_times, event_peaks = [], []
         for _ in range(args.repeat):
             shutil.rmtree(report_dir, ignore_errors=True)
             seconds, peak = timed([reporter, results, report_dir])
@@ -108,19 +113,27 @@ def main():
             seconds, peak = timed([floor, results])
             floor_times.append(seconds)
             floor_peaks.append(peak)
+            seconds, peak = timed([floor, "--events", results])
+            event_times.append(seconds)
+            event_peaks.append(peak)
         report_time = statistics.median(report_times)
         floor_time = statistics.median(floor_times)
+        event_time = statistics.median(event_times)
         report_peak = max(report_peaks)
         written = sum(os.path.getsize(os.path.join(report_dir, f)) for f in os.listdir(report_dir))
         print(f"merovant-report: median {report_time:.2f} s, peak {report_peak / 1024:.1f} MiB "
               f"({written / 1e6:.0f} MB written)")
         print(f"floor (read and parse every record): median {floor_time:.2f} s, "
               f"peak {max(floor_peaks) / 1024:.1f} MiB")
+        print(f"event floor (every record through a handler that keeps nothing): "
+              f"median {event_time:.2f} s, peak {max(event_peaks) / 1024:.1f} MiB")
+        print(f"load average: {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
         ratio = report_time / floor_time
         memory_ok = report_peak < MEMORY_LIMIT_KIB
         time_ok = ratio <= TIME_RATIO_LIMIT
         print(f"peak memory below {MEMORY_LIMIT_KIB // 1024} MiB: {'yes' if memory_ok else 'NO'}")
         print(f"time at most {TIME_RATIO_LIMIT} x the floor: {'yes' if time_ok else 'NO'}")
+        print(f"ratio merovant-report/event floor: {report_time / event_time:.2f}")
         print(f"ratio merovant-report/floor: {ratio:.2f}")
         return 0 if memory_ok and time_ok else 1
     finally:

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             last = words[++k];
           } else if (words[k].rfind(std::string(question.option) + "=", 0) == 0) {
             last = words[k].substr(std::string(question.option).size() + 1);
-          } else if (words[k] == "--jobs-report") {
-            // the one option of a run that takes no value
+          } else if (words[k] == "--jobs-report" || words[k] == "--progress" ||
+                     words[k] == "--no-progress") {
+            // the options of a run that take no value
           } else if (words[k].find('=') == std::string::npos) {
             ++k;  // every other word of a run is a valued option or its value
           }

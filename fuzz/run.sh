@@ -27,7 +27,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 build="$repo/build-fuzz"
 all_targets=(answers text_file variable_list merovant_run quillon report_inputs command_line
-             html_report import scaled_data)
+             html_report import scaled_data stability_inputs)
 
 mode=timed
 case "${1:-}" in

@@ -136,7 +136,7 @@ std::string TakeSeparator(char* separator, const std::string& value) {
 }
 
 std::vector<text::OptionRule> Rules(ImportOptions& o) {
-  return {
+  std::vector<text::OptionRule> rules = {
       ListOption("--select", &o.select),
       ListOption("--select-label", &o.selectLabel),
       ListOption("--exclude", &o.exclude),
@@ -162,17 +162,9 @@ std::vector<text::OptionRule> Rules(ImportOptions& o) {
       NameOption("--weight", &o.weight, "--weight needs a variable name"),
       ChoiceOption("--codebook", &o.codebook, "csv", CodebookFlavour::kCsv, "spreadsheet",
                    CodebookFlavour::kSpreadsheet),
-      {"--progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOn;
-         return std::string();
-       }},
-      {"--no-progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOff;
-         return std::string();
-       }},
   };
+  for (text::OptionRule& rule : text::ProgressOptions(&o.progress)) rules.push_back(rule);
+  return rules;
 }
 
 const char kSynopsis[] =

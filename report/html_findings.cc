@@ -15,37 +15,27 @@ namespace report {
 
 namespace {
 
-struct ReasonText {
-  std::string_view words;   // the vocabulary the console's account uses too
-  std::string_view advice;  // what a reader can do about it
-};
-
-constexpr std::array<ReasonText, kEndReasonCount> kReasons = {{
-    {"no structure",
-     "Fewer than three categories were left after combining. A variable with two categories "
+// What a reader can do about each reason, in the order of EndReason.
+constexpr std::array<std::string_view, kEndReasonCount> kAdvice = {{
+    {"Fewer than three categories were left after combining. A variable with two categories "
      "(yes/no) can never give a three-step scale: leave such variables out of the list. "
      "Categories whose answers fall alike over the other variable are combined, so sparse "
      "categories need more cases, or fewer, wider categories (merovant-import --bands for "
      "numeric variables)."},
-    {"a dichotomy",
-     "The categories fell into two groups with no middle step. Variables with more categories, "
+    {"The categories fell into two groups with no middle step. Variables with more categories, "
      "or more cases, are needed."},
-    {"a constant category",
-     "A category, mostly one of very few cases, has the same count over every category of the "
+    {"A category, mostly one of very few cases, has the same count over every category of the "
      "other variable: too few cases for the number of categories. Fewer categories or more cases "
      "help."},
-    {"chi-square sum below the threshold",
-     "The two variables are not related strongly enough for the chi-square test: its threshold is "
+    {"The two variables are not related strongly enough for the chi-square test: its threshold is "
      "twice the degrees of freedom, and the expected counts are divided by the sample size N "
      "answered at the start. Check that N matches the number of cases, or use more cases."},
-    {"scale rejected",
-     "The categories' profile correlations gave no usable three-step order; pairs.csv names the "
+    {"The categories' profile correlations gave no usable three-step order; pairs.csv names the "
      "test that rejected each scale."},
-    {"dropped by the correlation check",
-     "All six passes succeeded, but the correlations of the first, second and third scales "
+    {"All six passes succeeded, but the correlations of the first, second and third scales "
      "differ in size: the scales depend on which variable is scaled first."},
-    {"retained", ""},
-    {"another reason", "The results file names a reason this report does not know."},
+    {""},
+    {"The results file names a reason this report does not know."},
 }};
 
 std::string PairsText(std::int64_t count) {
@@ -171,7 +161,7 @@ void WriteAdvice(const PairAccount& account, Markup* markup) {
     markup->Open("li");
     markup->Element("strong", std::string(EndReasonWords(reason)) + " (" +
                                   PairsText(account.Total(reason)) + "): ");
-    markup->Text(kReasons[static_cast<std::size_t>(reason)].advice);
+    markup->Text(kAdvice[static_cast<std::size_t>(reason)]);
     markup->Close();
   }
   markup->Close();
@@ -235,7 +225,8 @@ EndReason EndReasonOf(const Results& results, const PairOutcome& pair) {
 }
 
 std::string_view EndReasonWords(EndReason reason) {
-  return kReasons[static_cast<std::size_t>(reason)].words;
+  if (reason == EndReason::kOther) return "another reason";
+  return text::PairEndWords(static_cast<text::PairEnd>(reason));
 }
 
 std::int64_t PairAccount::Total(EndReason reason) const {

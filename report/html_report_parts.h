@@ -14,6 +14,7 @@
 #include "report/results_model.h"
 #include "report/scales.h"
 #include "report/variable_names.h"
+#include "text/pair_end_words.h"
 
 namespace report {
 
@@ -37,16 +38,16 @@ void WriteVariableCell(const ReportModel& model, const std::string& name, Markup
 
 // Why a pair ended; the console's account of a run uses the same words.
 enum class EndReason {
-  kNoStructure,
-  kDichotomy,
-  kConstantCategory,
-  kBelowThreshold,
-  kScaleRejected,
-  kCheckDropped,
-  kRetained,
-  kOther,  // a reason word this program does not know
+  kNoStructure = static_cast<int>(text::PairEnd::kNoStructure),
+  kDichotomy = static_cast<int>(text::PairEnd::kDichotomy),
+  kConstantCategory = static_cast<int>(text::PairEnd::kConstantCategory),
+  kBelowThreshold = static_cast<int>(text::PairEnd::kBelowThreshold),
+  kScaleRejected = static_cast<int>(text::PairEnd::kScaleRejected),
+  kCheckDropped = static_cast<int>(text::PairEnd::kCheckDropped),
+  kRetained = static_cast<int>(text::PairEnd::kRetained),
+  kOther = static_cast<int>(text::kPairEndCount),  // a reason word this program does not know
 };
-inline constexpr int kEndReasonCount = 8;
+inline constexpr int kEndReasonCount = static_cast<int>(EndReason::kOther) + 1;
 inline constexpr int kAccountPasses = 6;
 EndReason EndReasonOf(const PairRecord& pair);
 EndReason EndReasonOf(const Results& results, const PairOutcome& pair);

@@ -38,16 +38,21 @@ std::string ShareText(const StabilityRow& row) {
          " (" + Percent(row.low) + "\xE2\x80\x93" + Percent(row.high) + ")";
 }
 
-// A horizontal bar over 0..1: the share filled, its interval drawn across.
-void ShareBar(const StabilityRow& row, Markup* markup) {
-  const std::string label = "retained in " + ShareText(row);
-  markup->Open("svg", {{"class", "stability-bar"},
+// A picture of one row's figures, the figures themselves as its text for
+// readers that do not see it.
+void OpenPicture(std::string_view cls, const std::string& label, Markup* markup) {
+  markup->Open("svg", {{"class", cls},
                        {"width", IntText(kBarWidth)},
                        {"height", IntText(kBarHeight)},
                        {"viewBox", "0 0 " + IntText(kBarWidth) + " " + IntText(kBarHeight)},
                        {"role", "img"},
                        {"aria-label", label}});
   markup->Element("title", label);
+}
+
+// A horizontal bar over 0..1: the share filled, its interval drawn across.
+void ShareBar(const StabilityRow& row, Markup* markup) {
+  OpenPicture("stability-bar", "retained in " + ShareText(row), markup);
   markup->Empty("rect", {{"x", "0"}, {"y", "2"}, {"width", IntText(kBarWidth)}, {"height", "10"},
                          {"fill", "#eeeeee"}});
   markup->Empty("rect", {{"x", "0"}, {"y", "2"}, {"width", X(row.share)}, {"height", "10"},
@@ -72,13 +77,7 @@ void CoefficientCell(const StabilityRow& row, Markup* markup) {
   }
   const std::string label = "|r34| " + Fixed(*row.r34Median, 2) + " (" + Fixed(*row.r34Low, 2) +
                             "\xE2\x80\x93" + Fixed(*row.r34High, 2) + ")";
-  markup->Open("svg", {{"class", "stability-interval"},
-                       {"width", IntText(kBarWidth)},
-                       {"height", IntText(kBarHeight)},
-                       {"viewBox", "0 0 " + IntText(kBarWidth) + " " + IntText(kBarHeight)},
-                       {"role", "img"},
-                       {"aria-label", label}});
-  markup->Element("title", label);
+  OpenPicture("stability-interval", label, markup);
   markup->Empty("line", {{"x1", "0"}, {"x2", IntText(kBarWidth)}, {"y1", "7"}, {"y2", "7"},
                          {"stroke", "#bbbbbb"}, {"stroke-width", "1"}});
   markup->Empty("line", {{"x1", X(*row.r34Low)}, {"x2", X(*row.r34High)}, {"y1", "7"},

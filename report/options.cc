@@ -35,17 +35,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
          o.excel = true;
          return std::string();
        }},
-      {"--progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOn;
-         return std::string();
-       }},
-      {"--no-progress", false,
-       [&o](const std::string&) {
-         o.progress = text::ProgressChoice::kOff;
-         return std::string();
-       }},
   };
+  for (text::OptionRule& rule : text::ProgressOptions(&o.progress)) rules.push_back(rule);
   command.Take(text::ReadOptions(args, rules, [&operands](const std::string& word) {
     operands.push_back(word);
     return std::string();

@@ -43,7 +43,7 @@ ReportModel LoadModel(const ReportOptions& options, std::vector<std::string>* no
                       "the run ended before its variable list was read; there is nothing to report");
   }
   if (!options.stabilityPath.empty()) {
-    model.stability = ReadStabilityFile(options.stabilityPath);
+    model.stability = ReadStabilityFile(options.stabilityPath, platform);
     CheckStabilityFits(*model.stability, model.results);
   }
   return model;

@@ -7,20 +7,13 @@
 #include <limits>
 #include <map>
 
-#include <nlohmann/json.hpp>
-
 #include "report/input_file.h"
+#include "report/json_record.h"
 #include "report/report_error.h"
 
 namespace report {
 
 namespace {
-
-// Reals are the run's 32-bit values written as their shortest decimal;
-// parsing them straight into float gives the stored value back exactly
-// (going through double could round twice).
-using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
-                                  std::uint64_t, float>;
 
 // Codes and values beyond this have no place in the run's tables.
 constexpr std::int64_t kLargestCode = 999;
@@ -40,7 +33,7 @@ int RoundedAnswer(float answer) { return static_cast<int>(std::nearbyint(answer)
 class Record {
  public:
   // `what` names the record in messages ("pair record").
-  Record(const Json& object, const std::string& path, std::int64_t line, const char* what)
+  Record(JsonValue object, const std::string& path, std::int64_t line, const char* what)
       : object_(object), path_(path), line_(line), what_(what) {}
 
   [[noreturn]] void Fail(const std::string& reason) const {
@@ -55,18 +48,19 @@ class Record {
     return what;
   }
 
-  const Json* Find(const char* key) const {
-    auto it = object_.find(key);
-    return it == object_.end() ? nullptr : &*it;
+  std::optional<JsonValue> Find(const char* key) const {
+    JsonValue value = object_;
+    if (!object_.Find(key, &value)) return std::nullopt;
+    return value;
   }
-  const Json& Need(const char* key) const {
-    const Json* value = Find(key);
-    if (value == nullptr) Fail(std::string("no \"") + key + "\"");
+  JsonValue Need(const char* key) const {
+    std::optional<JsonValue> value = Find(key);
+    if (!value) Fail(std::string("no \"") + key + "\"");
     return *value;
   }
   bool IsNull(const char* key) const {
-    const Json* value = Find(key);
-    return value == nullptr || value->is_null();
+    std::optional<JsonValue> value = Find(key);
+    return !value || value->is_null();
   }
 
   std::int64_t Int(const char* key, std::int64_t low, std::int64_t high) const {
@@ -76,18 +70,18 @@ class Record {
     if (IsNull(key)) return std::nullopt;
     return Int(key, low, high);
   }
-  std::int64_t IntOf(const Json& value, const std::string& key, std::int64_t low,
+  std::int64_t IntOf(JsonValue value, const std::string& key, std::int64_t low,
                      std::int64_t high) const {
     std::int64_t number = 0;
     if (value.is_number_integer()) {
       if (value.is_number_unsigned()) {
-        auto u = value.get<std::uint64_t>();
+        const std::uint64_t u = value.Unsigned();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
           Fail("\"" + key + "\" is out of range");
         }
         number = static_cast<std::int64_t>(u);
       } else {
-        number = value.get<std::int64_t>();
+        number = value.Signed();
       }
     } else {
       Fail("\"" + key + "\" is not a whole number");
@@ -107,12 +101,12 @@ class Record {
     if (IsNull(key)) return std::nullopt;
     return Real(key);
   }
-  float RealOf(const Json& value, const std::string& key) const {
-    if (value.is_number_float()) return value.get<float>();
+  float RealOf(JsonValue value, const std::string& key) const {
+    if (value.is_number_float()) return value.Float();
     if (value.is_number_integer()) {
       // An integer converts to the nearest float, as its decimal would.
-      return value.is_number_unsigned() ? static_cast<float>(value.get<std::uint64_t>())
-                                        : static_cast<float>(value.get<std::int64_t>());
+      return value.is_number_unsigned() ? static_cast<float>(value.Unsigned())
+                                        : static_cast<float>(value.Signed());
     }
     Fail("\"" + key + "\" is not a number");
   }
@@ -132,21 +126,21 @@ class Record {
   }
 
   bool Bool(const char* key) const {
-    const Json& value = Need(key);
+    JsonValue value = Need(key);
     if (!value.is_boolean()) Fail(std::string("\"") + key + "\" is not true or false");
-    return value.get<bool>();
+    return value.Bool();
   }
 
   // A text from the data: its bytes are in "<key>_raw" as hexadecimal
   // when they were not valid UTF-8.
   std::string Text(const char* key) const {
-    const Json& value = Need(key);
+    JsonValue value = Need(key);
     if (!value.is_string()) Fail(std::string("\"") + key + "\" is not a text");
     std::string raw = std::string(key) + "_raw";
-    auto it = object_.find(raw);
-    if (it == object_.end() || it->is_null()) return value.get<std::string>();
-    if (!it->is_string()) Fail("\"" + raw + "\" is not a text");
-    return HexBytes(it->get<std::string>(), raw);
+    JsonValue bytes = object_;
+    if (!object_.Find(raw, &bytes) || bytes.is_null()) return std::string(value.Text());
+    if (!bytes.is_string()) Fail("\"" + raw + "\" is not a text");
+    return HexBytes(bytes.Text(), raw);
   }
   std::optional<std::string> OptText(const char* key) const {
     if (IsNull(key)) return std::nullopt;
@@ -154,12 +148,12 @@ class Record {
   }
   // A program word (ASCII), no raw form.
   std::string Word(const char* key) const {
-    const Json& value = Need(key);
+    JsonValue value = Need(key);
     if (!value.is_string()) Fail(std::string("\"") + key + "\" is not a text");
-    return value.get<std::string>();
+    return std::string(value.Text());
   }
 
-  std::string HexBytes(const std::string& hex, const std::string& key) const {
+  std::string HexBytes(std::string_view hex, const std::string& key) const {
     auto digit = [&](char c) -> int {
       if (c >= '0' && c <= '9') return c - '0';
       if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -174,14 +168,14 @@ class Record {
     return bytes;
   }
 
-  const Json& Array(const char* key) const {
-    const Json& value = Need(key);
+  JsonValue Array(const char* key) const {
+    JsonValue value = Need(key);
     if (!value.is_array()) Fail(std::string("\"") + key + "\" is not a list");
     return value;
   }
   std::vector<int> Codes(const char* key) const {
     std::vector<int> codes;
-    for (const Json& code : Array(key)) {
+    for (JsonValue code : Array(key)) {
       codes.push_back(static_cast<int>(IntOf(code, key, 0, kLargestCode)));
     }
     return codes;
@@ -189,7 +183,7 @@ class Record {
 
   // A part of this record; `number` > 0 counts it ("pass 2"). The part
   // points to this record, which must outlive it.
-  Record Sub(const Json& object, const char* what, std::size_t number = 0) const {
+  Record Sub(JsonValue object, const char* what, std::size_t number = 0) const {
     Record part(object, path_, line_, what);
     part.parent_ = this;
     part.number_ = number;
@@ -201,7 +195,7 @@ class Record {
   }
 
  private:
-  const Json& object_;
+  JsonValue object_;
   const std::string& path_;
   std::int64_t line_;
   const char* what_;
@@ -227,9 +221,9 @@ RunRecord ReadRun(const Record& in) {
   if (in.IsNull("format") || in.Word("format") != "merovant-results") {
     in.Fail("not a merovant results file (its \"format\" is not \"merovant-results\")");
   }
-  const Json& version = in.Need("version");
-  if (!version.is_number_integer() || version.get<std::int64_t>() != kResultsVersion) {
-    in.Fail("results format version " + version.dump() + "; this program reads version " +
+  JsonValue version = in.Need("version");
+  if (!version.is_number_integer() || version.Signed() != kResultsVersion) {
+    in.Fail("results format version " + version.Dump() + "; this program reads version " +
             std::to_string(kResultsVersion));
   }
   run.version = kResultsVersion;
@@ -250,12 +244,13 @@ RunRecord ReadRun(const Record& in) {
   }
   if (!in.IsNull("variables")) {
     run.variablesRead = true;
-    const Json& list = in.Array("variables");
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      Record entry = in.Sub(list[k], "variable", k + 1);
+    JsonValue list = in.Array("variables");
+    std::size_t k = 0;
+    for (JsonValue item : list) {
+      Record entry = in.Sub(item, "variable", ++k);
       VariableRecord variable;
       variable.index = entry.SmallInt("index", 1, 32767);
-      if (variable.index != static_cast<int>(k + 1)) entry.Fail("\"index\" is out of order");
+      if (variable.index != static_cast<int>(k)) entry.Fail("\"index\" is out of order");
       variable.name = entry.Text("name");
       // The run refuses a list with other start columns and widths.
       variable.startColumn = entry.RealIn("start_column", 1.0f, 32767.0f);
@@ -279,10 +274,10 @@ RunRecord ReadRun(const Record& in) {
 
 std::vector<std::vector<std::int64_t>> ReadCounts(const Record& in, const char* key) {
   std::vector<std::vector<std::int64_t>> table;
-  for (const Json& row : in.Array(key)) {
+  for (JsonValue row : in.Array(key)) {
     if (!row.is_array()) in.Fail(std::string("\"") + key + "\" is not a table");
     std::vector<std::int64_t> counts;
-    for (const Json& count : row) {
+    for (JsonValue count : row) {
       counts.push_back(in.IntOf(count, key, 0, std::numeric_limits<std::int64_t>::max()));
     }
     if (!table.empty() && counts.size() != table.front().size()) {
@@ -339,7 +334,7 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
   if (!in.IsNull("codes_before")) pass.codesBefore = in.Codes("codes_before");
   if (!in.IsNull("codes_after")) pass.codesAfter = in.Codes("codes_after");
   if (!in.IsNull("combinations")) {
-    for (const Json& entry : in.Array("combinations")) {
+    for (JsonValue entry : in.Array("combinations")) {
       Record combination = in.Sub(entry, "combination");
       pass.combinations.push_back(
           {static_cast<int>(combination.Int("kept", 0, kLargestCode)),
@@ -352,7 +347,7 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
   }
   if (!in.IsNull("scale")) {
     pass.hasFragment = true;
-    for (const Json& entry : in.Array("scale")) {
+    for (JsonValue entry : in.Array("scale")) {
       Record line = in.Sub(entry, "CASE line");
       CaseLine caseLine;
       caseLine.position = line.SmallInt("position", 1, kLargestCode + 1);
@@ -363,7 +358,7 @@ PassRecord ReadPass(const Record& in, const PairRecord& pair) {
       pass.scale.push_back(std::move(caseLine));
     }
     if (!in.IsNull("case_else")) {
-      for (const Json& entry : in.Array("case_else")) {
+      for (JsonValue entry : in.Array("case_else")) {
         Record code = in.Sub(entry, "CASE ELSE code");
         pass.caseElse.push_back(
             {static_cast<int>(code.Int("code", 0, kLargestCode)),
@@ -415,14 +410,16 @@ PairRecord ReadPair(const Record& in, const RunRecord& run) {
   }
   pair.listing = in.Word("listing");
   pair.listingKept = in.Bool("listing_kept");
-  const Json& passes = in.Array("passes");
+  JsonValue passes = in.Array("passes");
   if (passes.empty() || passes.size() > 6) in.Fail("\"passes\" holds no passes or more than six");
-  for (std::size_t k = 0; k < passes.size(); ++k) {
-    Record passIn = in.Sub(passes[k], "pass", k + 1);
+  std::size_t k = 0;
+  for (JsonValue item : passes) {
+    Record passIn = in.Sub(item, "pass", k + 1);
     PassRecord pass = ReadPass(passIn, pair);
     if (pass.pass != static_cast<int>(k + 1)) passIn.Fail("passes out of order");
     if (k + 1 < passes.size() && !pass.passed) passIn.Fail("a failed pass is followed by another");
     pair.passes.push_back(std::move(pass));
+    ++k;
   }
   pair.deepestPass = in.SmallInt("deepest_pass", 1, 6);
   if (pair.deepestPass != static_cast<int>(passes.size())) {
@@ -482,19 +479,24 @@ EndRecord ReadEnd(const Record& in) {
   end.pairsExamined = in.Int("pairs_examined", 0, std::numeric_limits<std::int64_t>::max());
   end.pairsRetained = in.Int("pairs_retained", 0, end.pairsExamined);
   if (!in.IsNull("collated")) {
-    const Json& lines = in.Array("collated");
-    const Json* raws = in.Find("collated_raw");
-    if (raws != nullptr && !raws->is_null() && (!raws->is_array() || raws->size() != lines.size())) {
+    JsonValue lines = in.Array("collated");
+    std::optional<JsonValue> raws = in.Find("collated_raw");
+    if (raws && raws->is_null()) raws.reset();
+    if (raws && (!raws->is_array() || raws->size() != lines.size())) {
       in.Fail("\"collated_raw\" does not match \"collated\"");
     }
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      if (!lines[k].is_string()) in.Fail("\"collated\" holds a line that is not a text");
-      if (raws != nullptr && !raws->is_null() && !(*raws)[k].is_null()) {
-        if (!(*raws)[k].is_string()) in.Fail("\"collated_raw\" holds an entry that is not a text");
-        end.collated.push_back(in.HexBytes((*raws)[k].get<std::string>(), "collated_raw"));
+    // The raw entries walk beside the lines (the two lists are as long).
+    std::optional<JsonValue::Iterator> raw;
+    if (raws) raw = raws->begin();
+    for (JsonValue text : lines) {
+      if (!text.is_string()) in.Fail("\"collated\" holds a line that is not a text");
+      if (raw && !(**raw).is_null()) {
+        if (!(**raw).is_string()) in.Fail("\"collated_raw\" holds an entry that is not a text");
+        end.collated.push_back(in.HexBytes((**raw).Text(), "collated_raw"));
       } else {
-        end.collated.push_back(lines[k].get<std::string>());
+        end.collated.push_back(std::string(text.Text()));
       }
+      if (raw) ++*raw;
     }
   }
   return end;
@@ -606,6 +608,7 @@ Results ReadResultsLines(InputLines& lines, const std::string& path,
   std::int64_t line = 0;
   std::string text;
   bool cut = false;
+  JsonTree tree;
   for (;;) {
     if (progress != nullptr) {
       const double fraction = lines.Fraction();
@@ -615,19 +618,19 @@ Results ReadResultsLines(InputLines& lines, const std::string& path,
     ++line;
     if (cut) throw ReportError(path, line, "the last record is cut short (the file is truncated)");
     if (results.end) throw ReportError(path, line, "a record after the end record");
-    Json object = Json::parse(text, nullptr, false);
-    if (object.is_discarded()) {
+    if (!tree.Parse(text)) {
       throw ReportError(path, line, haveRun ? "not a JSON record (the file is damaged)"
                                             : "not a merovant results file (no JSON record)");
     }
+    const JsonValue object = tree.Root();
     if (!object.is_object()) throw ReportError(path, line, "not a JSON object");
-    auto kind = object.find("record");
-    if (kind == object.end() || !kind->is_string()) {
+    JsonValue kind = object;
+    if (!object.Find("record", &kind) || !kind.is_string()) {
       throw ReportError(path, line,
                         haveRun ? "a record without \"record\""
                                 : "not a merovant results file (no \"record\" key)");
     }
-    const std::string what = kind->get<std::string>();
+    const std::string what(kind.Text());
     if (!haveRun) {
       if (what != "run") {
         throw ReportError(path, line, "not a merovant results file (it does not begin with a run record)");

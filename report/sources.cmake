@@ -14,6 +14,7 @@ set(REPORT_SOURCES
     html_stability.cc
     html_syntax.cc
     input_file.cc
+    json_record.cc
     markup.cc
     options.cc
     output_stage.cc

@@ -156,8 +156,8 @@ StabilityTable ParseStabilityFile(std::string_view bytes, const std::string& pat
   return table;
 }
 
-StabilityTable ReadStabilityFile(const std::string& path) {
-  return ParseStabilityFile(ReadInputFile(path), path);
+StabilityTable ReadStabilityFile(const std::string& path, text::Platform& platform) {
+  return ParseStabilityFile(ReadInputFile(path, platform), path);
 }
 
 void CheckStabilityFits(const StabilityTable& table, const Results& results) {

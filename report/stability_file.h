@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/platform.h"
+
 namespace report {
 
 struct Results;
@@ -33,7 +35,8 @@ struct StabilityTable {
 
 // Throws ReportError naming the file and row.
 StabilityTable ParseStabilityFile(std::string_view bytes, const std::string& path);
-StabilityTable ReadStabilityFile(const std::string& path);
+StabilityTable ReadStabilityFile(const std::string& path,
+                                 text::Platform& platform = text::RealPlatform());
 
 // Throws ReportError unless every pair of the file is a pair of the run's
 // variables under the same names.

@@ -22,8 +22,8 @@ elif [ "${1:-}" = "--tsan" ]; then
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   # Every run with more than one thread: the unit tests of the pair loop's
   # threads, the golden and model runs with --jobs 4 and the comparison of
-  # one thread with eight.
-  only=(-R '^(PairJobsTest|CommitRule)\.|^jobs[0-9]*\.')
+  # one thread with eight, and the reading of a study's results files.
+  only=(-R '^(PairJobsTest|CommitRule|StabilityCollectTest)\.|^jobs[0-9]*\.')
 else
   dir=build
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -46,7 +46,7 @@ std::string RunCommand(const PlannedRun& run, const StabilityOptions& options,
   }
   // No answer and no key comes from standard input: the pair loop would
   // take piped bytes for a key.
-  return line + " < /dev/null > console.txt 2> errors.txt";
+  return line + " < /dev/null > console.txt 2> " + kRunErrorsName;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ inline constexpr const char* kCommandsName = "commands.txt";
 inline constexpr const char* kSbatchName = "stability.sbatch";
 inline constexpr const char* kTableName = "stability.csv";
 inline constexpr const char* kRunResultsName = "results.jsonl";
+inline constexpr const char* kRunErrorsName = "errors.txt";  // the run's standard error
 
 struct ReplicateSeeds {
   std::optional<std::uint64_t> resample;

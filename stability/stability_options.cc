@@ -28,18 +28,6 @@ std::optional<ReplicateKind> KindFromWord(const std::string& word) {
 
 namespace {
 
-// A whole number from 1 to `most`, in plain decimal digits.
-std::optional<int> CountValue(const std::string& text, int most) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > most) return std::nullopt;
-  return value;
-}
-
 text::OptionRule TextOption(const char* name, std::string* target) {
   return {name, true, [target](const std::string& value) {
             *target = value;
@@ -49,7 +37,7 @@ text::OptionRule TextOption(const char* name, std::string* target) {
 
 text::OptionRule CountOption(const char* name, int most, int* target) {
   return {name, true, [name, most, target](const std::string& value) {
-            std::optional<int> count = CountValue(value, most);
+            std::optional<int> count = text::CountValue(value, most);
             if (!count) {
               return std::string(name) + " takes a whole number from 1 to " +
                      std::to_string(most) + ", not '" + value + "'";
@@ -67,7 +55,7 @@ text::OptionRule ModeOption(const char* name, StudyMode mode, StudyMode* target)
 }
 
 std::vector<text::OptionRule> Rules(StabilityOptions& o) {
-  return {
+  std::vector<text::OptionRule> rules = {
       ModeOption("--plan", StudyMode::kPlan, &o.mode),
       ModeOption("--collect", StudyMode::kCollect, &o.mode),
       CountOption("--replicates", kMaxReplicates, &o.replicates),
@@ -96,6 +84,8 @@ std::vector<text::OptionRule> Rules(StabilityOptions& o) {
       TextOption("--codebook", &o.codebookPath),
       TextOption("--merovant", &o.merovantPath),
   };
+  for (text::OptionRule& rule : text::ProgressOptions(&o.progress)) rules.push_back(rule);
+  return rules;
 }
 
 }  // namespace
@@ -136,8 +126,9 @@ constexpr const char kSynopsis[] =
     "                          --variables M|all --sample-size N|auto [--first K]\n"
     "                          [--seed S] [--kind resample|order|both] [--jobs N]\n"
     "                          [--codebook FILE] [--merovant PATH]\n"
+    "                          [--progress|--no-progress]\n"
     "       merovant-stability --plan DATA_DIR OUTDIR --replicates B ... (as above)\n"
-    "       merovant-stability --collect OUTDIR [--codebook FILE]\n"
+    "       merovant-stability --collect OUTDIR [--codebook FILE] [--jobs N]\n"
     "       merovant-stability --help | --version\n";
 
 }  // namespace
@@ -159,13 +150,16 @@ std::string StabilityHelp() {
          "  --kind K        resample (default): cases drawn with replacement;\n"
          "                  order: the pairs in a drawn order of the variables;\n"
          "                  both: each replicate does both\n"
-         "  --jobs N        replicates run at once (default: one per processor);\n"
-         "                  each merovant run uses one thread\n"
+         "  --jobs N        replicates run at once, and results files read at once\n"
+         "                  by --collect (default: one per processor); each merovant\n"
+         "                  run uses one thread\n"
          "  --list FILE, --variables M|all, --sample-size N|auto, --first K\n"
          "                  the four answers, given to every run (--first default 1)\n"
          "  --codebook FILE the CODEBOOK.csv of merovant-import: stability.csv then\n"
          "                  gives the original names and labels\n"
          "  --merovant PATH the merovant to run (default: the one beside this program)\n"
+         "  --progress      a line on standard error of the runs done and the time\n"
+         "                  left (default: on a terminal); --no-progress: none\n"
          "  --plan          write the runs instead of running them: OUTDIR/commands.txt,\n"
          "                  one shell command per line (the base run first), for\n"
          "                  parallel < OUTDIR/commands.txt, and OUTDIR/stability.sbatch,\n"

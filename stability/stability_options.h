@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/option_reader.h"
+#include "text/progress.h"
 
 namespace stability {
 
@@ -42,6 +43,8 @@ struct StabilityOptions {
   std::string first = "1";
   std::string codebookPath;  // empty: none
   std::string merovantPath;  // empty: the merovant beside this program
+  // --progress, --no-progress: the line of runs done on stderr.
+  text::ProgressChoice progress = text::ProgressChoice::kAuto;
 };
 
 using StabilityCommand = text::ParsedCommand<StabilityOptions>;

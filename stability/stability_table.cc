@@ -46,14 +46,18 @@ class Row {
   int fields_ = 0;
 };
 
-// r12, r34 and r56 of a pair whose check computed them.
+// r12, r34 and r56 of a pair whose check computed them; none as well when
+// one of them could not be a correlation (a results file edited by hand).
 std::optional<std::array<float, 3>> Coefficients(const report::PairRecord& pair) {
-  if (!pair.check || !pair.check->defined || !pair.check->r12.value || !pair.check->r34.value ||
-      !pair.check->r56.value) {
-    return std::nullopt;
+  if (!pair.check || !pair.check->defined) return std::nullopt;
+  std::array<float, 3> r{};
+  const report::CoefficientRecord* records[] = {&pair.check->r12, &pair.check->r34,
+                                                &pair.check->r56};
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    if (!records[k]->value || !(std::fabs(*records[k]->value) <= 1.0f)) return std::nullopt;
+    r[k] = *records[k]->value;
   }
-  return std::array<float, 3>{*pair.check->r12.value, *pair.check->r34.value,
-                              *pair.check->r56.value};
+  return r;
 }
 
 }  // namespace
@@ -67,42 +71,66 @@ std::optional<std::pair<StepMap, StepMap>> SecondScales(const report::PairRecord
   return std::make_pair(StepsOf(*third), StepsOf(*fourth));
 }
 
-PairTally& StabilityTally::Entry(const report::Results& results, const report::PairRecord& pair) {
+PairOutcome OutcomeOf(const report::RunRecord& run, const report::PairRecord& pair) {
+  PairOutcome outcome;
+  outcome.i = pair.i;
+  outcome.j = pair.j;
+  outcome.nameI = pair.nameI;
+  outcome.nameJ = pair.nameJ;
+  if (const report::VariableRecord* v = run.Variable(pair.i)) outcome.remarkI = v->remark;
+  if (const report::VariableRecord* v = run.Variable(pair.j)) outcome.remarkJ = v->remark;
+  outcome.retained = pair.retained;
+  for (const report::PassRecord& pass : pair.passes) {
+    if (pass.pass >= 1 && pass.pass <= kPassCount) outcome.reachedPass[pass.pass - 1] = true;
+  }
+  outcome.coefficients = Coefficients(pair);
+  outcome.second = SecondScales(pair);
+  return outcome;
+}
+
+std::vector<PairOutcome> OutcomesOf(const report::Results& results) {
+  std::vector<PairOutcome> outcomes;
+  outcomes.reserve(results.pairs.size());
+  for (const report::PairRecord& pair : results.pairs) outcomes.push_back(OutcomeOf(results.run, pair));
+  return outcomes;
+}
+
+PairTally& StabilityTally::Entry(const PairOutcome& pair) {
   PairTally& entry = pairs_[{pair.i, pair.j}];
   if (entry.i == 0) {
     entry.i = pair.i;
     entry.j = pair.j;
     entry.nameI = pair.nameI;
     entry.nameJ = pair.nameJ;
-    if (const report::VariableRecord* v = results.run.Variable(pair.i)) entry.remarkI = v->remark;
-    if (const report::VariableRecord* v = results.run.Variable(pair.j)) entry.remarkJ = v->remark;
+    entry.remarkI = pair.remarkI;
+    entry.remarkJ = pair.remarkJ;
   }
   return entry;
 }
 
-void StabilityTally::AddBase(const report::Results& results) {
-  for (const report::PairRecord& pair : results.pairs) {
-    PairTally& entry = Entry(results, pair);
+void StabilityTally::AddBase(const std::vector<PairOutcome>& outcomes) {
+  for (const PairOutcome& pair : outcomes) {
+    PairTally& entry = Entry(pair);
     entry.inBase = true;
     entry.baseRetained = pair.retained;
-    entry.baseSecond = SecondScales(pair);
-    if (std::optional<std::array<float, 3>> r = Coefficients(pair)) entry.baseCoefficients = r;
+    entry.baseSecond = pair.second;
+    entry.baseCoefficients = pair.coefficients;
   }
 }
 
-void StabilityTally::AddReplicate(const report::Results& results) {
+void StabilityTally::AddReplicate(const std::vector<PairOutcome>& outcomes) {
   ++replicates_;
-  for (const report::PairRecord& pair : results.pairs) {
-    PairTally& entry = Entry(results, pair);
+  for (const PairOutcome& pair : outcomes) {
+    PairTally& entry = Entry(pair);
     if (pair.retained) ++entry.retained;
-    for (const report::PassRecord& pass : pair.passes) {
-      if (pass.pass >= 1 && pass.pass <= kPassCount) ++entry.reachedPass[pass.pass - 1];
-    }
-    if (std::optional<std::array<float, 3>> r = Coefficients(pair)) {
+    for (int p = 0; p < kPassCount; ++p) entry.reachedPass[p] += pair.reachedPass[p] ? 1 : 0;
+    if (pair.coefficients) {
       ++entry.reachedCheck;
-      for (std::size_t k = 0; k < r->size(); ++k) entry.coefficients[k].push_back(std::fabs((*r)[k]));
+      for (std::size_t k = 0; k < pair.coefficients->size(); ++k) {
+        entry.coefficients[k].push_back(std::fabs((*pair.coefficients)[k]));
+      }
     }
-    if (entry.baseSecond && SecondScales(pair) == entry.baseSecond) ++entry.secondSame;
+    if (entry.baseSecond && pair.second == entry.baseSecond) ++entry.secondSame;
   }
 }
 

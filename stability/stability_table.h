@@ -43,15 +43,31 @@ struct PairTally {
   int secondSame = 0;
 };
 
+// What one run found for one pair: all the tally keeps of its results
+// file, so that many files can be read at once and folded in order.
+struct PairOutcome {
+  int i = 0, j = 0;
+  std::string nameI, nameJ, remarkI, remarkJ;
+  bool retained = false;
+  std::array<bool, kPassCount> reachedPass{};
+  std::optional<std::array<float, 3>> coefficients;  // r12, r34, r56 when checked
+  std::optional<std::pair<StepMap, StepMap>> second;  // when passes 3 and 4 passed
+};
+
+PairOutcome OutcomeOf(const report::RunRecord& run, const report::PairRecord& pair);
+std::vector<PairOutcome> OutcomesOf(const report::Results& results);
+
 class StabilityTally {
  public:
-  void AddBase(const report::Results& results);
-  void AddReplicate(const report::Results& results);
+  void AddBase(const std::vector<PairOutcome>& outcomes);
+  void AddReplicate(const std::vector<PairOutcome>& outcomes);
+  void AddBase(const report::Results& results) { AddBase(OutcomesOf(results)); }
+  void AddReplicate(const report::Results& results) { AddReplicate(OutcomesOf(results)); }
   int replicates() const { return replicates_; }
   const std::map<std::pair<int, int>, PairTally>& pairs() const { return pairs_; }
 
  private:
-  PairTally& Entry(const report::Results& results, const report::PairRecord& pair);
+  PairTally& Entry(const PairOutcome& pair);
   std::map<std::pair<int, int>, PairTally> pairs_;
   int replicates_ = 0;
 };

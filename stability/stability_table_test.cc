@@ -149,28 +149,36 @@ TEST(StabilityCollectTest, NamesEveryReplicateItCannotCount) {
   put(5, other);
   files[runs[5].dir + "/results.jsonl"].run.resampleSeed = 12345;
   // Replicate 0004 has no results file at all.
-  CollectedStudy study = CollectStudy(runs, [&](const std::string& path) {
+  // As the reader does: each pair handed over as it is read.
+  auto read = [&](const std::string& path, const report::ResultsHandlers& handlers) {
     auto it = files.find(path);
     if (it == files.end()) throw std::runtime_error(path + ": file not found");
+    for (const report::PairRecord& pair : it->second.pairs) handlers.pair(it->second, pair);
     return it->second;
-  });
+  };
+  CollectedStudy study = CollectStudy(runs, read);
   EXPECT_FALSE(study.baseProblem);
   EXPECT_EQ(study.tally.replicates(), 1);
   ASSERT_EQ(study.leftOut.size(), 4u);
-  EXPECT_EQ(study.leftOut[0],
+  std::vector<std::string> named;
+  for (const LeftOut& out : study.leftOut) named.push_back(out.run->name + ": " + out.why);
+  EXPECT_EQ(named[0],
             "0002: its results file has no end record: the run was killed or is still running");
-  EXPECT_EQ(study.leftOut[1],
+  EXPECT_EQ(named[1],
             "0003: the run ended with \"error\": Error 61 occurred while writing e:summe.txt");
-  EXPECT_EQ(study.leftOut[2], "0004: /s/replicates/0004/results.jsonl: file not found");
-  EXPECT_EQ(study.leftOut[3].rfind("0005: it was run with other seeds than the plan's (cases 12345", 0),
-            0u)
-      << study.leftOut[3];
+  EXPECT_EQ(named[2], "0004: /s/replicates/0004/results.jsonl: file not found");
+  EXPECT_EQ(named[3].rfind("0005: it was run with other seeds than the plan's (cases 12345", 0), 0u)
+      << named[3];
+
+  // Read by four threads, folded in the same order.
+  for (int threads : {2, 4, 16}) {
+    CollectedStudy again = CollectStudy(runs, read, threads);
+    EXPECT_EQ(again.leftOut, study.leftOut) << threads;
+    EXPECT_EQ(StabilityCsv(again.tally, nullptr), StabilityCsv(study.tally, nullptr)) << threads;
+  }
 
   files.erase(runs[0].dir + "/results.jsonl");
-  EXPECT_TRUE(CollectStudy(runs, [&](const std::string& path) {
-                if (!files.count(path)) throw std::runtime_error("missing");
-                return files[path];
-              }).baseProblem);
+  EXPECT_TRUE(CollectStudy(runs, read).baseProblem);
 }
 
 }  // namespace

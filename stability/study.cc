@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 
 #include "report/codebook.h"
 #include "report/results_reader.h"
@@ -13,6 +12,7 @@
 #include "stability/stability_table.h"
 #include "stability/study_collect.h"
 #include "text/platform.h"
+#include "text/progress.h"
 
 namespace stability {
 
@@ -92,29 +92,36 @@ std::optional<std::vector<PlannedRun>> WritePlan(text::Platform& platform,
 }
 
 int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
-            const std::string& outDir, const std::string& codebookPath) {
+            const std::string& outDir, const std::string& codebookPath, int jobs) {
   std::optional<report::Codebook> codebook;
   if (!codebookPath.empty()) {
     try {
-      codebook = report::ReadCodebook(codebookPath);
+      codebook = report::ReadCodebook(codebookPath, platform);
     } catch (const std::exception& failure) {
       Say(platform, failure.what());
       return 1;
     }
   }
-  CollectedStudy study = CollectStudy(runs, [](const std::string& path) {
+  CollectedStudy study = CollectStudy(runs, [&platform](const std::string& path,
+                                                       const report::ResultsHandlers& handlers) {
     std::vector<std::string> notes;
-    // The tally counts the passes and checks of every pair, not only of
-    // the retained ones.
-    report::ResultsHandlers every;
-    every.keepAllPairs = true;
-    return report::ReadResults(path, &notes, every);
-  });
+    return report::ReadResults(path, &notes, handlers, platform);
+  }, jobs);
+  // Where a run's own messages are, when it left any.
+  auto messages = [&platform](const PlannedRun& run) {
+    const std::string errors = Join(run.dir, kRunErrorsName);
+    std::string bytes;
+    if (!platform.ReadTail(errors, 1, &bytes).ok || bytes.empty()) return std::string();
+    return " (its messages: " + errors + ")";
+  };
   if (study.baseProblem) {
-    Say(platform, "the base run (" + runs[0].dir + ") cannot be used: " + *study.baseProblem);
+    Say(platform, "the base run (" + runs[0].dir + ") cannot be used: " + *study.baseProblem +
+                      messages(runs[0]));
     return 1;
   }
-  for (const std::string& why : study.leftOut) Say(platform, "replicate " + why + "; left out");
+  for (const LeftOut& out : study.leftOut) {
+    Say(platform, "replicate " + out.run->name + ": " + out.why + messages(*out.run) + "; left out");
+  }
   const int planned = static_cast<int>(runs.size()) - 1;
   if (study.tally.replicates() == 0) {
     Say(platform, "none of the " + std::to_string(planned) + " replicates can be used");
@@ -133,17 +140,6 @@ int Collect(text::Platform& platform, const std::vector<PlannedRun>& runs,
   return 0;
 }
 
-// "N of T runs done" on a terminal, rewritten in place.
-ProgressHook TerminalProgress(int total) {
-  if (!isatty(STDERR_FILENO)) return nullptr;
-  return [total](int ended, int) {
-    std::string line = "\r" + std::string(kProgram) + std::to_string(ended) + " of " +
-                       std::to_string(total) + " runs done";
-    if (ended == total) line += "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
-  };
-}
-
 }  // namespace
 
 int RunStudy(text::Platform& platform, const StabilityOptions& options, const std::string& cwd,
@@ -153,9 +149,21 @@ int RunStudy(text::Platform& platform, const StabilityOptions& options, const st
   std::vector<std::string> lines;
   for (const PlannedRun& run : *runs) lines.push_back(run.command);
   const int jobs = options.jobs > 0 ? options.jobs : platform.AvailableProcessors();
-  RunLines(lines, jobs, TerminalProgress(static_cast<int>(lines.size())));
+  {
+    text::ProgressLine progress(&platform,
+                                text::ChooseProgressMode(platform, options.progress, true),
+                                kProgram);
+    const auto total = static_cast<std::int64_t>(lines.size());
+    RunLines(lines, jobs, [&progress, total](int ended, int) {
+      // Each end at once on a terminal, since the next may be minutes away;
+      // as lines when due.
+      progress.Elapsed();
+      progress.ShowStep(progress.DoneText(ended, total, "runs"));
+    });
+    progress.Finish(text::ShareText(total, total, "runs"));
+  }
   const StudyFacts facts = FactsOf(options, cwd);
-  return Collect(platform, *runs, AbsolutePath(options.outDir, cwd), facts.codebookPath);
+  return Collect(platform, *runs, AbsolutePath(options.outDir, cwd), facts.codebookPath, jobs);
 }
 
 int PlanOnly(text::Platform& platform, const StabilityOptions& options, const std::string& cwd,
@@ -190,7 +198,8 @@ int CollectOnly(text::Platform& platform, const StabilityOptions& options,
   }
   const std::string codebook =
       options.codebookPath.empty() ? facts.codebookPath : AbsolutePath(options.codebookPath, cwd);
-  return Collect(platform, StudyRuns(facts, outDir), outDir, codebook);
+  const int jobs = options.jobs > 0 ? options.jobs : platform.AvailableProcessors();
+  return Collect(platform, StudyRuns(facts, outDir), outDir, codebook, jobs);
 }
 
 }  // namespace stability

@@ -51,6 +51,17 @@ OptionReading ReadOptions(const std::vector<std::string>& args,
   return OptionReading{};
 }
 
+std::optional<int> CountValue(std::string_view text, int most) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > most) return std::nullopt;
+  return value;
+}
+
 std::string UsageErrorText(const ProgramTexts& texts, std::string_view problem) {
   std::string program(texts.program);
   return program + ": " + std::string(problem) + "\n" + texts.synopsis + "Try '" + program +

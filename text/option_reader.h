@@ -8,6 +8,7 @@
 #define TEXT_OPTION_READER_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,10 @@ struct ProgramTexts {
   // What --help shows beyond the synopsis, for the "Try" line: "the options".
   std::string_view helpShows;
 };
+
+// An option's count: plain decimal digits making a number from 1 to
+// `most` (at most nine digits); none for anything else.
+std::optional<int> CountValue(std::string_view text, int most);
 
 // The text on standard error for a usage error: the problem, the synopsis
 // and where to look further.

@@ -123,5 +123,26 @@ TEST(UsageErrorTextTest, NamesTheProblemThenTheSynopsisThenWhereToLook) {
             "Try 'prog --help' for the options.\n");
 }
 
+TEST(CountValueTest, PlainDigitsWithinOneToMost) {
+  struct Case {
+    const char* text;
+    int most;
+    std::optional<int> value;
+  };
+  for (const Case& c : std::vector<Case>{{"1", 256, 1},
+                                         {"256", 256, 256},
+                                         {"0256", 256, 256},
+                                         {"257", 256, std::nullopt},
+                                         {"0", 256, std::nullopt},
+                                         {"", 256, std::nullopt},
+                                         {"+3", 256, std::nullopt},
+                                         {"3 ", 256, std::nullopt},
+                                         {"9999", 9999, 9999},
+                                         {"999999999", 999999999, 999999999},
+                                         {"1000000000", 999999999, std::nullopt}}) {
+    EXPECT_EQ(CountValue(c.text, c.most), c.value) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace text

@@ -20,6 +20,17 @@ std::string TwoDigits(long long value) {
 
 }  // namespace
 
+std::vector<OptionRule> ProgressOptions(ProgressChoice* choice) {
+  auto set = [choice](ProgressChoice value) {
+    return [choice, value](const std::string&) {
+      *choice = value;
+      return std::string();
+    };
+  };
+  return {{"--progress", false, set(ProgressChoice::kOn)},
+          {"--no-progress", false, set(ProgressChoice::kOff)}};
+}
+
 ProgressMode ChooseProgressMode(Platform& platform, ProgressChoice choice, bool worth_showing) {
   switch (choice) {
     case ProgressChoice::kOff:

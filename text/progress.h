@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "text/option_reader.h"
 #include "text/platform.h"
 
 namespace text {
@@ -30,6 +33,10 @@ enum class ProgressChoice { kAuto, kOn, kOff };
 // place when stderr is a terminal and the program finds the work worth it
 // (`worth_showing`), else nothing.
 ProgressMode ChooseProgressMode(Platform& platform, ProgressChoice choice, bool worth_showing);
+
+// The options --progress and --no-progress of a program's table, setting
+// `choice`.
+std::vector<OptionRule> ProgressOptions(ProgressChoice* choice);
 
 class ProgressLine final : public StandingLine {
  public:

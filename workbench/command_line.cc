@@ -13,17 +13,6 @@ namespace workbench {
 
 namespace {
 
-// --jobs: a whole number of threads, 1 to kMaxJobs.
-std::optional<int> JobsValue(const std::string& text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > kMaxJobs) return std::nullopt;
-  return value;
-}
 
 // --resample, --permute-order: a seed, 0 to 2^64 - 1.
 std::function<std::string(const std::string&)> SeedRule(const char* name,
@@ -49,7 +38,7 @@ std::vector<text::OptionRule> Rules(RunOptions& options) {
       {"--results", true, path(&options.resultsPath)},
       {"--jobs", true,
        [&options](const std::string& value) {
-         std::optional<int> jobs = JobsValue(value);
+         std::optional<int> jobs = text::CountValue(value, kMaxJobs);
          if (!jobs) {
            return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
                   value + "'";
@@ -64,17 +53,8 @@ std::vector<text::OptionRule> Rules(RunOptions& options) {
        }},
       {"--resample", true, SeedRule("--resample", &options.resampleSeed), "a seed"},
       {"--permute-order", true, SeedRule("--permute-order", &options.permuteOrderSeed), "a seed"},
-      {"--progress", false,
-       [&options](const std::string&) {
-         options.progress = text::ProgressChoice::kOn;
-         return std::string();
-       }},
-      {"--no-progress", false,
-       [&options](const std::string&) {
-         options.progress = text::ProgressChoice::kOff;
-         return std::string();
-       }},
   };
+  for (text::OptionRule& rule : text::ProgressOptions(&options.progress)) rules.push_back(rule);
   for (std::size_t q = 0; q < kQuestionCount; ++q) {
     const Question& question = QuestionFor(static_cast<QuestionId>(q));
     // Checked as it is read, so that a later --help does not hide it.

@@ -41,11 +41,12 @@ void PairProgress::Take(int i, int j, int pass, bool checked, bool retained) {
     ++depthCount_[at];
     if (pairsLeft_[at] > 0) --pairsLeft_[at];
   }
-  if (line_.Due()) line_.Show(Text());
+  if (line_.Due() && (!ready_ || ready_())) line_.Show(Text());
 }
 
 void PairProgress::Finish() {
   if (!line_.on()) return;
+  if (ready_) ready_();
   line_.Elapsed();
   line_.Finish(Text());
 }

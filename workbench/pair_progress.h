@@ -12,6 +12,7 @@
 #define WORKBENCH_PAIR_PROGRESS_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ class PairProgress {
  public:
   // The pairs (i, j) of `first` <= i < j <= `last`, in any order.
   PairProgress(text::Platform* platform, text::ProgressMode mode, int first, int last);
+
+  // Asked before each line: whether one may be written now (with the
+  // console on the same terminal, once the console's text so far is out and
+  // ends a line). None: always.
+  void SetReadyCheck(std::function<bool()> ready) { ready_ = std::move(ready); }
 
   // Pair (i, j) is done: it ended in pass `pass` (1 to 6), and `checked`
   // when its correlation check ran, `retained` when the check kept it.
@@ -42,6 +48,7 @@ class PairProgress {
   double PassesLeft() const;
 
   text::ProgressLine line_;
+  std::function<bool()> ready_;
   int first_ = 0;
   int last_ = 0;
   std::size_t total_ = 0;

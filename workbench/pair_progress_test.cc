@@ -88,6 +88,27 @@ TEST(PairProgress, IntoAFileOnlyPlainLinesAndTheLastOneStays) {
             "merovant: 3 of 3 pairs (100%), 1 retained, 0:14 elapsed\n");
 }
 
+TEST(PairProgress, ALineWaitsUntilTheReadyCheckLetsIt) {
+  testing_support::FakePlatform platform;
+  PairProgress progress(&platform, text::ProgressMode::kLines, 1, 4);
+  int asked = 0;
+  bool ready = false;
+  progress.SetReadyCheck([&] {
+    ++asked;
+    return ready;
+  });
+  Feed(platform, progress, {{1, 2, 1, false, false, 11}});  // due, not ready
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(platform.errors, "");
+  ready = true;
+  Feed(platform, progress, {{1, 3, 1, false, false, 11}});
+  progress.Finish();
+  EXPECT_EQ(asked, 3) << "the end asks too";
+  EXPECT_EQ(platform.errors,
+            "merovant: 2 of 6 pairs (33%), 0 retained, about 50 s left, 0:22 elapsed\n"
+            "merovant: 2 of 6 pairs (33%), 0 retained, about 50 s left, 0:22 elapsed\n");
+}
+
 TEST(PairProgress, OffWritesNothing) {
   testing_support::FakePlatform platform;
   platform.error_terminal = true;

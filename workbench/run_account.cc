@@ -9,25 +9,7 @@ namespace {
 
 std::size_t Index(PairEndReason reason) { return static_cast<std::size_t>(reason); }
 
-const char* ReasonText(PairEndReason reason) {
-  switch (reason) {
-    case PairEndReason::kNoStructure:
-      return "no structure";
-    case PairEndReason::kDichotomy:
-      return "a dichotomy";
-    case PairEndReason::kConstantCategory:
-      return "a constant category";
-    case PairEndReason::kBelowThreshold:
-      return "chi-square sum below the threshold";
-    case PairEndReason::kScaleRejected:
-      return "scale rejected";
-    case PairEndReason::kCheckDropped:
-      return "dropped by the correlation check";
-    case PairEndReason::kRetained:
-      return "retained";
-  }
-  return "";
-}
+std::string_view ReasonText(PairEndReason reason) { return text::PairEndWords(reason); }
 
 // What the reason means for the user's data, and what may help.
 const char* Advice(PairEndReason reason) {
@@ -105,7 +87,7 @@ std::string RunAccount::Text() const {
       const std::size_t n = ended_[p][r];
       if (n == 0) continue;
       if (!reasons.empty()) reasons += ", ";
-      reasons += ReasonText(static_cast<PairEndReason>(r)) + std::string(" ") + std::to_string(n);
+      reasons += std::string(ReasonText(static_cast<PairEndReason>(r))) + " " + std::to_string(n);
       total += n;
     }
     if (total == 0) continue;

@@ -10,21 +10,14 @@
 #include <cstddef>
 #include <string>
 
+#include "text/pair_end_words.h"
 #include "workbench/pass_record.h"
 
 namespace workbench {
 
 // Why a pair ended, in the order the account lists them.
-enum class PairEndReason {
-  kNoStructure,
-  kDichotomy,
-  kConstantCategory,
-  kBelowThreshold,
-  kScaleRejected,
-  kCheckDropped,
-  kRetained,
-};
-inline constexpr std::size_t kPairEndReasons = 7;
+using PairEndReason = text::PairEnd;
+inline constexpr std::size_t kPairEndReasons = text::kPairEndCount;
 
 PairEndReason PairEndReasonOf(const PairEnding& ending);
 

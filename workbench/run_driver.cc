@@ -55,7 +55,7 @@ std::string PairText(int i, int j) { return "(" + std::to_string(i) + ", " + std
 
 // A run ended by a key leaves no collation behind; say where it stopped and
 // how to go on, since the first-variable answer cannot start inside a row.
-void ReportKeyEnd(RunState& run, int i, int j) {
+void ReportKeyEnd(RunState& run, int i, int j, bool drawnOrder) {
   const VariableList& variables = run.answers.variables;
   // With piped input the "key" is whatever follows the answers, which the
   // user may not have meant as one (answers piped in as well as given).
@@ -66,6 +66,14 @@ void ReportKeyEnd(RunState& run, int i, int j) {
                         variables[static_cast<std::size_t>(j)].name + " over " +
                         variables[static_cast<std::size_t>(i)].name + " (" + run.pairListingName +
                         "); nothing was collated\n";
+  if (drawnOrder) {
+    // The rows of a drawn order are not the list's: no first variable
+    // takes up the rest.
+    run.console->platform().ErrorWrite(
+        message + "merovant: the pairs were taken in a drawn order (--permute-order); run again "
+                  "to examine the others\n");
+    return;
+  }
   message += "merovant: to go on from there, answer " + std::to_string(i) +
              " to the first-variable question (--first " + std::to_string(i) + ")";
   if (j > i + 1) {
@@ -94,9 +102,16 @@ void ReportJobs(RunState& run, const PairJobCounts& counts, int jobs) {
 }
 
 // The line is for a run whose console goes to a file: on a terminal the
-// console itself shows how far the pairs are.
+// console itself shows how far the pairs are. Asked for on the console's
+// own terminal, it comes as plain lines, since a line rewritten in place
+// would erase the console's text.
 text::ProgressMode ProgressModeFor(text::Platform& platform, const RunOptions& options) {
-  return text::ChooseProgressMode(platform, options.progress, !platform.ConsoleIsTerminal());
+  const text::ProgressMode mode =
+      text::ChooseProgressMode(platform, options.progress, !platform.ConsoleIsTerminal());
+  if (mode == text::ProgressMode::kInPlace && platform.ErrorIsConsole()) {
+    return text::ProgressMode::kLines;
+  }
+  return mode;
 }
 
 // The pairs of variables first..last in the order the loop takes them: row
@@ -155,6 +170,14 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
   text::Platform& platform = run.console->platform();
   PairProgress progress(&platform, ProgressModeFor(platform, options),
                         RoundToInt(run.answers.firstVariable), run.answers.variableCountM);
+  if (platform.ErrorIsConsole()) {
+    // Lines between the console's own: its text so far goes out first.
+    progress.SetReadyCheck([&run] {
+      if (run.console->writer().column() != 0) return false;
+      run.console->Flush();
+      return true;
+    });
+  }
   run.namesAtLoopStart = OutputNamesNow(*run.files);
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
@@ -176,7 +199,7 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     if (!run.console->platform().PollKey().empty()) {
       NoteSignalPair(0, 0);  // the key's own note says where the run ended
       run.summaryLine.Close(*run.files);
-      ReportKeyEnd(run, i, j);
+      ReportKeyEnd(run, i, j, options.permuteOrderSeed.has_value());
       throw text::ProgramEnd{0};
     }
     if (ahead) {

@@ -4,9 +4,9 @@ in a file.
 
     progress_line.py MEROVANT EXAMPLE_SURVEY_DIR
 
-The survey repeats the example's variables 40 times: 400 variables, 79,800
-pairs, a couple of seconds of work. Runs, each in a fresh directory, the
-answers given as options:
+The survey repeats the example's variables up to 40 times (400 variables,
+79,800 pairs): as many as make a couple of seconds of work on the build at
+hand. Runs, each in a fresh directory, the answers given as options:
   - the reference: standard output and standard error files;
   - standard error a terminal, standard output a file (one thread on 120
     columns, four on 80): the line appears, is rewritten with a growing
@@ -19,6 +19,7 @@ answers given as options:
     without control characters, the last one counting every pair and the
     retained pairs (the listings left behind);
   - standard output and standard error the same terminal: nothing of it;
+    with --progress plain lines, which erase none of the console's text;
   - a key pressed while the line stands: the key's message comes as whole
     lines, with the line cleared first.
 """
@@ -36,6 +37,7 @@ import termios
 import threading
 import time
 
+# Set by main to what makes a run of a couple of seconds.
 COPIES = 40
 TIMEOUT = 120.0
 LINE = re.compile(
@@ -56,7 +58,31 @@ def fail(message):
     sys.exit(1)
 
 
-def make_work(survey, copies=COPIES):
+def copies_for(merovant, survey, seconds, fewest, most):
+    """How many copies of the example's variables make one merovant run
+    take about `seconds` on this build and machine (a sanitizer build is
+    many times slower): timed on `fewest` copies, the pairs growing with
+    the square of the copies."""
+    work, count = make_work(survey, fewest)
+    argv = [merovant, "--data-dir", "data", "--out-dir", "out", "--list", "d:LONG.TXT",
+            "--variables", str(count), "--sample-size", "600", "--first", "1", "--jobs", "1",
+            "--no-progress"]
+    took = None
+    for _ in range(2):  # the faster of two, the first reading the files cold
+        start = time.monotonic()
+        code = subprocess.call(argv, cwd=work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        took = min(took or 1e9, max(time.monotonic() - start, 1e-3))
+        if code != 0:
+            fail("the timing run: exit %d" % code)
+        shutil.rmtree(os.path.join(work, "out"))
+        os.mkdir(os.path.join(work, "out"))
+    shutil.rmtree(work, ignore_errors=True)
+    return max(fewest, min(most, int(fewest * (seconds / took) ** 0.5)))
+
+
+def make_work(survey, copies=None):
+    copies = COPIES if copies is None else copies
     work = tempfile.mkdtemp(prefix="ptyprogress.")
     data = os.path.join(work, "data")
     shutil.copytree(survey, data)
@@ -133,6 +159,27 @@ def run(merovant, survey, extra, stdout="file", stderr="file", stdin=None, durin
     return out, err, code, work
 
 
+def stderr_of(argv, cwd, stderr, what, columns=120):
+    """Runs `argv` in `cwd` with standard error on a pseudo-terminal
+    ("pty") or in a file, standard input and output on /dev/null; returns
+    the exit code and standard error."""
+    term = Pty(columns) if stderr == "pty" else None
+    err_path = os.path.join(cwd, "stderr.%d" % os.getpid())
+    with open(err_path, "wb") as err_file:
+        process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL,
+                                   stderr=term.slave if term else err_file, close_fds=True)
+        try:
+            code = process.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            fail(what + ": the run did not end")
+    with open(err_path, "rb") as f:
+        err = f.read()
+    os.remove(err_path)
+    return code, term.finish() if term is not None else err
+
+
 def output_files(work):
     out = os.path.join(work, "out")
     files = {}
@@ -192,8 +239,10 @@ def check_terminal_line(what, err, reference_err, pairs, columns):
         counts.append(int(m.group(1)))
     if counts != sorted(counts) or counts[0] == counts[-1]:
         fail("%s: the counts do not grow: %s" % (what, counts))
-    if not any(b"about " in text for text in shows):
-        fail("%s: no estimate of the time left in any line" % what)
+    # After a second of work every line but the last carries the estimate.
+    later = [text for text in shows[:-1] if not re.search(rb"\b0:00 elapsed", text)]
+    if not later or not all(b"about " in text for text in later):
+        fail("%s: no estimate of the time left after a second: %r" % (what, shows))
     final_clear = err.rfind(CLEARED)
     if final_clear < 0 or SHOWN.search(err, final_clear) is not None:
         fail("%s: the line is not cleared after its last showing" % what)
@@ -207,8 +256,11 @@ def check_terminal_line(what, err, reference_err, pairs, columns):
 
 
 def main():
+    global COPIES
     merovant, survey = sys.argv[1], sys.argv[2]
+    COPIES = copies_for(merovant, survey, 3.0, 8, 40)
     pairs = COPIES * 10 * (COPIES * 10 - 1) // 2
+    print("     %d variables, %d pairs" % (COPIES * 10, pairs))
     works = []
     try:
         ref_out, ref_err, code, work = run(merovant, survey, ["--jobs", "1"])
@@ -263,6 +315,13 @@ def main():
         if code != 0 or b"\x1b[K" in out or LINE.search(out):
             fail("stdout and stderr one terminal: a progress line without --progress")
         print("ok   stdout and stderr one terminal: no progress line")
+        out, err, code, work = run(merovant, survey, ["--jobs", "1", "--progress"], stdout="pty",
+                                   stderr="pty")
+        works.append(work)
+        if code != 0 or b"\x1b[K" in out or not re.search(
+                rb"\n" + LINE.pattern + rb"\n", out.replace(b"\r\n", b"\n")):
+            fail("stdout and stderr one terminal, --progress: not as plain lines")
+        print("ok   stdout and stderr one terminal, --progress: plain lines, no console text erased")
 
         def press_key(process, term):
             deadline = time.monotonic() + TIMEOUT

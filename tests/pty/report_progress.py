@@ -4,8 +4,9 @@ pseudo-terminal and in a file.
 
     report_progress.py MEROVANT MEROVANT_REPORT EXAMPLE_SURVEY_DIR
 
-A results file of some 30 MB (the example's variables repeated 25 times)
-takes the report a while to read. Runs, each into a fresh directory:
+A results file the report takes some seconds over (the example's variables
+repeated 6 to 30 times, some 70 MB at most). Runs, each into a fresh
+directory:
   - the reference: standard error a file: nothing of the line;
   - standard error a terminal: the line shows the reading with a growing
     percentage, then the files being written, and is gone at the end;
@@ -21,20 +22,20 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progress_line import CLEARED, Pty, fail, make_work, screen  # noqa: E402
+from progress_line import CLEARED, fail, make_work, screen, stderr_of  # noqa: E402
 
-COPIES = 25
-TIMEOUT = 120.0
+FEWEST, MOST = 6, 30
 READING = re.compile(rb"merovant-report: reading (\d+)%")
 WRITING = re.compile(rb"merovant-report: writing (\S+), (\d+) of (\d+) files \((\d+)%\)")
 DONE = re.compile(rb"merovant-report: done, \d+:\d\d elapsed")
 SHOWN = re.compile(rb"\r(merovant-report: [^\r\n\x1b]*)\x1b\[K")
 
 
-def results_file(merovant, survey):
-    work, count = make_work(survey, COPIES)
+def results_file(merovant, survey, copies):
+    work, count = make_work(survey, copies)
     argv = [merovant, "--data-dir", "data", "--out-dir", "out", "--list", "d:LONG.TXT",
             "--variables", str(count), "--sample-size", "600", "--first", "1",
             "--results", "run.jsonl", "--no-progress"]
@@ -47,22 +48,7 @@ def results_file(merovant, survey):
 
 def report(merovant_report, work, name, extra, stderr="file"):
     out = os.path.join(work, name)
-    term = Pty(120) if stderr == "pty" else None
-    err_path = os.path.join(work, name + ".stderr")
-    with open(err_path, "wb") as err_file:
-        process = subprocess.Popen([merovant_report, "run.jsonl", out] + extra, cwd=work,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=term.slave if term else err_file, close_fds=True)
-        try:
-            code = process.wait(TIMEOUT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            fail("the report did not end: " + " ".join(extra))
-    if term is not None:
-        err = term.finish()
-    else:
-        with open(err_path, "rb") as f:
-            err = f.read()
+    code, err = stderr_of([merovant_report, "run.jsonl", out] + extra, work, stderr, name)
     if code != 0:
         fail("%s: exit %d: %r" % (name, code, err[-300:]))
     files = {}
@@ -74,7 +60,18 @@ def report(merovant_report, work, name, extra, stderr="file"):
 
 def main():
     merovant, merovant_report, survey = sys.argv[1], sys.argv[2], sys.argv[3]
-    work = results_file(merovant, survey)
+    # A results file the report takes some seconds over on this build (a
+    # sanitizer build is many times slower), the reading a good part of
+    # them: timed on a small one, the pairs growing with the square of the
+    # copies.
+    work = results_file(merovant, survey, FEWEST)
+    start = time.monotonic()
+    report(merovant_report, work, "timing", [])
+    took = max(time.monotonic() - start, 1e-3)
+    copies = max(FEWEST, min(MOST, int(FEWEST * (4.0 / took) ** 0.5)))
+    if copies > FEWEST:
+        shutil.rmtree(work, ignore_errors=True)
+        work = results_file(merovant, survey, copies)
     try:
         ref_err, ref_files = report(merovant_report, work, "reference", [])
         if b"\r" in ref_err or b"\x1b" in ref_err or READING.search(ref_err):

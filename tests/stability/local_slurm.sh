@@ -60,7 +60,7 @@ SelectTypeParameters=CR_Core
 ReturnToService=2
 MpiDefault=none
 MaxArraySize=10000
-NodeName=$node CPUs=2 State=UNKNOWN
+NodeName=$node CPUs=4 State=UNKNOWN
 PartitionName=test Nodes=$node Default=YES MaxTime=INFINITE State=UP
 CONF
   export SLURM_CONF=$dir/slurm.conf
@@ -87,4 +87,20 @@ slurm_stop() {
     wait "$pid" 2> /dev/null || true
   done
   slurm_pids=()
+}
+
+# slurm_run_array SCRIPT: submits the job array and waits until none of its
+# tasks is left in the queue (sbatch --wait polls at intervals that grow to
+# tens of seconds).
+slurm_run_array() {
+  local job
+  job=$(sbatch --parsable "$1") || return 1
+  job=${job%%;*}
+  local i
+  for i in $(seq 1200); do
+    [ -z "$(squeue -h -j "$job" -o '%i' 2> /dev/null)" ] && return 0
+    sleep 0.25
+  done
+  echo "job $job still queued after 300 s" >&2
+  return 1
 }

@@ -20,8 +20,11 @@ answers=(--list d:VARS.TXT --variables 10 --sample-size 600 --first 1)
 study=(--replicates 8 --kind both --seed 2027 "${answers[@]}")
 fail() { echo "plan_runs.sh $mode: $*" >&2; exit 1; }
 
-"$program" "$survey" "$work/direct" "${study[@]}" --jobs 4 2> "$work/direct.err" ||
+"$program" "$survey" "$work/direct" "${study[@]}" --jobs 4 --progress 2> "$work/direct.err" ||
   { cat "$work/direct.err" >&2; fail "the direct run failed"; }
+# Into a file, the progress line ends with the whole count.
+grep -qx "merovant-stability: 9 of 9 runs (100%)" "$work/direct.err" ||
+  { cat "$work/direct.err" >&2; fail "no last progress line"; }
 [ "$(wc -l < "$work/direct/stability.csv")" -gt 1 ] || fail "the direct run retained no pair"
 
 "$program" --plan "$survey" "$work/plan" "${study[@]}" 2> "$work/plan.err" ||
@@ -37,7 +40,7 @@ case $mode in
   slurm)
     . "$source/tests/stability/local_slurm.sh"
     slurm_start "$work/cluster"
-    (cd / && sbatch --wait --quiet "$work/plan/stability.sbatch") ||
+    (cd / && slurm_run_array "$work/plan/stability.sbatch") ||
       { tail -20 "$work/cluster/slurmctld.log" "$work/cluster/slurmd.log" >&2; fail "the job array failed"; }
     slurm_stop
     ;;
@@ -61,6 +64,9 @@ case $mode in
         { cat "$work/collect.err" >&2; fail "replicate $r is not named as left out"; }
     done
     [ "$(grep -c "left out$" "$work/collect.err")" = 3 ] || fail "other replicates named"
+    # The failed run's own messages are pointed to.
+    grep -q "^merovant-stability: replicate 0006: the run ended with \"error\": Error 53 .*(its messages: $work/plan/replicates/0006/errors.txt); left out$" "$work/collect.err" ||
+      { cat "$work/collect.err" >&2; fail "replicate 6's messages are not pointed to"; }
     # Every row counts the five replicates left.
     cut -d, -f10 "$work/plan/stability.csv" | tail -n +2 | sort -u | grep -qx 5 ||
       fail "rows do not count the 5 replicates left"

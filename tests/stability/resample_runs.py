@@ -14,6 +14,7 @@ recode maps on to each other:
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -129,6 +130,21 @@ def main():
                   label + ': the reordered run did not take the pairs in the drawn order')
             check(sorted(pair_order(p1['results'])) == pair_order(base['results']),
                   label + ': the reordered run examined other pairs')
+            # A key in a reordered run: no first variable takes up the rest.
+            # (The key reaches the pipe while the run starts: the pair it
+            # ends before depends on timing.)
+            keyed = subprocess.run(
+                [merovant, '--data-dir', data, '--out-dir', os.path.join(work, label, 'p1', 'out'),
+                 '--list', 'd:VARS.TXT', '--variables', str(answers['m']), '--sample-size',
+                 str(answers['n']), '--first', '1', '--permute-order', str(order_seed)],
+                input=b'x\n', capture_output=True)
+            said = keyed.stderr.decode()
+            stopped = re.search(r'before pair \((\d+), (\d+)\)', said)
+            check(stopped is not None and
+                  (int(stopped.group(1)), int(stopped.group(2))) in expected and said.endswith(
+                'merovant: the pairs were taken in a drawn order (--permute-order); run again to '
+                'examine the others\n'),
+                  label + ': a key in a reordered run says: ' + said)
     finally:
         shutil.rmtree(work)
     for failure in failures:
