@@ -857,12 +857,23 @@ void ResultsWriter::WriteSignalEnd(int sig) noexcept {
   std::size_t k = 0;
   while (k < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
   if (k == text::kTerminatingSignals.size()) return;
-  const std::string& lines = signalEnds_[k];
-  std::size_t done = 0;
-  while (done < lines.size()) {
-    ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (signalEnds_.head.empty()) {  // nothing prepared yet
+    ended_ = true;
+    return;
+  }
+  // The signal's own fields stand between the two parts prepared for every
+  // signal alike.
+  const std::string* parts[] = {&signalEnds_.head, &(*signalFields_)[k], &signalEnds_.tail};
+  for (const std::string* part : parts) {
+    std::size_t done = 0;
+    while (done < part->size()) {
+      ssize_t n = ::write(fd_, part->data() + done, part->size() - done);
+      if (n <= 0) {
+        ended_ = true;
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
   }
   ended_ = true;
 }
@@ -918,7 +929,8 @@ void ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place, int exa
                                   int retained, bool runWritten, SignalEnds& prepared) const {
   // This runs before every pass: the records are put together from the
   // template into strings whose room is kept from the last time, and only
-  // the place is made, as PlaceJson(place, true) would write it.
+  // the place is made, as PlaceJson(place, true) would write it. What
+  // differs from signal to signal is added only when one comes.
   const EndTemplate& t = TemplateFor(runWritten);
   std::string& placeText = placeText_;
   placeText.clear();
@@ -949,29 +961,26 @@ void ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place, int exa
   const std::string_view retainedDigits(
       retainedText, std::to_chars(retainedText, retainedText + sizeof retainedText, retained).ptr -
                         retainedText);
-  for (std::size_t k = 0; k < prepared.size(); ++k) {
-    std::string& lines = prepared[k];
-    lines.clear();
-    lines.append(t.beforePlace)
-        .append(placeText)
-        .append(t.beforeSignal)
-        .append(AllSignalFields()[k])
-        .append(t.beforeExamined)
-        .append(examinedDigits)
-        .append(t.beforeRetained)
-        .append(retainedDigits)
-        .append(t.after);
-  }
+  prepared.head.clear();
+  prepared.head.append(t.beforePlace).append(placeText).append(t.beforeSignal);
+  prepared.tail.clear();
+  prepared.tail.append(t.beforeExamined)
+      .append(examinedDigits)
+      .append(t.beforeRetained)
+      .append(retainedDigits)
+      .append(t.after);
 }
 
-const std::string& ResultsWriter::PreparedSignalEnd(int sig) const {
+std::string ResultsWriter::PreparedSignalEnd(int sig) const {
   std::size_t k = 0;
   while (k + 1 < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
-  return signalEnds_[k];
+  if (signalEnds_.head.empty()) return {};
+  return signalEnds_.head + (*signalFields_)[k] + signalEnds_.tail;
 }
 
 void ResultsWriter::PrepareSignalEnds() {
   if (run_ == nullptr) return;
+  signalFields_ = &AllSignalFields();
   SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_, spareEnds_);
   text::DeferredSignalHold hold;
   signalEnds_.swap(spareEnds_);

@@ -114,7 +114,7 @@ class ResultsWriter {
   // From a signal handler: only write(2) on bytes prepared beforehand.
   void WriteSignalEnd(int sig) noexcept;
   // The bytes WriteSignalEnd(sig) would write now.
-  const std::string& PreparedSignalEnd(int sig) const;
+  std::string PreparedSignalEnd(int sig) const;
   // The end record of `facts` with the pairs written so far (and the run
   // record first when that is still owed).
   std::string EndLines(EndFacts facts) const;
@@ -123,7 +123,15 @@ class ResultsWriter {
   std::optional<PairPlace> CurrentPair() const;
 
  private:
-  using SignalEnds = std::array<std::string, text::kTerminatingSignals.size()>;
+  // The end records a signal would write, around the signal's own fields.
+  struct SignalEnds {
+    std::string head;  // empty: nothing prepared
+    std::string tail;
+    void swap(SignalEnds& other) noexcept {
+      head.swap(other.head);
+      tail.swap(other.tail);
+    }
+  };
   // Writes a line; `written`, when given, runs once it is written, in the
   // same signal hold.
   void WriteLine(const std::string& line, const std::function<void()>& written = {});
@@ -166,6 +174,8 @@ class ResultsWriter {
   // The records made for the next state, swapped in when it is reached; the
   // ones swapped out lend their room to the next.
   SignalEnds spareEnds_;
+  // "signal":N,"signal_name":"..." for each terminating signal, in order.
+  const std::array<std::string, text::kTerminatingSignals.size()>* signalFields_ = nullptr;
   mutable std::string placeText_;
   // Reset whenever the run's facts change.
   mutable EndTemplate template_;
