@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang (libFuzzer, ASan, UBSan) into
-# build-fuzz/ at the top of the repository.
+# build-fuzz/ at the top of the repository, with MEROVANT_JOBS jobs (default:
+# one per processor).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
@@ -16,4 +17,4 @@ if [ -z "$cxx" ]; then
 fi
 cmake -S "$here" -B "$repo/build-fuzz" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=None > /dev/null
-cmake --build "$repo/build-fuzz" -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$repo/build-fuzz" -j "${MEROVANT_JOBS:-$(nproc 2>/dev/null || echo 2)}"

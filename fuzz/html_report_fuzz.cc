@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "report/html_check.h"
-#include "report/html_escape.h"
-#include "report/html_report.h"
-#include "report/html_report_test_support.h"
+#include "report/html/html_check.h"
+#include "report/html/html_escape.h"
+#include "report/html/html_report.h"
+#include "report/html/html_report_test_support.h"
 
 namespace {
 

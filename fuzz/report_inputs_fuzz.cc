@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
-#include "report/codebook.h"
+#include "report/results/codebook.h"
 #include "report/output_stage.h"
 #include "report/output_writers.h"
-#include "report/pairs_table.h"
+#include "report/tables/pairs_table.h"
 #include "report/report_error.h"
-#include "report/results_reader.h"
+#include "report/results/results_reader.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 # build-fuzz/findings/, the log in build-fuzz/logs/.
 #
 #   fuzz/run.sh [SECONDS] [TARGET ...]
-#       each target SECONDS seconds (default 30), all at once, starting from
+#       each target SECONDS seconds (default 30), as many at once as there
+#       are processors (MEROVANT_JOBS says otherwise), starting from
 #       the corpus in fuzz/corpus/<target>/ and the inputs of earlier
 #       findings (fuzz/crashes/<target>-*), every one of which is run first.
 #       New inputs go to build-fuzz/corpus/<target>/.
@@ -168,7 +169,9 @@ if [ "$mode" = timed ]; then
   phase=timed
   jobs_list=()
   for t in "${targets[@]}"; do jobs_list+=("$t $seconds"); done
-  run_lanes "${#targets[@]}" "${jobs_list[@]}"
+  # A target given a fraction of a processor finds less in its seconds
+  # than one given a whole one: the targets run in waves of the processors.
+  run_lanes "${MEROVANT_JOBS:-$(nproc 2>/dev/null || echo 2)}" "${jobs_list[@]}"
   for t in "${targets[@]}"; do
     [ -z "${found[$t]:-}" ] && echo "fuzz $t: ${seconds}s, $(executed "$build/logs/$t.timed.log") runs, no findings"
   done

@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "report/codebook.h"
+#include "report/results/codebook.h"
 #include "report/output_stage.h"
 #include "report/report_error.h"
-#include "report/results_reader.h"
-#include "report/scaled_writers.h"
+#include "report/results/results_reader.h"
+#include "report/scaled/scaled_writers.h"
 
 namespace {
 

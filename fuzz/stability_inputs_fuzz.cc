@@ -16,12 +16,12 @@
 #include <string>
 #include <string_view>
 
-#include "report/html_check.h"
-#include "report/html_stability.h"
-#include "report/markup.h"
+#include "report/html/html_check.h"
+#include "report/html/html_stability.h"
+#include "report/html/markup.h"
 #include "report/report_error.h"
-#include "report/results_reader.h"
-#include "report/stability_file.h"
+#include "report/results/results_reader.h"
+#include "report/results/stability_file.h"
 #include "stability/replicate_plan.h"
 #include "stability/stability_table.h"
 

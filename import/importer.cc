@@ -1,8 +1,6 @@
 #include "import/importer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>

@@ -1,8 +1,8 @@
 #include "report/output_writers.h"
 
-#include "report/html_report.h"
-#include "report/scales_table.h"
-#include "report/syntax_files.h"
+#include "report/html/html_report.h"
+#include "report/tables/scales_table.h"
+#include "report/syntax/syntax_files.h"
 
 namespace report {
 

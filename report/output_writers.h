@@ -11,7 +11,7 @@
 
 #include "report/options.h"
 #include "report/output_stage.h"
-#include "report/results_model.h"
+#include "report/results/results_model.h"
 
 namespace report {
 

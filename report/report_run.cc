@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "report/codebook.h"
+#include "report/results/codebook.h"
 #include "report/output_stage.h"
-#include "report/pairs_table.h"
+#include "report/tables/pairs_table.h"
 #include "report/report_error.h"
-#include "report/results_reader.h"
-#include "report/scaled_data.h"
-#include "report/stability_file.h"
+#include "report/results/results_reader.h"
+#include "report/scaled/scaled_data.h"
+#include "report/results/stability_file.h"
 
 namespace report {
 

@@ -10,7 +10,7 @@
 
 #include "report/options.h"
 #include "report/output_writers.h"
-#include "report/results_model.h"
+#include "report/results/results_model.h"
 #include "text/platform.h"
 #include "text/progress.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "report/input_file.h"
+#include "report/results/input_file.h"
 #include "report/options.h"
 #include "report/output_writers.h"
 #include "report/report_error.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "report/results_model.h"
+#include "report/results/results_model.h"
 
 namespace report {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "report/codebook.h"
-#include "report/results_reader.h"
+#include "report/results/codebook.h"
+#include "report/results/results_reader.h"
 #include "report/test_support.h"
 
 namespace report {

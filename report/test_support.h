@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "report/codebook.h"
-#include "report/results_model.h"
-#include "report/results_reader.h"
+#include "report/results/codebook.h"
+#include "report/results/results_model.h"
+#include "report/results/results_reader.h"
 
 namespace report::testing {
 

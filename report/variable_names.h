@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report/results_model.h"
+#include "report/results/results_model.h"
 
 namespace report {
 

@@ -4,13 +4,16 @@
 #   scripts/test.sh --sanitize  AddressSanitizer + UBSan build in build-asan/
 #   scripts/test.sh --tsan      ThreadSanitizer build in build-tsan/, only the
 #                               tests of the threads of --jobs
-# MEROVANT_WERROR=ON in the environment makes every warning an error (CI).
+# MEROVANT_WERROR=ON in the environment makes every warning an error (CI);
+# MEROVANT_JOBS=N builds and tests with N jobs instead of one per processor
+# (a shared machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything the tests use is installed first when something is missing.
 bash scripts/deps.sh tests
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MEROVANT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 only=()
+targets=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   flags=(-DCMAKE_BUILD_TYPE=Debug -DMEROVANT_SANITIZE=ON)
@@ -24,13 +27,15 @@ elif [ "${1:-}" = "--tsan" ]; then
   # threads, the golden and model runs with --jobs 4 and the comparison of
   # one thread with eight, and the reading of a study's results files.
   only=(-R '^(PairJobsTest|CommitRule|StabilityCollectTest)\.|^jobs[0-9]*\.')
+  # Only what those tests run is built.
+  targets=(--target merovant workbench_tests stability_tests)
 else
   dir=build
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
 flags+=(-DMEROVANT_WERROR="${MEROVANT_WERROR:-OFF}")
 cmake -S . -B "$dir" "${flags[@]}" > /dev/null
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" "${targets[@]}"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${only[@]}"
 # A test named by a dump of its parameters gets another name on every build,
 # which breaks ctest -R and --rerun-failed; a name generator beside a printer

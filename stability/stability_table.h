@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/results_model.h"
+#include "report/results/results_model.h"
 
 namespace stability {
 

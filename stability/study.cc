@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "report/codebook.h"
-#include "report/results_reader.h"
+#include "report/results/codebook.h"
+#include "report/results/results_reader.h"
 #include "stability/replicate_plan.h"
 #include "stability/replicate_runner.h"
 #include "stability/stability_table.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "report/results_model.h"
-#include "report/results_reader.h"
+#include "report/results/results_model.h"
+#include "report/results/results_reader.h"
 #include "stability/replicate_plan.h"
 #include "stability/stability_table.h"
 

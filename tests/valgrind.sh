@@ -6,10 +6,12 @@
 #   tests/valgrind.sh [BUILD_DIR]      (default: build; built when missing)
 #
 # With --e2e after BUILD_DIR the merovant end-to-end cases run under valgrind
-# as well.
+# as well. MEROVANT_JOBS=N builds and runs with N jobs (default: one per
+# processor).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
+jobs=${MEROVANT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 case "$build" in /*) ;; *) build="$repo/$build" ;; esac
 if ! command -v valgrind > /dev/null 2>&1; then
   echo "tests/valgrind.sh: valgrind not found" >&2
@@ -17,7 +19,7 @@ if ! command -v valgrind > /dev/null 2>&1; then
 fi
 if [ ! -x "$build/workbench/merovant" ] || [ ! -x "$build/labels/quillon" ]; then
   cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target merovant quillon
+  cmake --build "$build" -j "$jobs" --target merovant quillon
 fi
 
 work=$(mktemp -d)
@@ -76,11 +78,31 @@ fi
 if [ "${2:-}" = "--e2e" ]; then
   echo "== merovant, end-to-end cases"
   m=$(wrap "$build/workbench/merovant" merovant)
+  # The cases run $jobs at a time; each leaves its verdict in a file, read
+  # in case order once all have ended.
+  verdicts="$work/verdicts"
+  mkdir -p "$verdicts"
+  running=0
   for c in "$repo"/tests/e2e/merovant/*/; do
-    if bash "$repo/tests/e2e/run_case.sh" "$m" "$c" > /dev/null 2>&1; then
-      echo "ok   $(basename "$c")"
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    name=$(basename "$c")
+    (if bash "$repo/tests/e2e/run_case.sh" "$m" "$c" > /dev/null 2>&1; then
+       echo ok > "$verdicts/$name"
+     else
+       echo FAIL > "$verdicts/$name"
+     fi) &
+    running=$((running + 1))
+  done
+  wait
+  for c in "$repo"/tests/e2e/merovant/*/; do
+    name=$(basename "$c")
+    if [ "$(cat "$verdicts/$name" 2>/dev/null)" = ok ]; then
+      echo "ok   $name"
     else
-      echo "FAIL $(basename "$c")" >&2
+      echo "FAIL $name" >&2
       status=1
     fi
   done

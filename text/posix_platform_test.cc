@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +48,49 @@ TEST(ClockTest, MalformedEpochFallsBackToTheSystemClock) {
   ClockReading now = platform.Now();
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_GE(now.year, 2024);
+}
+
+// The streaming read: a regular file with its length, a pipe without one,
+// each read in order to its end; a directory or a missing file refused.
+TEST(StreamingReadTest, ReadsInOrderAndKnowsTheLengthOfARegularFileOnly) {
+  namespace fs = std::filesystem;
+  std::string dirPattern = (fs::temp_directory_path() / "platform-XXXXXX").string();
+  const std::string dir = mkdtemp(dirPattern.data());
+  const std::string file = dir + "/input";
+  std::ofstream(file, std::ios::binary) << "abcdefg";
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A writer of the pipe, so that opening it for reading does not wait.
+  const int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "xyz", 3), 3);
+
+  PosixPlatform platform;
+  struct Case {
+    std::string path;
+    std::int64_t length;
+    std::vector<std::string> pieces;  // reads of at most 3 bytes
+  };
+  const Case cases[] = {{file, 7, {"abc", "def", "g", ""}}, {fifo, -1, {"xyz"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    InputFile input;
+    ASSERT_TRUE(platform.OpenForReading(c.path, &input).ok);
+    EXPECT_EQ(input.length, c.length);
+    for (const std::string& piece : c.pieces) {
+      std::string bytes = "left over";
+      ASSERT_TRUE(platform.ReadNext(input.fd, 3, &bytes).ok);
+      EXPECT_EQ(bytes, piece);
+    }
+    EXPECT_TRUE(platform.Close(input.fd).ok);
+  }
+  close(writer);
+
+  InputFile refused;
+  EXPECT_EQ(platform.OpenForReading(dir, &refused).error, EISDIR);
+  EXPECT_EQ(platform.OpenForReading(dir + "/missing", &refused).error, ENOENT);
+  EXPECT_EQ(platform.OpenForReading(std::string("in\0put", 6), &refused).error, ENOENT);
+  fs::remove_all(dir);
 }
 
 // A new entry's check sees what CheckCreatable sees for a name that is not

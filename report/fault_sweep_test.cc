@@ -1,0 +1,170 @@
+// Every file operation of a report failed in turn: the first call of a
+// kind, then the second, and so on until the report no longer reaches that
+// call. Whichever fails, the report either leaves exactly the files of an
+// undisturbed one (a failure it may pass over, such as closing an input)
+// or ends with exit 1, a message naming the file or OUTDIR, and nothing of
+// its own left behind.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "import/test_support.h"
+#include "report/report_run.h"
+#include "report/test_support.h"
+#include "testing/fake_platform.h"
+
+namespace report {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FaultOp;
+
+// Every file under `root` by its path below it, with its bytes; `root`
+// itself, which the outputs name, is written "DIR" in them.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      files[name + "/"] = "";
+      continue;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    for (std::size_t at = bytes.find(root); at != std::string::npos; at = bytes.find(root, at)) {
+      bytes.replace(at, root.size(), "DIR");
+    }
+    files[name] = std::move(bytes);
+  }
+  return files;
+}
+
+const char* OpName(FaultOp op) {
+  switch (op) {
+    case FaultOp::kOpen: return "open";
+    case FaultOp::kRead: return "read";
+    case FaultOp::kWrite: return "write";
+    case FaultOp::kClose: return "close";
+    case FaultOp::kRename: return "rename";
+    case FaultOp::kRemove: return "remove";
+    case FaultOp::kMakeDirectory: return "make directory";
+    case FaultOp::kConsoleWrite: break;
+  }
+  return "console";
+}
+
+struct SweepCase {
+  const char* label;
+  const char* data;  // the original for the scaled copy
+  bool existingOutDir;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.label; }
+
+// The inputs of every case, made once so that every run reads the same
+// bytes: a run's results with its codebook and a label text, and the
+// original survey as CSV and as a Stata file.
+void WriteInputs(const testing::ScratchDir& dir) {
+  static const testing::ScratchDir made;
+  static const bool written = [] {
+    fs::copy_file(testing::TestData("two_pairs.jsonl"), made / "run.jsonl");
+    fs::copy_file(testing::TestData("two_pairs_codebook.csv"), made / "CODEBOOK.csv");
+    testing::WriteText(made / "LABELS.TXT", "V A Vertrauen\nV B Zufriedenheit\n");
+    std::string csv = "q1,q2,q3\n";
+    std::vector<survey_import::testing::Cell> numbers;
+    std::vector<survey_import::testing::Cell> texts;
+    for (int k = 0; k < 12; ++k) {
+      csv += std::to_string(1 + k % 4) + "," + std::to_string(1 + k % 4) + "," +
+             (k % 2 == 0 ? "ja" : "nein") + "\n";
+      numbers.push_back(survey_import::testing::Num(1 + k % 4));
+      texts.push_back(survey_import::testing::Str(k % 2 == 0 ? "ja" : "nein"));
+    }
+    testing::WriteText(made / "survey.csv", csv);
+    survey_import::testing::WriteFixture(
+        made / "survey.dta", survey_import::testing::FixtureFormat::kDta,
+        {survey_import::testing::NumberVariable("q1", "Vertrauen", numbers),
+         survey_import::testing::NumberVariable("q2", "Zufriedenheit", numbers),
+         survey_import::testing::TextVariable("q3", "", texts)});
+    return true;
+  }();
+  (void)written;
+  fs::copy(made.path(), dir.path(), fs::copy_options::recursive);
+}
+
+ReportOptions Options(const testing::ScratchDir& dir, const SweepCase& c) {
+  ReportOptions options;
+  options.resultsPath = dir / "run.jsonl";
+  options.outDir = dir / "out";
+  options.codebookPath = dir / "CODEBOOK.csv";
+  options.labelsPath = dir / "LABELS.TXT";
+  options.dataPath = dir / c.data;
+  return options;
+}
+
+class ReportFaultSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(ReportFaultSweep, EveryFailureEndsWholeOrWithNothing) {
+  const SweepCase& c = GetParam();
+  std::map<std::string, std::string> before;
+  std::map<std::string, std::string> complete;
+  {
+    testing::ScratchDir dir;
+    WriteInputs(dir);
+    if (c.existingOutDir) fs::create_directory(dir / "out");
+    before = Tree(dir.path());
+    std::ostringstream err;
+    ASSERT_EQ(RunReport(Options(dir, c), err), 0) << err.str();
+    complete = Tree(dir.path());
+    ASSERT_EQ(complete.count(std::string("out/scaled.") + (c.data + 7)), 1u);
+  }
+  std::map<std::string, int> failedRuns;  // by operation
+  for (FaultOp op : testing_support::kFileFaultOps) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(OpName(op)) + " call " + std::to_string(nth));
+      testing::ScratchDir dir;
+      WriteInputs(dir);
+      if (c.existingOutDir) fs::create_directory(dir / "out");
+      testing_support::FakePlatform platform;
+      platform.Fail(op, nth, EIO);
+      std::ostringstream err;
+      const int exitCode = RunReport(Options(dir, c), err, platform);
+      if (platform.faults_hit == 0) {
+        EXPECT_EQ(exitCode, 0) << err.str();
+        break;
+      }
+      if (exitCode == 0) {
+        EXPECT_EQ(Tree(dir.path()), complete) << err.str();
+        continue;
+      }
+      ++failedRuns[OpName(op)];
+      EXPECT_EQ(exitCode, 1);
+      EXPECT_EQ(Tree(dir.path()), before) << err.str();
+      // The error is the last line, after any notes about the inputs.
+      const std::string said = err.str();
+      const std::string lastLine = said.substr(said.rfind('\n', said.size() - 2) + 1);
+      EXPECT_TRUE(lastLine.starts_with("merovant-report: " + dir.path() + "/")) << said;
+      ASSERT_LT(nth, 5000) << "the sweep does not end";
+    }
+  }
+  // Each kind of call the report makes on its files is one the platform
+  // sees: a file opened, read or written around it would not be here.
+  for (const char* op : {"open", "read", "write", "close", "rename", "make directory"}) {
+    EXPECT_GT(failedRuns[op], 0) << op;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ReportFaultSweep,
+    ::testing::Values(SweepCase{"scaled CSV into a new OUTDIR", "survey.csv", false},
+                      SweepCase{"scaled CSV into an empty OUTDIR", "survey.csv", true},
+                      SweepCase{"scaled Stata file into a new OUTDIR", "survey.dta", false}));
+
+}  // namespace
+}  // namespace report
