@@ -415,10 +415,23 @@ class LineBuilder {
   }
   // The key of the next member, or the comma before the next element.
   void Key(std::string_view key) {
-    Separate();
-    out_.push_back('"');
-    out_.append(key);
-    out_.append("\":");
+    // Put together on the stack and appended once: a line has hundreds.
+    char text[64];
+    if (key.size() + 4 > sizeof text) {
+      Separate();
+      out_.push_back('"');
+      out_.append(key);
+      out_.append("\":");
+    } else {
+      std::size_t n = 0;
+      if (!first_) text[n++] = ',';
+      text[n++] = '"';
+      std::memcpy(text + n, key.data(), key.size());
+      n += key.size();
+      text[n++] = '"';
+      text[n++] = ':';
+      out_.append(text, n);
+    }
     first_ = true;  // the value takes no comma
   }
   void Next() { Separate(); }
@@ -426,9 +439,10 @@ class LineBuilder {
   void Bool(bool value) { Value(value ? "true" : "false"); }
   template <typename Integer>
   void Int(Integer value) {
-    Separate();
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char* begin = digits;
+    if (!first_) *begin++ = ',';
+    const auto end = std::to_chars(begin, digits + sizeof digits, value).ptr;
     out_.append(digits, end);
     first_ = false;
   }
