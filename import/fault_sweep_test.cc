@@ -6,51 +6,19 @@
 // nothing of its own left behind.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "import/test_support.h"
-#include "testing/fake_platform.h"
+#include "testing/fault_sweep.h"
 
 namespace survey_import {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FaultOp;
-
-// Every file under `root` by its path below it, with its bytes.
-std::map<std::string, std::string> Tree(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      files[name + "/"] = "";
-      continue;
-    }
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-const char* OpName(FaultOp op) {
-  switch (op) {
-    case FaultOp::kOpen: return "open";
-    case FaultOp::kRead: return "read";
-    case FaultOp::kWrite: return "write";
-    case FaultOp::kClose: return "close";
-    case FaultOp::kRename: return "rename";
-    case FaultOp::kRemove: return "remove";
-    case FaultOp::kMakeDirectory: return "make directory";
-    case FaultOp::kConsoleWrite: break;
-  }
-  return "console";
-}
+using testing_support::Tree;
 
 struct SweepCase {
   const char* label;
@@ -102,40 +70,21 @@ TEST_P(ImportFaultSweep, EveryFailureEndsWholeOrWithNothing) {
     ASSERT_EQ(clean.exitCode, 0) << clean.err;
     complete = Tree(dir.path());
   }
-  std::map<std::string, int> failedRuns;  // by operation
-  for (FaultOp op : testing_support::kFileFaultOps) {
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(OpName(op)) + " call " + std::to_string(nth));
-      testing::TempDir dir;
-      WriteInputs(dir);
-      if (c.existingOutDir) fs::create_directory(dir / "out");
-      testing_support::FakePlatform platform;
-      platform.Fail(op, nth, EIO);
-      testing::RunResult run = testing::RunImportCommand(Args(dir, c), &platform);
-      if (platform.faults_hit == 0) {
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        break;
-      }
-      if (run.exitCode == 0) {
-        EXPECT_EQ(Tree(dir.path()), complete) << run.err;
-        continue;
-      }
-      ++failedRuns[OpName(op)];
-      EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(Tree(dir.path()), before) << run.err;
-      // The error is the last line, after any warnings about the input.
-      const std::string lastLine =
-          run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);  // npos + 1 == 0
-      EXPECT_TRUE(lastLine.starts_with("merovant-import: " + dir.path() + "/")) << run.err;
-      EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
-      ASSERT_LT(nth, 1000) << "the sweep does not end";
-    }
-  }
-  // Each kind of call the import makes on its files is one the platform
-  // sees: a file opened, read or written around it would not be here.
-  for (const char* op : {"open", "read", "write", "close", "rename", "make directory"}) {
-    EXPECT_GT(failedRuns[op], 0) << op;
-  }
+  testing_support::SweepFileFaults(
+      [&](testing_support::FakePlatform& platform) {
+        testing::TempDir dir;
+        WriteInputs(dir);
+        if (c.existingOutDir) fs::create_directory(dir / "out");
+        testing::RunResult run = testing::RunImportCommand(Args(dir, c), &platform);
+        return testing_support::SweepRun{run.exitCode, run.err, dir.path(), Tree(dir.path())};
+      },
+      {.before = before,
+       .complete = complete,
+       .program = "merovant-import",
+       .callBound = 1000,
+       .onFailure = [](const testing_support::SweepRun& run) {
+         EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
+       }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ImportFaultSweep,

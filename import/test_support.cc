@@ -184,15 +184,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool Exists(const std::string& path) { return fs::exists(path); }
 
-std::vector<std::string> ListDir(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 RunResult RunImportCommand(const std::vector<std::string>& args, text::Platform* platform) {
   CommandLine command = ParseCommandLine(args);
   RunResult result;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/dir_listing.h"
+
 namespace text {
 class Platform;
 }
@@ -78,8 +80,7 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
-// The names in a directory, sorted.
-std::vector<std::string> ListDir(const std::string& path);
+using testing_support::ListDir;
 
 struct RunResult {
   int exitCode = 0;

@@ -6,10 +6,7 @@
 // its own left behind.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,47 +15,13 @@
 #include "import/test_support.h"
 #include "report/report_run.h"
 #include "report/test_support.h"
-#include "testing/fake_platform.h"
+#include "testing/fault_sweep.h"
 
 namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FaultOp;
-
-// Every file under `root` by its path below it, with its bytes; `root`
-// itself, which the outputs name, is written "DIR" in them.
-std::map<std::string, std::string> Tree(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      files[name + "/"] = "";
-      continue;
-    }
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    for (std::size_t at = bytes.find(root); at != std::string::npos; at = bytes.find(root, at)) {
-      bytes.replace(at, root.size(), "DIR");
-    }
-    files[name] = std::move(bytes);
-  }
-  return files;
-}
-
-const char* OpName(FaultOp op) {
-  switch (op) {
-    case FaultOp::kOpen: return "open";
-    case FaultOp::kRead: return "read";
-    case FaultOp::kWrite: return "write";
-    case FaultOp::kClose: return "close";
-    case FaultOp::kRename: return "rename";
-    case FaultOp::kRemove: return "remove";
-    case FaultOp::kMakeDirectory: return "make directory";
-    case FaultOp::kConsoleWrite: break;
-  }
-  return "console";
-}
+using testing_support::Tree;
 
 struct SweepCase {
   const char* label;
@@ -118,46 +81,22 @@ TEST_P(ReportFaultSweep, EveryFailureEndsWholeOrWithNothing) {
     testing::ScratchDir dir;
     WriteInputs(dir);
     if (c.existingOutDir) fs::create_directory(dir / "out");
-    before = Tree(dir.path());
+    before = Tree(dir.path(), true);
     std::ostringstream err;
     ASSERT_EQ(RunReport(Options(dir, c), err), 0) << err.str();
-    complete = Tree(dir.path());
+    complete = Tree(dir.path(), true);
     ASSERT_EQ(complete.count(std::string("out/scaled.") + (c.data + 7)), 1u);
   }
-  std::map<std::string, int> failedRuns;  // by operation
-  for (FaultOp op : testing_support::kFileFaultOps) {
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(OpName(op)) + " call " + std::to_string(nth));
-      testing::ScratchDir dir;
-      WriteInputs(dir);
-      if (c.existingOutDir) fs::create_directory(dir / "out");
-      testing_support::FakePlatform platform;
-      platform.Fail(op, nth, EIO);
-      std::ostringstream err;
-      const int exitCode = RunReport(Options(dir, c), err, platform);
-      if (platform.faults_hit == 0) {
-        EXPECT_EQ(exitCode, 0) << err.str();
-        break;
-      }
-      if (exitCode == 0) {
-        EXPECT_EQ(Tree(dir.path()), complete) << err.str();
-        continue;
-      }
-      ++failedRuns[OpName(op)];
-      EXPECT_EQ(exitCode, 1);
-      EXPECT_EQ(Tree(dir.path()), before) << err.str();
-      // The error is the last line, after any notes about the inputs.
-      const std::string said = err.str();
-      const std::string lastLine = said.substr(said.rfind('\n', said.size() - 2) + 1);
-      EXPECT_TRUE(lastLine.starts_with("merovant-report: " + dir.path() + "/")) << said;
-      ASSERT_LT(nth, 5000) << "the sweep does not end";
-    }
-  }
-  // Each kind of call the report makes on its files is one the platform
-  // sees: a file opened, read or written around it would not be here.
-  for (const char* op : {"open", "read", "write", "close", "rename", "make directory"}) {
-    EXPECT_GT(failedRuns[op], 0) << op;
-  }
+  testing_support::SweepFileFaults(
+      [&](testing_support::FakePlatform& platform) {
+        testing::ScratchDir dir;
+        WriteInputs(dir);
+        if (c.existingOutDir) fs::create_directory(dir / "out");
+        std::ostringstream err;
+        const int exitCode = RunReport(Options(dir, c), err, platform);
+        return testing_support::SweepRun{exitCode, err.str(), dir.path(), Tree(dir.path(), true)};
+      },
+      {.before = before, .complete = complete, .program = "merovant-report", .callBound = 5000, .onFailure = {}});
 }
 
 INSTANTIATE_TEST_SUITE_P(

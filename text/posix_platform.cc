@@ -53,6 +53,15 @@ bool ParseEpoch(const char* text, long long* out) {
 // would silently end early and name another file.
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+// open(2) again while a signal interrupts it; -1 with errno on failure.
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 IoStatus WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -118,10 +127,7 @@ int PosixPlatform::AvailableProcessors() {
 
 IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* bytes) {
   if (HasNul(path)) return {false, ENOENT};
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {false, errno};
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
@@ -158,10 +164,7 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
 
 IoStatus PosixPlatform::OpenForReading(const std::string& path, InputFile* file) {
   if (HasNul(path)) return {false, ENOENT};
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {false, errno};
   struct stat st;
   const int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
@@ -197,10 +200,7 @@ IoStatus PosixPlatform::OpenForWriting(const std::string& path, OpenKind kind, i
     case OpenKind::kReadWrite: flags |= O_RDWR; break;
   }
   // A directory in the file's place is refused by the open itself (EISDIR).
-  int f;
-  do {
-    f = open(path.c_str(), flags, 0666);
-  } while (f < 0 && errno == EINTR);
+  const int f = OpenRetrying(path, flags, 0666);
   if (f < 0) return {false, errno};
   *fd = f;
   return {};
@@ -282,12 +282,9 @@ IoStatus PosixPlatform::ReadTail(const std::string& path, std::size_t max_bytes,
                                  std::string* bytes) {
   bytes->clear();
   if (HasNul(path)) return {false, ENOENT};
-  int fd;
-  do {
-    // Non-blocking: a pipe in the file's place must not hang the run; only
-    // a regular file is read.
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  // Non-blocking: a pipe in the file's place must not hang the run; only
+  // a regular file is read.
+  const int fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? IoStatus{} : IoStatus{false, errno};
   struct stat st;
   IoStatus s;
@@ -329,10 +326,7 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
   RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = dir + ReplacementName(base, static_cast<int>(getpid()), suffix.Next());
-    int fd;
-    do {
-      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return {false, errno};
@@ -381,10 +375,7 @@ int LockHolder(const struct stat& st) {
 IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
   *holder_pid = 0;
   if (HasNul(dir)) return {false, ENOENT};
-  int fd;
-  do {
-    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {false, errno};
   struct stat st;
   if (fstat(fd, &st) != 0) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/dir_listing.h"
+
 namespace text {
 namespace {
 
@@ -39,14 +41,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::vector<std::string> ListDir(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing_support::ListDir;
 
 struct Staging : StagingDir {
   explicit Staging(const std::string& outDir) : StagingDir(outDir, kMark, RealPlatform()) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "workbench/pass_state.h"
 #include "workbench/rounding.h"
@@ -78,16 +79,17 @@ CountedTable CountedTableOf(const PassState& pass) {
   for (int x = 0; x <= pass.referenceCodeMax && At(x) < pass.ReferenceSeen.size(); ++x) {
     if (pass.ReferenceSeen[At(x)] != 0) table.columns.push_back(x);
   }
+  table.counts.reserve(table.rows.size());
   for (std::int32_t y : table.rows) {
-    std::vector<std::int32_t> row;
+    std::vector<std::int32_t>& row = table.counts.emplace_back();
+    row.reserve(table.columns.size());
     for (std::int32_t x : table.columns) row.push_back(pass.CrossCounts(y, x));
-    table.counts.push_back(std::move(row));
   }
   return table;
 }
 
-PassRecord CompletedPassRecord(const RunState& run, const PassState& pass, StructureEntry entry) {
-  PassRecord record = pass.record;
+PassRecord CompletedPassRecord(const RunState& run, PassState& pass, StructureEntry entry) {
+  PassRecord record = std::move(pass.record);
   record.pass = run.passIndex;
   record.scaled = run.scaledVar;
   record.over = run.referenceVar;

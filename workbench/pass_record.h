@@ -130,9 +130,9 @@ struct PairRecord {
 // Why a pass that ended through `entry` ended, `passed` or not.
 PassReason PassReasonOf(StructureEntry entry, bool passed);
 
-// The pass's record, completed from the pass state once the pass has ended
-// through `entry` (run.passResult is final by then).
-PassRecord CompletedPassRecord(const RunState& run, const PassState& pass, StructureEntry entry);
+// The pass's record, taken out of the pass state and completed from it once
+// the pass has ended through `entry` (run.passResult is final by then).
+PassRecord CompletedPassRecord(const RunState& run, PassState& pass, StructureEntry entry);
 
 CorrelationRecord CorrelationRecordOf(bool defined, float r12, float r34, float r56, bool retained,
                           const Table2<float>& scatter);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -391,6 +392,350 @@ ResultsJson EndRecordJson(const EndFacts& facts) {
 
 std::string RecordLine(const ResultsJson& record) { return record.dump() + "\n"; }
 
+namespace {
+
+// A record's text put together piece by piece: the keys and the fixed words
+// are written as they stand, numbers through the library's own number
+// texts, and only the texts that need escaping through its serializer, so
+// that a pair's line costs no document of its own but reads byte for byte
+// as RecordLine(PairRecordJson()) would.
+class LineBuilder {
+ public:
+  explicit LineBuilder(std::string& out)
+      : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                               nlohmann::detail::error_handler_t::strict) {}
+
+  void Open(char bracket) {
+    out_.push_back(bracket);
+    first_ = true;
+  }
+  void Close(char bracket) {
+    out_.push_back(bracket);
+    first_ = false;
+  }
+  // The key of the next member, or the comma before the next element.
+  void Key(std::string_view key) {
+    // Put together on the stack and appended once: a line has hundreds.
+    char text[64];
+    if (key.size() + 4 > sizeof text) {
+      Separate();
+      out_.push_back('"');
+      out_.append(key);
+      out_.append("\":");
+    } else {
+      std::size_t n = 0;
+      if (!first_) text[n++] = ',';
+      text[n++] = '"';
+      std::memcpy(text + n, key.data(), key.size());
+      n += key.size();
+      text[n++] = '"';
+      text[n++] = ':';
+      out_.append(text, n);
+    }
+    first_ = true;  // the value takes no comma
+  }
+  void Next() { Separate(); }
+  void Null() { Value("null"); }
+  void Bool(bool value) { Value(value ? "true" : "false"); }
+  template <typename Integer>
+  void Int(Integer value) {
+    char digits[24];
+    char* begin = digits;
+    if (!first_) *begin++ = ',';
+    const auto end = std::to_chars(begin, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+    first_ = false;
+  }
+  void Real(float value) {
+    Separate();
+    serializer_.dump(ResultsJson(value), false, false, 0);
+    first_ = false;
+  }
+  void Real(const std::optional<float>& value) { value ? Real(*value) : Null(); }
+  // A fixed word of the format: plain ASCII that needs no escaping.
+  void Word(std::string_view word) {
+    Separate();
+    out_.push_back('"');
+    out_.append(word);
+    out_.push_back('"');
+    first_ = false;
+  }
+  // Any text: escaped by the library unless it is plain already.
+  void Text(const std::string& text) {
+    if (Plain(text)) return Word(text);
+    Separate();
+    serializer_.dump(ResultsJson(text), false, false, 0);
+    first_ = false;
+  }
+  // The members PutDataText(object, key, bytes) sets, in its order.
+  void DataText(std::string_view key, const std::string& bytes) {
+    if (Plain(bytes)) {
+      Key(key);
+      return Word(bytes);
+    }
+    ResultsJson members = ResultsJson::object();
+    PutDataText(members, std::string(key), bytes);
+    for (const auto& [name, value] : members.items()) {
+      Key(name);
+      Separate();
+      serializer_.dump(value, false, false, 0);
+      first_ = false;
+    }
+  }
+  template <typename Integer>
+  void Ints(const std::vector<Integer>& values) {
+    Open('[');
+    for (Integer v : values) Int(v);
+    Close(']');
+  }
+
+ private:
+  // Printable ASCII other than the two characters JSON escapes.
+  static bool Plain(std::string_view text) {
+    for (char c : text) {
+      if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
+  void Separate() {
+    if (!first_) out_.push_back(',');
+    first_ = false;
+  }
+  void Value(std::string_view literal) {
+    Separate();
+    out_.append(literal);
+    first_ = false;
+  }
+
+  std::string& out_;
+  nlohmann::detail::serializer<ResultsJson> serializer_;
+  bool first_ = true;
+};
+
+void PutNameLine(LineBuilder& line, std::string_view key, const RunAnswers& run, int index) {
+  const Variable* variable = VariableAt(run, index);
+  static const std::string kNone;
+  line.DataText(key, variable != nullptr ? variable->name : kNone);
+}
+
+void PassLine(LineBuilder& line, const PassRecord& pass, const RunAnswers& run) {
+  line.Open('{');
+  line.Key("pass");
+  line.Int(pass.pass);
+  line.Key("scaled");
+  line.Int(pass.scaled);
+  PutNameLine(line, "scaled_name", run, pass.scaled);
+  line.Key("over");
+  line.Int(pass.over);
+  PutNameLine(line, "over_name", run, pass.over);
+  line.Key("codes_are");
+  line.Word(pass.pass >= 5 ? "scale values" : "codes");
+  line.Key("outcome");
+  line.Word(pass.passed ? "passed" : "failed");
+  const ReasonWords reason = WordsOf(pass.reason);
+  line.Key("reason");
+  line.Word(reason.word);
+  std::string reasonText = reason.text;
+  line.Key("rejection");
+  if (pass.rejection != ScaleRejection::kNone) {
+    const ReasonWords rejection = WordsOf(pass.rejection);
+    line.Word(rejection.word);
+    reasonText.append(": ").append(rejection.text);
+  } else {
+    line.Null();
+  }
+  line.Key("reason_text");
+  line.Text(reasonText);
+  line.Key("chi_square");
+  line.Real(pass.chiSquare);
+  line.Key("chi_square_printed");
+  if (pass.chiSquarePrinted) {
+    line.Int(*pass.chiSquarePrinted);
+  } else {
+    line.Null();
+  }
+  line.Key("df");
+  line.Int(pass.degreesOfFreedom);
+  line.Key("threshold");
+  line.Real(pass.threshold);
+  line.Key("categories_before");
+  line.Int(pass.codesBefore.size());
+  line.Key("categories_after");
+  line.Int(pass.categoriesAfter);
+  line.Key("reference_categories");
+  line.Int(pass.referenceCategories);
+  line.Key("codes_before");
+  line.Ints(pass.codesBefore);
+  line.Key("codes_after");
+  line.Ints(pass.codesAfter);
+  line.Key("combinations");
+  line.Open('[');
+  for (const CombinationEntry& e : pass.combinations) {
+    line.Next();
+    line.Open('{');
+    line.Key("kept");
+    line.Int(e.kept);
+    line.Key("merged");
+    line.Int(e.merged);
+    line.Close('}');
+  }
+  line.Close(']');
+  line.Key("table");
+  line.Open('{');
+  line.Key("rows");
+  line.Ints(pass.table.rows);
+  line.Key("columns");
+  line.Ints(pass.table.columns);
+  line.Key("counts");
+  line.Open('[');
+  for (const auto& row : pass.table.counts) {
+    line.Next();
+    line.Ints(row);
+  }
+  line.Close(']');
+  line.Close('}');
+  line.Key("log_total");
+  line.Real(pass.logTotal);
+  line.Key("ties");
+  line.Int(pass.ties);
+  line.Key("chain_breaks");
+  line.Int(pass.chainBreaks);
+  if (pass.fragmentWritten) {
+    line.Key("scale");
+    line.Open('[');
+    for (const FragmentLine& f : pass.fragment) {
+      const std::size_t k = static_cast<std::size_t>(f.position - 1);
+      line.Next();
+      line.Open('{');
+      line.Key("position");
+      line.Int(f.position);
+      line.Key("codes");
+      line.Ints(f.codes);
+      line.Key("value");
+      line.Int(f.value);
+      line.Key("log_cum");
+      if (k < pass.logCumulated.size()) {
+        line.Real(pass.logCumulated[k]);
+      } else {
+        line.Null();
+      }
+      line.Close('}');
+    }
+    line.Close(']');
+    line.Key("case_else");
+    line.Open('[');
+    for (const ElseCode& e : pass.caseElse) {
+      line.Next();
+      line.Open('{');
+      line.Key("code");
+      line.Int(e.code);
+      line.Key("map_value");
+      line.Real(e.mapValue);
+      line.Close('}');
+    }
+    line.Close(']');
+  } else {
+    line.Key("scale");
+    line.Null();
+    line.Key("case_else");
+    line.Null();
+  }
+  line.Close('}');
+}
+
+void CheckLine(LineBuilder& line, const CorrelationRecord& check) {
+  const std::pair<const char*, float> coefficients[] = {
+      {"r12", check.r12}, {"r34", check.r34}, {"r56", check.r56}};
+  line.Open('{');
+  for (const auto& [key, r] : coefficients) {
+    line.Key(key);
+    if (check.defined) {
+      line.Real(r);
+    } else {
+      line.Null();
+    }
+  }
+  for (const auto& [key, r] : coefficients) {
+    line.Key(std::string(key) + "_text");
+    if (check.defined) {
+      line.Text(CorrelationField(r));
+    } else {
+      line.Null();
+    }
+  }
+  line.Key("defined");
+  line.Bool(check.defined);
+  line.Key("retained");
+  line.Bool(check.retained);
+  line.Key("line");
+  if (check.retained) {
+    line.Text("r12, scatter r34, r56 " + CorrelationField(check.r12) +
+              CorrelationField(check.r34) + CorrelationField(check.r56));
+  } else {
+    line.Null();
+  }
+  line.Key("scatter");
+  line.Open('[');
+  for (const auto& row : check.scatter) {
+    line.Next();
+    line.Ints(row);
+  }
+  line.Close(']');
+  line.Close('}');
+}
+
+}  // namespace
+
+std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run) {
+  std::string out;
+  out.reserve(4096);
+  LineBuilder line(out);
+  line.Open('{');
+  line.Key("record");
+  line.Word("pair");
+  line.Key("i");
+  line.Int(pair.i);
+  line.Key("j");
+  line.Int(pair.j);
+  PutNameLine(line, "name_i", run, pair.i);
+  PutNameLine(line, "name_j", run, pair.j);
+  line.Key("listing");
+  line.Text(pair.listing);
+  const bool retained = pair.check && pair.check->retained;
+  line.Key("listing_kept");
+  line.Bool(retained);
+  line.Key("passes");
+  line.Open('[');
+  for (const PassRecord& pass : pair.passes) {
+    line.Next();
+    PassLine(line, pass, run);
+  }
+  line.Close(']');
+  line.Key("deepest_pass");
+  line.Int(pair.passes.empty() ? 0 : pair.passes.back().pass);
+  line.Key("decision");
+  line.Word(retained ? "retained" : "dropped");
+  line.Key("reason");
+  if (retained) {
+    line.Word("retained");
+  } else if (!pair.check) {
+    line.Word("pass_failed");
+  } else if (!pair.check->defined) {
+    line.Word("correlation_undefined");
+  } else {
+    line.Word("correlations_differ");
+  }
+  line.Key("check");
+  if (pair.check) {
+    CheckLine(line, *pair.check);
+  } else {
+    line.Null();
+  }
+  line.Close('}');
+  out.push_back('\n');
+  return out;
+}
+
 ResultsWriter::ResultsWriter(text::Platform& platform, std::string path)
     : platform_(platform), path_(std::move(path)) {}
 
@@ -451,10 +796,10 @@ void ResultsWriter::AnswersGiven() {
 void ResultsWriter::WriteRun() {
   facts_.listRead = true;
   template_.made = false;
-  SignalEnds after = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, true);
+  SignalEndsFor(pair_, pairsExamined_, pairsRetained_, true, spareEnds_);
   WriteLine(RecordLine(RunRecordJson(facts_, *run_)), [&] {
     runWritten_ = true;
-    signalEnds_.swap(after);
+    signalEnds_.swap(spareEnds_);
   });
 }
 
@@ -477,10 +822,10 @@ void ResultsWriter::BeginCheck() {
 }
 
 void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
-  if (line.empty()) line = RecordLine(PairRecordJson(pair, *run_));
+  if (line.empty()) line = PairRecordLine(pair, *run_);
   const int examined = pairsExamined_ + 1;
   const int retained = pairsRetained_ + (pair.check && pair.check->retained ? 1 : 0);
-  SignalEnds after = SignalEndsFor(std::nullopt, examined, retained, runWritten_);
+  SignalEndsFor(std::nullopt, examined, retained, runWritten_, spareEnds_);
   // The record and the count that takes it in are one step for a signal: the
   // end record it writes counts every pair record before it, and is never in
   // a pair whose record stands.
@@ -488,7 +833,7 @@ void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
     pairsExamined_ = examined;
     pairsRetained_ = retained;
     pair_.reset();
-    signalEnds_.swap(after);
+    signalEnds_.swap(spareEnds_);
   });
 }
 
@@ -526,12 +871,23 @@ void ResultsWriter::WriteSignalEnd(int sig) noexcept {
   std::size_t k = 0;
   while (k < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
   if (k == text::kTerminatingSignals.size()) return;
-  const std::string& lines = signalEnds_[k];
-  std::size_t done = 0;
-  while (done < lines.size()) {
-    ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (signalEnds_.head.empty()) {  // nothing prepared yet
+    ended_ = true;
+    return;
+  }
+  // The signal's own fields stand between the two parts prepared for every
+  // signal alike.
+  const std::string* parts[] = {&signalEnds_.head, &(*signalFields_)[k], &signalEnds_.tail};
+  for (const std::string* part : parts) {
+    std::size_t done = 0;
+    while (done < part->size()) {
+      ssize_t n = ::write(fd_, part->data() + done, part->size() - done);
+      if (n <= 0) {
+        ended_ = true;
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
   }
   ended_ = true;
 }
@@ -583,32 +939,65 @@ const ResultsWriter::EndTemplate& ResultsWriter::TemplateFor(bool runWritten) co
   return t;
 }
 
-ResultsWriter::SignalEnds ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place,
-                                                     int examined, int retained,
-                                                     bool runWritten) const {
+void ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place, int examined,
+                                  int retained, bool runWritten, SignalEnds& prepared) const {
   // This runs before every pass: the records are put together from the
-  // template, and only the place is made as JSON.
+  // template into strings whose room is kept from the last time, and only
+  // the place is made, as PlaceJson(place, true) would write it. What
+  // differs from signal to signal is added only when one comes.
   const EndTemplate& t = TemplateFor(runWritten);
-  const std::string placeText = place ? PlaceJson(place, true).dump() : std::string("null");
-  const std::string head = t.beforePlace + placeText + t.beforeSignal;
-  const std::string tail = t.beforeExamined + std::to_string(examined) + t.beforeRetained +
-                           std::to_string(retained) + t.after;
-  SignalEnds prepared;
-  for (std::size_t k = 0; k < prepared.size(); ++k) prepared[k] = head + AllSignalFields()[k] + tail;
-  return prepared;
+  std::string& placeText = placeText_;
+  placeText.clear();
+  if (place) {
+    char digits[16];
+    auto put = [&](int n) {
+      placeText.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    };
+    placeText.append("{\"i\":");
+    put(place->i);
+    placeText.append(",\"j\":");
+    put(place->j);
+    placeText.append(",\"pass\":");
+    if (place->pass) {
+      put(*place->pass);
+    } else {
+      placeText.append("null");
+    }
+    placeText.append(place->inCheck ? ",\"check\":true}" : ",\"check\":false}");
+  } else {
+    placeText.append("null");
+  }
+  char examinedText[16];
+  char retainedText[16];
+  const std::string_view examinedDigits(
+      examinedText, std::to_chars(examinedText, examinedText + sizeof examinedText, examined).ptr -
+                        examinedText);
+  const std::string_view retainedDigits(
+      retainedText, std::to_chars(retainedText, retainedText + sizeof retainedText, retained).ptr -
+                        retainedText);
+  prepared.head.clear();
+  prepared.head.append(t.beforePlace).append(placeText).append(t.beforeSignal);
+  prepared.tail.clear();
+  prepared.tail.append(t.beforeExamined)
+      .append(examinedDigits)
+      .append(t.beforeRetained)
+      .append(retainedDigits)
+      .append(t.after);
 }
 
-const std::string& ResultsWriter::PreparedSignalEnd(int sig) const {
+std::string ResultsWriter::PreparedSignalEnd(int sig) const {
   std::size_t k = 0;
   while (k + 1 < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
-  return signalEnds_[k];
+  if (signalEnds_.head.empty()) return {};
+  return signalEnds_.head + (*signalFields_)[k] + signalEnds_.tail;
 }
 
 void ResultsWriter::PrepareSignalEnds() {
   if (run_ == nullptr) return;
-  SignalEnds prepared = SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_);
+  signalFields_ = &AllSignalFields();
+  SignalEndsFor(pair_, pairsExamined_, pairsRetained_, runWritten_, spareEnds_);
   text::DeferredSignalHold hold;
-  signalEnds_.swap(prepared);
+  signalEnds_.swap(spareEnds_);
 }
 
 void ResultsWriter::Close() {

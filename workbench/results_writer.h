@@ -79,6 +79,9 @@ ResultsJson EndRecordJson(const EndFacts& facts);
 // A record as one line of the file.
 std::string RecordLine(const ResultsJson& record);
 
+// RecordLine(PairRecordJson(pair, run)), made without the document.
+std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run);
+
 class ResultsWriter {
  public:
   ResultsWriter(text::Platform& platform, std::string path);
@@ -98,8 +101,8 @@ class ResultsWriter {
   void BeginPair(int i, int j);
   void BeginPass(int pass);
   void BeginCheck();
-  // `line`, when not empty, is the record as RecordLine(PairRecordJson())
-  // makes it, made beforehand.
+  // `line`, when not empty, is the record as PairRecordLine() makes it,
+  // made beforehand.
   void WritePair(const PairRecord& pair, std::string line = {});
 
   // The end record (with the run record first when that is still owed),
@@ -111,7 +114,7 @@ class ResultsWriter {
   // From a signal handler: only write(2) on bytes prepared beforehand.
   void WriteSignalEnd(int sig) noexcept;
   // The bytes WriteSignalEnd(sig) would write now.
-  const std::string& PreparedSignalEnd(int sig) const;
+  std::string PreparedSignalEnd(int sig) const;
   // The end record of `facts` with the pairs written so far (and the run
   // record first when that is still owed).
   std::string EndLines(EndFacts facts) const;
@@ -120,15 +123,23 @@ class ResultsWriter {
   std::optional<PairPlace> CurrentPair() const;
 
  private:
-  using SignalEnds = std::array<std::string, text::kTerminatingSignals.size()>;
+  // The end records a signal would write, around the signal's own fields.
+  struct SignalEnds {
+    std::string head;  // empty: nothing prepared
+    std::string tail;
+    void swap(SignalEnds& other) noexcept {
+      head.swap(other.head);
+      tail.swap(other.tail);
+    }
+  };
   // Writes a line; `written`, when given, runs once it is written, in the
   // same signal hold.
   void WriteLine(const std::string& line, const std::function<void()>& written = {});
   std::string EndLinesWith(const EndFacts& facts, bool runWritten) const;
   // The end records a signal would write, at `place` with those counts, and
-  // the run record before them unless it is written.
-  SignalEnds SignalEndsFor(const std::optional<PairPlace>& place, int examined, int retained,
-                           bool runWritten) const;
+  // the run record before them unless it is written, into `prepared`.
+  void SignalEndsFor(const std::optional<PairPlace>& place, int examined, int retained,
+                     bool runWritten, SignalEnds& prepared) const;
   void PrepareSignalEnds();
   void Close();
 
@@ -160,6 +171,12 @@ class ResultsWriter {
   int pairsRetained_ = 0;
   // The end record for each terminating signal, ready for the handler.
   SignalEnds signalEnds_;
+  // The records made for the next state, swapped in when it is reached; the
+  // ones swapped out lend their room to the next.
+  SignalEnds spareEnds_;
+  // "signal":N,"signal_name":"..." for each terminating signal, in order.
+  const std::array<std::string, text::kTerminatingSignals.size()>* signalFields_ = nullptr;
+  mutable std::string placeText_;
   // Reset whenever the run's facts change.
   mutable EndTemplate template_;
 };

@@ -168,6 +168,82 @@ TEST(ResultsJsonTest, DroppedPairsSayWhy) {
   }
 }
 
+// A pass with every part filled, the fragment written or not.
+PassRecord FullPass(int number, bool fragment, ScaleRejection rejection) {
+  PassRecord pass;
+  pass.pass = number;
+  pass.scaled = number % 2 == 0 ? 2 : 1;
+  pass.over = number % 2 == 0 ? 1 : 2;
+  pass.passed = rejection == ScaleRejection::kNone;
+  pass.reason = pass.passed ? PassReason::kThresholdPassed : PassReason::kScaleRejected;
+  pass.rejection = rejection;
+  pass.table = {{1, 2, 9}, {3, 4}, {{10, 0}, {-1, 2147483647}, {5, 6}}};
+  pass.chiSquare = 540.99005f;
+  pass.chiSquarePrinted = 541;
+  pass.degreesOfFreedom = 2;
+  pass.threshold = 1.0f / 3.0f;
+  pass.codesBefore = {1, 2, 9};
+  pass.codesAfter = {1, 2};
+  pass.categoriesAfter = 2;
+  pass.referenceCategories = 2;
+  pass.combinations = {{1, 9}, {2, 3}};
+  pass.logTotal = -0.0f;
+  pass.logCumulated = {0.1f, 16777217.0f};
+  pass.ties = 1;
+  pass.chainBreaks = -3;
+  pass.fragmentWritten = fragment;
+  // The last line has no log of its own.
+  pass.fragment = {{1, {1, 9}, 0}, {2, {2}, 2}, {3, {}, 1}};
+  pass.caseElse = {{7, 1e-7f}, {8, std::numeric_limits<float>::infinity()}};
+  return pass;
+}
+
+// The pair's line made piece by piece is the document's line, byte for
+// byte, whatever the record holds.
+TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
+  struct Case {
+    const char* what;
+    RunAnswers run;
+    PairRecord pair;
+  };
+  const RunAnswers plain = TwoVariables();
+  RunAnswers odd = TwoVariables();
+  odd.variables[1].name = "q\"\\\x01/\x7F";
+  odd.variables[2].name = "Gr\xC3\xB6\xC3\x9F" "e";
+  PairRecord full = CheckedPair(true, true, 1.0f, -1.0f, 0.33333334f);
+  full.passes = {FullPass(1, false, ScaleRejection::kNone),
+                 FullPass(2, true, ScaleRejection::kNotMonotonic),
+                 FullPass(5, true, ScaleRejection::kNone)};
+  full.passes[0].chiSquare.reset();
+  full.passes[0].chiSquarePrinted.reset();
+  full.passes[0].logTotal.reset();
+  full.passes[1].logTotal = std::numeric_limits<float>::quiet_NaN();
+  PairRecord undefined = CheckedPair(false, false, 0, 0, 0);
+  undefined.check->scatter.clear();
+  PairRecord outside{0, 7, "7-0.LST", {FullPass(1, true, ScaleRejection::kNone)}, std::nullopt, {}};
+  PairRecord oddListing{2, 1, "\xE2\x82\xAC\t.LST", {}, std::nullopt, {}};
+  const Case cases[] = {
+      {"no passes", plain, PairRecord{1, 2, "", {}, std::nullopt, {}}},
+      {"every part filled, retained", plain, full},
+      {"names to escape and to decode", odd, full},
+      {"check undefined, empty scatter", odd, undefined},
+      {"dropped by the check", plain, CheckedPair(true, false, 0.5f, -0.5f, 0.25f)},
+      {"variables outside the list", plain, outside},
+      {"listing to escape", plain, oddListing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PairRecordLine(c.pair, c.run), RecordLine(PairRecordJson(c.pair, c.run))) << c.what;
+  }
+}
+
+// A listing name that is not UTF-8 fails the line as it fails the document.
+TEST(ResultsJsonTest, PairLineRefusesAListingThatIsNotUtf8) {
+  const RunAnswers run = TwoVariables();
+  const PairRecord pair{1, 2, "\x81.LST", {}, std::nullopt, {}};
+  EXPECT_THROW((void)RecordLine(PairRecordJson(pair, run)), ResultsJson::type_error);
+  EXPECT_THROW((void)PairRecordLine(pair, run), ResultsJson::type_error);
+}
+
 std::vector<ResultsJson> ReadRecords(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<ResultsJson> records;

@@ -117,6 +117,19 @@ struct BadFile {
   std::string message;  // expected in the error, file and line included
 };
 
+// Each file is refused with its message.
+void ExpectRefused(const std::vector<BadFile>& cases) {
+  for (const BadFile& bad : cases) {
+    try {
+      ParseResults(bad.text, "r.jsonl", nullptr);
+      ADD_FAILURE() << bad.what << ": accepted";
+    } catch (const ReportError& error) {
+      EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
+          << bad.what << ": " << error.what();
+    }
+  }
+}
+
 TEST(ResultsReader, RefusesWhatIsNotAWholeResultsFile) {
   const std::string sample = Sample();
   const std::vector<std::string> lines = testing::Lines(sample, "\n");
@@ -147,15 +160,7 @@ TEST(ResultsReader, RefusesWhatIsNotAWholeResultsFile) {
       {"retained without check", Replaced(sample, "\"decision\": \"dropped\"", "\"decision\": \"retained\""),
        "r.jsonl:3: pair record: retained without a passed correlation check"},
   };
-  for (const BadFile& bad : cases) {
-    try {
-      ParseResults(bad.text, "r.jsonl", nullptr);
-      ADD_FAILURE() << bad.what << ": accepted";
-    } catch (const ReportError& error) {
-      EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
-          << bad.what << ": " << error.what();
-    }
-  }
+  ExpectRefused(cases);
 }
 
 // Records that read, but not as one run writes them: pairs out of the
@@ -208,15 +213,7 @@ TEST(ResultsReader, RefusesRecordsThatDoNotFitTogether) {
       {"a scatter of 2 by 2", Replaced(sample, "[[0, 1, 3], [1, 2, 1], [3, 1, 0]]", "[[0, 1], [1, 2]]"),
        "r.jsonl:2: pair record, check: \"scatter\" is not a table of 3 by 3"},
   };
-  for (const BadFile& bad : cases) {
-    try {
-      ParseResults(bad.text, "r.jsonl", nullptr);
-      ADD_FAILURE() << bad.what << ": accepted";
-    } catch (const ReportError& error) {
-      EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
-          << bad.what << ": " << error.what();
-    }
-  }
+  ExpectRefused(cases);
 }
 
 // A reordered run examines its pairs in an order drawn from its seed: any
@@ -237,15 +234,7 @@ TEST(ResultsReader, AReorderedRunTakesItsPairsInAnyOrderOnce) {
                                   Replaced(end, "\"pairs_examined\": 3", "\"pairs_examined\": 2")}),
        "r.jsonl:4: end record: the run completed, but the file holds 2 of its 3 pairs"},
   };
-  for (const BadFile& bad : cases) {
-    try {
-      ParseResults(bad.text, "r.jsonl", nullptr);
-      ADD_FAILURE() << bad.what << ": accepted";
-    } catch (const ReportError& error) {
-      EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
-          << bad.what << ": " << error.what();
-    }
-  }
+  ExpectRefused(cases);
 }
 
 TEST(ResultsReader, NamesAMissingFile) {

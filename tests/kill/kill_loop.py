@@ -26,16 +26,13 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from stopped_run import check_summary, fail, files_of, signal_at  # noqa: E402
 
 EPOCH = '1766477109'
 VARIABLES = 36
 CASES = 5000
-
-
-def fail(message):
-    print('FAIL: ' + message)
-    sys.exit(1)
 
 
 def make_survey(data):
@@ -72,40 +69,8 @@ def run(binpath, data, out, results, jobs, stop_at=None, sig=None):
                               '--results', results],
                              stdin=fin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         if stop_at is not None:
-            while p.poll() is None:
-                if os.path.exists(summary) and os.path.getsize(summary) >= stop_at:
-                    p.send_signal(sig)
-                    break
-                time.sleep(0.0002)
+            signal_at(p, summary, stop_at, sig, 0.0002)
         return p.wait(timeout=300)
-
-
-def files_of(out):
-    found = {}
-    for name in os.listdir(out):
-        with open(os.path.join(out, name), 'rb') as fh:
-            found[name] = fh.read()
-    return found
-
-
-def check_summary(killed, complete, where, torn_allowed):
-    lines = killed.split(b'\r\n')
-    if lines[-1] != b'' and not torn_allowed:
-        fail('%s: summe.txt ends in a torn line %r' % (where, lines[-1][-40:]))
-    last_torn = lines[-1]
-    lines = lines[:-1]
-    whole = complete.split(b'\r\n')[:-1]
-    if len(lines) > len(whole):
-        fail('%s: summe.txt has more lines than the complete run' % where)
-    for k, line in enumerate(lines):
-        if line == whole[k]:
-            continue
-        half = line[:-len(b'   -1')] if line.endswith(b'   -1') else None
-        if k == len(lines) - 1 and half is not None and whole[k].startswith(half):
-            continue
-        fail('%s: summe.txt line %d is %r, the complete run has %r' % (where, k + 1, line, whole[k]))
-    if last_torn and not whole[len(lines)].startswith(last_torn):
-        fail('%s: summe.txt ends in %r, which the complete run never wrote' % (where, last_torn))
 
 
 def check_results(path, complete_pairs, where, sig):

@@ -26,14 +26,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'kill'))
+from stopped_run import check_summary, fail, files_of, signal_at  # noqa: E402
 
 EPOCH = '1766477109'
-
-
-def fail(message):
-    print('FAIL: ' + message)
-    sys.exit(1)
 
 
 def run(binpath, survey, out, jobs, stop_at=None, sig=None):
@@ -48,11 +45,7 @@ def run(binpath, survey, out, jobs, stop_at=None, sig=None):
                              stdin=fin, stdout=subprocess.DEVNULL, stderr=err, env=env)
         err.close()
         if stop_at is not None:
-            while p.poll() is None:
-                if os.path.exists(summary) and os.path.getsize(summary) >= stop_at:
-                    p.send_signal(sig)
-                    break
-                time.sleep(0.0005)
+            signal_at(p, summary, stop_at, sig, 0.0005)
         code = p.wait(timeout=300)
     return code
 
@@ -76,32 +69,6 @@ def check_signal_note(stderr, sig, in_hand, where):
     if in_hand and in_hand != ['%s-%s.LST' % (j.decode(), i.decode())]:
         fail('%s: the note names pair (%s, %s), the listing in hand is %s' % (
             where, i.decode(), j.decode(), in_hand[0]))
-
-
-def files_of(out):
-    found = {}
-    for name in os.listdir(out):
-        with open(os.path.join(out, name), 'rb') as fh:
-            found[name] = fh.read()
-    return found
-
-
-def check_summary(killed, complete, where):
-    lines = killed.split(b'\r\n')
-    if lines[-1] != b'':
-        fail('%s: summe.txt ends in a torn line %r' % (where, lines[-1][-40:]))
-    lines = lines[:-1]
-    whole = complete.split(b'\r\n')[:-1]
-    if len(lines) > len(whole):
-        fail('%s: summe.txt has more lines than the complete run' % where)
-    for k, line in enumerate(lines):
-        if line == whole[k]:
-            continue
-        half = line[:-len(b'   -1')] if line.endswith(b'   -1') else None
-        if k == len(lines) - 1 and half is not None and whole[k].startswith(half):
-            continue
-        fail('%s: summe.txt line %d is %r, the complete run has %r' % (where, k + 1, line, whole[k]))
-    return len(lines)
 
 
 def main():

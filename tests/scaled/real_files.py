@@ -31,25 +31,17 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "syntax"))
+import syntax_in_tools as tools  # noqa: E402
+
+fail = tools.fail
+run = tools.run_result
 
 FOREIGN = "/usr/lib/R/library/foreign/files"
 PSPP_EXAMPLES = "/usr/share/pspp/examples"
 # Files whose measurements need bands to give merovant two variables.
 NEEDS_BANDS = {"horticulture.sav", "physiology.sav"}
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def run(args, **kwargs):
-    result = subprocess.run(args, capture_output=True, **kwargs)
-    if result.returncode != 0:
-        fail(f"{' '.join(map(str, args))} exited {result.returncode}:\n"
-             f"{result.stdout.decode(errors='replace')}\n{result.stderr.decode(errors='replace')}")
-    return result
 
 
 def real_files():
@@ -145,8 +137,7 @@ def main():
     for tool in ("pspp", "Rscript"):
         if shutil.which(tool) is None:
             fail(f"{tool} not found")
-    work = tempfile.mkdtemp(prefix="scaled-real-files-")
-    try:
+    with tools.work_directory("scaled-real-files-") as work:
         for original in real_files():
             name = os.path.basename(original)
             imp = os.path.join(work, "imp-" + name)
@@ -164,11 +155,6 @@ def main():
             scaled = os.path.join(report, "scaled.sav")
             compare_pspp(work, original, scaled, name)
             compare_haven(work, original, scaled, name)
-    finally:
-        if os.environ.get("KEEP_WORK"):
-            print("work directory kept: " + work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
     print("all passed")
 
 

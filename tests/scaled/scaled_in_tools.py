@@ -24,10 +24,8 @@ A missing pspp or Rscript is a failure, never a skip.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "syntax"))
@@ -211,8 +209,7 @@ def dta_release(path):
 def main():
     merovant, importer, reporter = sys.argv[1:4]
     tools.require_tools()
-    work = tempfile.mkdtemp(prefix="scaled-in-tools-")
-    try:
+    with tools.work_directory("scaled-in-tools-") as work:
         files = make_files(work)
         for kind, original in files.items():
             imp = os.path.join(work, "imp-" + kind)
@@ -241,11 +238,6 @@ def main():
                 refusals(work, reporter, results, codebook)
             if kind == "dta":
                 refuse_long_texts(work, reporter, results, codebook, original)
-    finally:
-        if os.environ.get("KEEP_WORK"):
-            print("work directory kept: " + work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
     print("all passed")
 
 

@@ -14,6 +14,7 @@ A missing pspp or Rscript is a failure, never a skip.
 
     syntax_in_tools.py MEROVANT MEROVANT_IMPORT MEROVANT_REPORT
 """
+import contextlib
 import csv
 import decimal
 import json
@@ -31,12 +32,30 @@ def fail(message):
     sys.exit(1)
 
 
-def run(args, **kwargs):
+def run_result(args, **kwargs):
+    """Runs a program to its end; anything but exit 0 fails the test."""
     result = subprocess.run(args, capture_output=True, **kwargs)
     if result.returncode != 0:
         fail(f"{' '.join(map(str, args))} exited {result.returncode}:\n"
              f"{result.stdout.decode(errors='replace')}\n{result.stderr.decode(errors='replace')}")
-    return result.stdout.decode("utf-8", errors="replace")
+    return result
+
+
+def run(args, **kwargs):
+    return run_result(args, **kwargs).stdout.decode("utf-8", errors="replace")
+
+
+@contextlib.contextmanager
+def work_directory(prefix):
+    """A scratch directory, removed afterwards unless KEEP_WORK is set."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield work
+    finally:
+        if os.environ.get("KEEP_WORK"):
+            print("work directory kept: " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def field_text(r):
@@ -271,8 +290,7 @@ def codes_check(work, reporter, data_dir, results, out, tag):
 def main():
     merovant, importer, reporter = sys.argv[1:4]
     require_tools()
-    work = tempfile.mkdtemp(prefix="syntax-in-tools-")
-    try:
+    with work_directory("syntax-in-tools-") as work:
         run([sys.executable, os.path.join(HERE, "make_survey.py"), work])
         run(["pspp", "--syntax-encoding=UTF-8", os.path.join(work, "make_survey.sps")])
         sav = os.path.join(work, "survey.sav")
@@ -300,11 +318,6 @@ def main():
         out = os.path.join(work, "example-out")
         results = run_merovant(merovant, example, out, os.path.join(work, "example.jsonl"))
         codes_check(work, reporter, example, results, out, "example")
-    finally:
-        if os.environ.get("KEEP_WORK"):
-            print("work directory kept: " + work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
     print(f"{checked} passed, 0 failed")
 
 
