@@ -463,8 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stamps, ScaledStataStamp,
     ::testing::Values(StampCase{"UsualYear", std::string("04 Jan 2019 09:12\0", 18), 2019},
                       StampCase{"SixDigitYear", std::string("04 Jan 202709 1:2\0", 18), 0},
-                      StampCase{"FiveDigitYear", std::string("04 Jan 10000 9:12\0", 18), 0}),
-    [](const ::testing::TestParamInfo<StampCase>& info) { return std::string(info.param.label); });
+                      StampCase{"FiveDigitYear", std::string("04 Jan 10000 9:12\0", 18), 0}));
 
 }  // namespace
 }  // namespace report
