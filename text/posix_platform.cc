@@ -74,19 +74,18 @@ IoStatus WriteFully(int fd, std::string_view bytes) {
   return {};
 }
 
-// Six random letters or digits, for names no other process can guess.
+// Six random letters or digits, for names no other process can guess. The
+// generator is seeded once per thread: opening the system's source of
+// randomness for every name cost more than the file it names.
 class RandomSuffix {
  public:
-  RandomSuffix() : random_(std::random_device{}()) {}
   std::string Next() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::minstd_rand random(std::random_device{}());
     std::string suffix;
-    for (int k = 0; k < 6; ++k) suffix.push_back(kLetters[random_() % (sizeof kLetters - 1)]);
+    for (int k = 0; k < 6; ++k) suffix.push_back(kLetters[random() % (sizeof kLetters - 1)]);
     return suffix;
   }
-
- private:
-  std::minstd_rand random_;
 };
 
 }  // namespace
@@ -336,9 +335,25 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
     replacement->fd = fd;
     replacement->temp_path = temp;
     replacement->final_path = target;
+    replacement->fresh = !exists;
     return {};
   }
   return {false, EEXIST};
+}
+
+bool PosixPlatform::ReuseReplacement(const std::string& path, const std::string& spare,
+                                     Replacement* replacement) {
+  if (HasNul(path) || HasNul(spare)) return false;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t spare_slash = spare.rfind('/');
+  if (slash != spare_slash || path.compare(0, slash + 1, spare, 0, slash + 1) != 0) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 || errno != ENOENT) return false;
+  // Emptying a file costs far less than making one and unlinking it.
+  const int fd = OpenRetrying(spare, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  *replacement = Replacement{fd, spare, path, true};
+  return true;
 }
 
 namespace {

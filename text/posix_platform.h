@@ -18,6 +18,7 @@ class PosixPlatform : public Platform {
  public:
   IoStatus ReadWholeFile(const std::string& path, std::string* bytes) override;
   int AvailableProcessors() override;
+  bool ReadsFromAnyThread() override { return true; }
   IoStatus ReadTail(const std::string& path, std::size_t max_bytes, std::string* bytes) override;
   IoStatus OpenForReading(const std::string& path, InputFile* file) override;
   IoStatus ReadNext(int fd, std::size_t max_bytes, std::string* bytes) override;
@@ -25,6 +26,8 @@ class PosixPlatform : public Platform {
   IoStatus CheckCreatable(const std::string& path) override;
   IoStatus CheckNewEntry(const std::string& path) override;
   IoStatus OpenReplacement(const std::string& path, Replacement* replacement) override;
+  bool ReuseReplacement(const std::string& path, const std::string& spare,
+                        Replacement* replacement) override;
   IoStatus WriteAll(int fd, std::string_view bytes) override;
   IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) override;
   IoStatus ReadAt(int fd, std::int64_t offset, std::size_t size, std::string* bytes) override;
