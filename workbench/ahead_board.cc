@@ -21,27 +21,41 @@ AheadTask::~AheadTask() = default;
 AheadBoard::AheadBoard(std::size_t workers, bool lockstep) : lockstep_(lockstep) {
   MutexLock lock(mutex_);
   applied_.assign(workers, 0);
+  workers_ = workers;
 }
 
 void AheadBoard::KeepWorkers(std::size_t workers) {
   MutexLock lock(mutex_);
   applied_.resize(workers);
+  workers_ = workers;
+}
+
+bool AheadBoard::WantsWaking(std::size_t taking) {
+  const std::size_t asleep = sleeping_ - wakesSent_;
+  if (asleep == 0) return false;
+  const std::size_t awake = workers_ - asleep;
+  const std::size_t turns = (queued_.size() + turn_ - 1) / turn_;
+  if (turns + taking <= awake) return false;
+  ++wakesSent_;
+  return true;
 }
 
 void AheadBoard::Queue(std::vector<std::shared_ptr<AheadTask>> fresh, std::size_t turn) {
-  const std::size_t count = fresh.size();
+  bool wake = false;
   {
     MutexLock lock(mutex_);
+    turn_ = std::max<std::size_t>(turn, 1);
     for (std::shared_ptr<AheadTask>& task : fresh) {
       queued_[task->k] = task;
       slots_[task->k].task = std::move(task);
     }
+    wake = !lockstep_ && WantsWaking(0);
   }
   if (lockstep_) {
     workCv_.NotifyAll();
     return;
   }
-  for (std::size_t n = 0; n < count; n += turn) workCv_.NotifyOne();
+  if (wake) workCv_.NotifyOne();
 }
 
 bool AheadBoard::AllDone() const {
@@ -57,7 +71,8 @@ void AheadBoard::AwaitQueuedDone() {
   while (!stop_ && (turnHeld_ || !AllDone())) doneCv_.Wait(mutex_);
 }
 
-std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k) {
+std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k,
+                                               const std::function<void()>& beforeWaiting) {
   MutexLock lock(mutex_);
   auto it = slots_.find(k);
   if (it == slots_.end()) return nullptr;
@@ -69,6 +84,7 @@ std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k) {
     return nullptr;
   }
   awaitedPair_ = k;
+  if (!stop_ && it->second.state != State::kDone) beforeWaiting();
   while (!stop_ && it->second.state != State::kDone) doneCv_.Wait(mutex_);
   awaitedPair_ = kNoPair;
   if (it->second.state != State::kDone) return nullptr;  // stopped
@@ -107,20 +123,32 @@ bool AheadBoard::stopped() {
 
 bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
                        std::vector<std::shared_ptr<AheadTask>>* toFree) {
-  MutexLock lock(mutex_);
-  while (!stop_ && (queued_.empty() || (lockstep_ && turnHeld_))) workCv_.Wait(mutex_);
-  if (stop_) return false;
-  toFree->swap(spent_);
-  claimed->clear();
-  for (auto it = queued_.begin(); it != queued_.end() && claimed->size() < most;) {
-    if (!claimed->empty() && it->first != claimed->back()->k + 1) break;
-    claimed->push_back(it->second);
-    it = queued_.erase(it);
+  bool wake = false;
+  {
+    MutexLock lock(mutex_);
+    while (!stop_ && (queued_.empty() || (lockstep_ && turnHeld_))) {
+      ++sleeping_;
+      workCv_.Wait(mutex_);
+      --sleeping_;
+      if (wakesSent_ > 0) --wakesSent_;
+    }
+    if (stop_) return false;
+    toFree->swap(spent_);
+    claimed->clear();
+    for (auto it = queued_.begin(); it != queued_.end() && claimed->size() < most;) {
+      if (!claimed->empty() && it->first != claimed->back()->k + 1) break;
+      claimed->push_back(it->second);
+      it = queued_.erase(it);
+    }
+    if (lockstep_) {
+      turnHeld_ = true;
+      turnStart_ = claimed->front()->k;
+    }
+    // The turns left are for the others awake; one more is woken when
+    // they are not enough.
+    wake = !lockstep_ && WantsWaking(1);
   }
-  if (lockstep_) {
-    turnHeld_ = true;
-    turnStart_ = claimed->front()->k;
-  }
+  if (wake) workCv_.NotifyOne();
   return true;
 }
 

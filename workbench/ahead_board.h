@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,14 +73,19 @@ class AheadBoard {
   void KeepWorkers(std::size_t workers) EXCLUDES(mutex_);
 
   // The checker's side.
-  // Wakes a worker per `turn` tasks queued (as many as Claim takes).
+  // Wakes a worker when more turns of `turn` tasks (as many as Claim takes)
+  // stand queued than there are workers awake to take them; a worker that
+  // takes a turn wakes the next in the same way, so that the checker seldom
+  // pays for a wake-up itself.
   void Queue(std::vector<std::shared_ptr<AheadTask>> fresh, std::size_t turn) EXCLUDES(mutex_);
   // In lockstep: waits until every queued task is done.
   void AwaitQueuedDone() EXCLUDES(mutex_);
   // The task of pair k once no thread works on it any more: null when the
   // pair was never queued, or is taken back from the queue here, or the
-  // board stops.
-  std::shared_ptr<AheadTask> Collect(std::size_t k) EXCLUDES(mutex_);
+  // board stops. `beforeWaiting` is called (under the board's lock) when
+  // the task is still running, before the wait.
+  std::shared_ptr<AheadTask> Collect(std::size_t k, const std::function<void()>& beforeWaiting)
+      EXCLUDES(mutex_);
   // The committed changes of the next pair, and its collected task (if
   // any) for a worker to free: freeing is not on the loop's path.
   void HandOn(std::vector<CarriedEntry> changes, std::shared_ptr<AheadTask> done) EXCLUDES(mutex_);
@@ -111,12 +117,19 @@ class AheadBoard {
   };
   View ViewFor(std::size_t worker, std::size_t k) REQUIRES(mutex_);
   bool AllDone() const REQUIRES(mutex_);
+  // True when a sleeping worker is to be woken: the queued turns are more
+  // than the workers awake, `taking` of them about to take a turn each.
+  bool WantsWaking(std::size_t taking) REQUIRES(mutex_);
 
   const bool lockstep_;
   Mutex mutex_;
   CondVar workCv_;  // tasks queued, a turn ended, or stop
   CondVar doneCv_;  // a task done, or stop
   bool stop_ GUARDED_BY(mutex_) = false;
+  std::size_t workers_ GUARDED_BY(mutex_) = 0;
+  std::size_t turn_ GUARDED_BY(mutex_) = 1;  // the tasks a worker takes at a time
+  std::size_t sleeping_ GUARDED_BY(mutex_) = 0;  // workers waiting in Claim
+  std::size_t wakesSent_ GUARDED_BY(mutex_) = 0;  // of those, woken but not yet up
   static constexpr std::size_t kNoPair = static_cast<std::size_t>(-1);
   std::size_t awaitedPair_ GUARDED_BY(mutex_) = kNoPair;  // the pair the checker waits for
   bool turnHeld_ GUARDED_BY(mutex_) = false;  // lockstep: a worker runs a turn

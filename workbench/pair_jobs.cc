@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -32,6 +34,8 @@ std::string Digits(int value) {
 // that none waits while the loop takes a slow pair, few enough that little
 // is dropped when a key ends the run.
 constexpr std::size_t kAheadPerJob = 3;
+// How many verdicts wait before the loop's thread is woken for them.
+constexpr std::size_t kVerdictBatch = 8;
 // How many pairs in a row one thread takes at a time.
 constexpr std::size_t kPairsInTurn = 4;
 // How much lower than the loop's thread the threads running ahead are
@@ -131,7 +135,7 @@ class PairJobs::Checker {
     int consoleColumn = 0, summaryColumn = 0;
     for (std::size_t k = 0; k < pairs_.size(); ++k) {
       Dispatch(k);
-      std::shared_ptr<AheadTask> task = board_.Collect(k);
+      std::shared_ptr<AheadTask> task = board_.Collect(k, flushVerdicts_);
       if (board_.stopped()) return;
       Verdict verdict;
       verdict.k = k;
@@ -153,11 +157,11 @@ class PairJobs::Checker {
       if (!verdict.inOrder) {
         consoleColumn = verdict.recorder->ConsoleColumn();
         if (std::optional<int> column = verdict.recorder->SummaryColumn()) summaryColumn = *column;
-        channel_.Give(std::move(verdict), counts_);
+        channel_.Give(std::move(verdict), counts_, k + 1 == pairs_.size());
       } else {
         // The loop runs it on these tables, and this thread waits for it.
         verdict.committed = &check_.carried;
-        channel_.Give(std::move(verdict), counts_);
+        channel_.Give(std::move(verdict), counts_, true);
         OrderReport report;
         if (!channel_.AwaitReport(&report)) return;
         changes = std::move(report.changes);
@@ -232,6 +236,9 @@ class PairJobs::Checker {
 
   const RunState& loopRun_;
   const std::vector<PairRef> pairs_;
+  // Before this thread waits for a pair run ahead, the loop gets what
+  // stands for it.
+  const std::function<void()> flushVerdicts_ = [this] { channel_.Flush(); };
   std::vector<char> dispatched_;
   std::size_t firstNotQueued_ = 0;  // the first pair that may still be queued
   const std::size_t window_;
@@ -245,7 +252,7 @@ class PairJobs::Checker {
 PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool lockstep)
     : run_(run), utf8Console_(run.console->writer().utf8_literals()),
       board_(static_cast<std::size_t>(jobs - 1), lockstep),
-      channel_(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs)) {
+      channel_(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs), kVerdictBatch) {
   const std::size_t window = kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs);
   checker_ = std::make_unique<Checker>(run, std::move(pairs), window, utf8Console_, board_, channel_);
   // The loop's own thread is one of the jobs.
@@ -273,7 +280,11 @@ PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool loc
   workers_.resize(started);
   board_.KeepWorkers(started);
   try {
-    checkerThread_ = std::thread([this] { checker_->Run(); });
+    checkerThread_ = std::thread([this] {
+      // Named for a profile split by thread.
+      pthread_setname_np(pthread_self(), "merovant-check");
+      checker_->Run();
+    });
   } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     StopAndJoin();
@@ -297,6 +308,7 @@ void PairJobs::Work(Worker& w) {
   // The loop's thread is the one every pair waits for: on a busy machine
   // it goes first.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNiceness);
+  pthread_setname_np(pthread_self(), "merovant-ahead");
   std::vector<std::shared_ptr<AheadTask>> claimed;
   std::vector<std::shared_ptr<AheadTask>> toFree;
   for (;;) {
@@ -389,7 +401,9 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
 }
 
 void PairJobs::Commit(std::size_t k) {
-  Verdict verdict = channel_.Take();
+  if (taken_.empty()) channel_.TakeAll(&taken_);
+  Verdict verdict = std::move(taken_.front());
+  taken_.pop_front();
   // The checker gives one verdict per pair, in pair order.
   assert(verdict.k == k);
   (void)k;

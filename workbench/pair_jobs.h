@@ -28,6 +28,7 @@
 #define WORKBENCH_PAIR_JOBS_H_
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -73,6 +74,7 @@ class PairJobs {
   const bool utf8Console_;
   AheadBoard board_;
   VerdictChannel channel_;
+  std::deque<Verdict> taken_;  // the loop's: verdicts taken, not yet done
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<Checker> checker_;
   std::thread checkerThread_;
