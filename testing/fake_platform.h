@@ -100,9 +100,6 @@ class FakePlatform : public text::PosixPlatform {
     if (int e = Injected(FaultOp::kOpen, path)) return {false, e};
     text::IoStatus s = PosixPlatform::OpenReplacement(path, r);
     if (s.ok) paths_[r->fd] = r->temp_path.empty() ? r->final_path : r->temp_path;
-    // Each temporary is made and removed through the faults: none serves
-    // again (ReuseReplacement).
-    r->fresh = false;
     return s;
   }
   // Every file call goes through the faults above, in the order it comes:

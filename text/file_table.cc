@@ -41,9 +41,7 @@ struct UnfinishedReplacement {
   char path[4096];
   volatile std::sig_atomic_t used;
 };
-// One entry per file number, and one for the spare temporary.
-constexpr int kSpareEntry = kMaxFileNumber + 1;
-std::array<UnfinishedReplacement, kMaxFileNumber + 2> g_unfinished{};
+std::array<UnfinishedReplacement, kMaxFileNumber + 1> g_unfinished{};
 
 void NoteUnfinished(int number, const std::string& temp_path) {
   UnfinishedReplacement& entry = g_unfinished[static_cast<std::size_t>(number)];
@@ -319,15 +317,6 @@ IoStatus FileTable::OpenNotedReplacement(int number, const std::string& host,
   IoStatus s;
   {
     DeferredSignalHold hold;
-    if (!spare_.empty()) {
-      if (platform_->ReuseReplacement(host, spare_, replacement)) {
-        NoteUnfinished(number, replacement->temp_path);
-        NoteFinished(kSpareEntry);
-        spare_.clear();
-        return s;
-      }
-      DropSpare();
-    }
     s = platform_->OpenReplacement(host, replacement);
     if (s.ok) NoteUnfinished(number, replacement->temp_path);
   }
@@ -349,8 +338,8 @@ void FileTable::CloseFirstStep(Slot& slot) {
   IoStatus s = OpenNotedReplacement(slot.number, slot.host_path, &replacement);
   if (!s.ok) OpenFailure(slot.name, slot.host_path);
   if (!replacement.temp_path.empty()) {
-    staged_[static_cast<std::size_t>(slot.number)] = Staged{
-        slot.name, slot.host_path, replacement.temp_path, replacement.final_path, replacement.fresh};
+    staged_[static_cast<std::size_t>(slot.number)] =
+        Staged{slot.name, slot.host_path, replacement.temp_path, replacement.final_path};
   }
   // A device or a pipe in the file's place takes the bytes itself, and the
   // second step appends to it as to a file.
@@ -468,7 +457,6 @@ void FileTable::CloseFile(int number) {
 
 void FileTable::CloseAll() {
   for (int n = 1; n <= kMaxFileNumber; ++n) CloseFile(n);
-  DropSpare();
   // A two-step output whose second step never came is complete as it is.
   for (int n = 1; n <= kMaxFileNumber; ++n) {
     std::optional<Staged>& staged = staged_[static_cast<std::size_t>(n)];
@@ -499,12 +487,6 @@ void FileTable::DiscardFile(int number) {
     taken->sink->Close();
     std::optional<Staged>& staged = staged_[static_cast<std::size_t>(number)];
     if (!staged) return;
-    if (staged->fresh && spare_.empty()) {
-      KeepSpare(staged->temp_path);
-      staged.reset();
-      NoteFinished(number);
-      return;
-    }
     // A temporary that cannot be removed is as a file that cannot be
     // deleted; it stays staged, and the way out puts it in place as the
     // file would have stood.
@@ -516,20 +498,6 @@ void FileTable::DiscardFile(int number) {
     return;
   }
   CloseFile(number);
-}
-
-void FileTable::KeepSpare(const std::string& temp_path) {
-  DeferredSignalHold hold;
-  spare_ = temp_path;
-  NoteUnfinished(kSpareEntry, spare_);
-}
-
-void FileTable::DropSpare() {
-  if (spare_.empty()) return;
-  DeferredSignalHold hold;
-  (void)platform_->Remove(spare_);
-  NoteFinished(kSpareEntry);
-  spare_.clear();
 }
 
 void FileTable::Delete(std::string_view name, bool absence_is_fine) {
@@ -562,7 +530,6 @@ void FileTable::FlushAllQuietly() {
     }
   }
   PutStagedInPlaceQuietly();
-  DropSpare();
 }
 
 }  // namespace text

@@ -187,12 +187,7 @@ class FileTable {
     std::string host_path;
     std::string temp_path;
     std::string final_path;
-    bool fresh = false;  // Replacement::fresh
   };
-  // A fresh temporary given up, kept to be emptied and used again by the
-  // next two-step output in its directory; removed at the end.
-  void KeepSpare(const std::string& temp_path);
-  void DropSpare();
   void Delete(std::string_view name, bool absence_is_fine);
 
   Platform* platform_;
@@ -201,7 +196,6 @@ class FileTable {
   std::array<std::optional<Staged>, kMaxFileNumber + 1> staged_;
   std::vector<std::string> left_incomplete_;
   std::vector<std::string> swept_;
-  std::string spare_;  // empty for none
 };
 
 }  // namespace text

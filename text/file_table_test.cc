@@ -16,7 +16,6 @@
 #include "testing/fake_platform.h"
 #include "text/console.h"
 #include "text/drives.h"
-#include "text/posix_platform.h"
 #include "text/run_time_error.h"
 
 namespace text {
@@ -359,64 +358,6 @@ TEST_F(FileTableTest, TwoStepOutputTakesThePlaceOfTheOldFileWhenDone) {
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"2-1.LST"}) << c.what;
     EXPECT_EQ(Read("2-1.LST"), c.left) << c.what;
-  }
-}
-
-// With the real platform a two-step output given up leaves its temporary to
-// the next one in the directory, emptied, instead of removing it: no file
-// is made and unlinked again for every pair. What the directory shows at
-// the end, after a signal and for a file that was there is as before.
-TEST_F(FileTableTest, GivenUpTemporaryServesTheNextTwoStepOutput) {
-  PosixPlatform real;
-  auto hidden = [&] {
-    std::vector<std::string> names;
-    for (const std::string& name : Names()) {
-      if (name[0] == '.') names.push_back(name);
-    }
-    return names;
-  };
-  auto firstStep = [&](FileTable& files, const char* name, const char* bytes) {
-    files.OpenHeldBeside(4, name);
-    files.Writer(4).WriteItem(bytes);
-    files.CloseFile(4);
-    files.OpenAppend(4, name);
-  };
-  {
-    FileTable files(&real, DriveMap(dir_, dir_));
-    firstStep(files, "e:2-1.LST", "a long first step;");
-    files.DiscardFile(4);
-    const std::vector<std::string> spare = hidden();
-    ASSERT_EQ(spare.size(), 1u);
-    EXPECT_EQ(Names().size(), 1u);
-    // Taken again, emptied: nothing of the step given up is left in it.
-    firstStep(files, "e:3-1.LST", "b;");
-    EXPECT_EQ(hidden(), spare);
-    files.Writer(4).WriteItem("c");
-    files.CloseFile(4);
-    EXPECT_EQ(Names(), std::vector<std::string>{"3-1.LST"});
-    EXPECT_EQ(Read("3-1.LST"), "b;c");
-    // A file that was there keeps its permissions: its temporary is made
-    // for it and, given up, removed rather than kept.
-    Write("4-1.LST", "old");
-    std::filesystem::permissions(dir_ + "/4-1.LST", std::filesystem::perms(0640));
-    firstStep(files, "e:4-1.LST", "new;");
-    files.DiscardFile(4);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"3-1.LST", "4-1.LST"}));
-    firstStep(files, "e:4-1.LST", "new;");
-    files.CloseFile(4);
-    EXPECT_EQ(Read("4-1.LST"), "new;");
-    EXPECT_EQ(std::filesystem::status(dir_ + "/4-1.LST").permissions(), std::filesystem::perms(0640));
-    // A spare is removed by a signal's handler and at the end.
-    firstStep(files, "e:5-1.LST", "x");
-    files.DiscardFile(4);
-    EXPECT_EQ(hidden().size(), 1u);
-    RemoveUnfinishedReplacements();
-    EXPECT_EQ(hidden().size(), 0u);
-    firstStep(files, "e:5-1.LST", "x");
-    files.DiscardFile(4);
-    EXPECT_EQ(hidden().size(), 1u);
-    files.CloseAll();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"3-1.LST", "4-1.LST"}));
   }
 }
 

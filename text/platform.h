@@ -61,9 +61,6 @@ struct Replacement {
   int fd = -1;
   std::string temp_path;   // the new content, until renamed
   std::string final_path;  // the target with symbolic links followed
-  // The target named nothing: the temporary is a plain new file, with no
-  // permissions of another's, that may serve again (ReuseReplacement).
-  bool fresh = false;
 };
 
 class Platform {
@@ -101,15 +98,6 @@ class Platform {
   // named as ReplacementName (below) names it. EISDIR when `path` is a
   // directory. The caller removes `temp_path` when it gives up.
   virtual IoStatus OpenReplacement(const std::string& path, Replacement* replacement) = 0;
-  // OpenReplacement for a `path` that names nothing, through `spare`, an
-  // earlier fresh temporary of this process in the same directory that is
-  // no longer needed, emptied: no new file. False, with nothing done, where
-  // that does not apply (then OpenReplacement); a platform may never reuse.
-  virtual bool ReuseReplacement(const std::string& path, const std::string& spare,
-                                Replacement* replacement) {
-    (void)path, (void)spare, (void)replacement;
-    return false;
-  }
   // Writes every byte, at the end (append) or the current position.
   virtual IoStatus WriteAll(int fd, std::string_view bytes) = 0;
   virtual IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) = 0;

@@ -335,25 +335,9 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
     replacement->fd = fd;
     replacement->temp_path = temp;
     replacement->final_path = target;
-    replacement->fresh = !exists;
     return {};
   }
   return {false, EEXIST};
-}
-
-bool PosixPlatform::ReuseReplacement(const std::string& path, const std::string& spare,
-                                     Replacement* replacement) {
-  if (HasNul(path) || HasNul(spare)) return false;
-  const std::size_t slash = path.rfind('/');
-  const std::size_t spare_slash = spare.rfind('/');
-  if (slash != spare_slash || path.compare(0, slash + 1, spare, 0, slash + 1) != 0) return false;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 || errno != ENOENT) return false;
-  // Emptying a file costs far less than making one and unlinking it.
-  const int fd = OpenRetrying(spare, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  *replacement = Replacement{fd, spare, path, true};
-  return true;
 }
 
 namespace {

@@ -26,8 +26,6 @@ class PosixPlatform : public Platform {
   IoStatus CheckCreatable(const std::string& path) override;
   IoStatus CheckNewEntry(const std::string& path) override;
   IoStatus OpenReplacement(const std::string& path, Replacement* replacement) override;
-  bool ReuseReplacement(const std::string& path, const std::string& spare,
-                        Replacement* replacement) override;
   IoStatus WriteAll(int fd, std::string_view bytes) override;
   IoStatus WriteAt(int fd, std::int64_t offset, std::string_view bytes) override;
   IoStatus ReadAt(int fd, std::int64_t offset, std::size_t size, std::string* bytes) override;
