@@ -17,6 +17,10 @@ constexpr std::size_t kPairsForwarded = 12;
 
 AheadTask::AheadTask() = default;
 AheadTask::~AheadTask() = default;
+SpentPair::SpentPair() = default;
+SpentPair::SpentPair(SpentPair&&) noexcept = default;
+SpentPair& SpentPair::operator=(SpentPair&&) noexcept = default;
+SpentPair::~SpentPair() = default;
 
 AheadBoard::AheadBoard(std::size_t workers, bool lockstep) : lockstep_(lockstep) {
   MutexLock lock(mutex_);
@@ -71,9 +75,29 @@ void AheadBoard::AwaitQueuedDone() {
   while (!stop_ && (turnHeld_ || !AllDone())) doneCv_.Wait(mutex_);
 }
 
-std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k,
-                                               const std::function<void()>& beforeWaiting) {
+std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k, CommittedPair* before,
+                                               const std::function<void()>& beforeWaiting,
+                                               bool* stopped) {
+  CarriedChanges shared;
+  if (before != nullptr) {
+    shared = std::make_shared<const std::vector<CarriedEntry>>(std::move(before->changes));
+  }
   MutexLock lock(mutex_);
+  if (before != nullptr) {
+    if (before->done) spent_.push_back(std::move(before->done));
+    for (SpentPair& pair : before->spent) spentPairs_.push_back(std::move(pair));
+    before->spent.clear();
+    handedOn_.push_back(std::move(shared));
+    // What every worker has taken in is no longer needed.
+    std::size_t least = handedOnBase_ + handedOn_.size();
+    for (std::size_t applied : applied_) least = std::min(least, applied);
+    while (handedOnBase_ < least) {
+      handedOn_.pop_front();
+      ++handedOnBase_;
+    }
+  }
+  *stopped = stop_;
+  if (stop_) return nullptr;
   auto it = slots_.find(k);
   if (it == slots_.end()) return nullptr;
   if (it->second.state == State::kQueued) {
@@ -84,27 +108,14 @@ std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k,
     return nullptr;
   }
   awaitedPair_ = k;
-  if (!stop_ && it->second.state != State::kDone) beforeWaiting();
+  if (it->second.state != State::kDone) beforeWaiting();
   while (!stop_ && it->second.state != State::kDone) doneCv_.Wait(mutex_);
   awaitedPair_ = kNoPair;
+  *stopped = stop_;
   if (it->second.state != State::kDone) return nullptr;  // stopped
   std::shared_ptr<AheadTask> task = std::move(it->second.task);
   slots_.erase(it);
   return task;
-}
-
-void AheadBoard::HandOn(std::vector<CarriedEntry> changes, std::shared_ptr<AheadTask> done) {
-  auto shared = std::make_shared<const std::vector<CarriedEntry>>(std::move(changes));
-  MutexLock lock(mutex_);
-  if (done) spent_.push_back(std::move(done));
-  handedOn_.push_back(std::move(shared));
-  // What every worker has taken in is no longer needed.
-  std::size_t least = handedOnBase_ + handedOn_.size();
-  for (std::size_t applied : applied_) least = std::min(least, applied);
-  while (handedOnBase_ < least) {
-    handedOn_.pop_front();
-    ++handedOnBase_;
-  }
 }
 
 void AheadBoard::Stop() {
@@ -116,13 +127,9 @@ void AheadBoard::Stop() {
   doneCv_.NotifyAll();
 }
 
-bool AheadBoard::stopped() {
-  MutexLock lock(mutex_);
-  return stop_;
-}
-
 bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
-                       std::vector<std::shared_ptr<AheadTask>>* toFree) {
+                       std::vector<std::shared_ptr<AheadTask>>* toFree,
+                       std::vector<SpentPair>* spent) {
   bool wake = false;
   {
     MutexLock lock(mutex_);
@@ -134,6 +141,7 @@ bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>
     }
     if (stop_) return false;
     toFree->swap(spent_);
+    spent->swap(spentPairs_);
     claimed->clear();
     for (auto it = queued_.begin(); it != queued_.end() && claimed->size() < most;) {
       if (!claimed->empty() && it->first != claimed->back()->k + 1) break;

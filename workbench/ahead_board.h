@@ -51,6 +51,28 @@ struct AheadTask {
 // Entries changed by one pair, with their new values; shared, never changed.
 using CarriedChanges = std::shared_ptr<const std::vector<CarriedEntry>>;
 
+// What a pair done by the loop leaves: its log, to be used again, and its
+// record, to be freed on a thread that runs pairs ahead, where it was made,
+// rather than on the loop's or the checker's.
+struct SpentPair {
+  std::unique_ptr<PairRecorder> recorder;
+  PairRecord record;
+  std::string recordLine;
+
+  SpentPair();
+  SpentPair(SpentPair&&) noexcept;
+  SpentPair& operator=(SpentPair&&) noexcept;
+  ~SpentPair();
+};
+
+// The checker's hand-on of a pair it committed: the entries it changed,
+// and what is left of it to be freed.
+struct CommittedPair {
+  std::vector<CarriedEntry> changes;
+  std::shared_ptr<AheadTask> done;
+  std::vector<SpentPair> spent;
+};
+
 class AheadBoard {
  public:
   // What a task run ahead starts from: the committed pairs' changes its
@@ -80,24 +102,25 @@ class AheadBoard {
   void Queue(std::vector<std::shared_ptr<AheadTask>> fresh, std::size_t turn) EXCLUDES(mutex_);
   // In lockstep: waits until every queued task is done.
   void AwaitQueuedDone() EXCLUDES(mutex_);
-  // The task of pair k once no thread works on it any more: null when the
-  // pair was never queued, or is taken back from the queue here, or the
-  // board stops. `beforeWaiting` is called (under the board's lock) when
-  // the task is still running, before the wait.
-  std::shared_ptr<AheadTask> Collect(std::size_t k, const std::function<void()>& beforeWaiting)
+  // Hands on `before` (the pair before k, when not null: the committed
+  // changes of the next pair, and what a worker is to free, off the ordered
+  // threads), then gives the task of pair k once no thread works on it any
+  // more: null when the pair was never queued, or is taken back from the
+  // queue here, or the board stops (then `stopped` is set). One lock for
+  // both. `beforeWaiting` is called (under the board's lock) when the task
+  // is still running, before the wait.
+  std::shared_ptr<AheadTask> Collect(std::size_t k, CommittedPair* before,
+                                     const std::function<void()>& beforeWaiting, bool* stopped)
       EXCLUDES(mutex_);
-  // The committed changes of the next pair, and its collected task (if
-  // any) for a worker to free: freeing is not on the loop's path.
-  void HandOn(std::vector<CarriedEntry> changes, std::shared_ptr<AheadTask> done) EXCLUDES(mutex_);
   void Stop() EXCLUDES(mutex_);
-  bool stopped() EXCLUDES(mutex_);
 
   // A worker's side; `worker` numbers it from 0. Claim waits for tasks and
   // takes the first queued one and those right after it (at most `most`):
   // a pair reads most often what the pair just before it wrote, which one
   // thread running them in turn hands on. False when the board stops.
   bool Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
-             std::vector<std::shared_ptr<AheadTask>>* toFree) EXCLUDES(mutex_);
+             std::vector<std::shared_ptr<AheadTask>>* toFree, std::vector<SpentPair>* spent)
+      EXCLUDES(mutex_);
   // Marks the task running and gives its view; false when it was taken
   // back meanwhile or the board stops.
   bool Start(std::size_t worker, const AheadTask& task, View* view) EXCLUDES(mutex_);
@@ -142,6 +165,7 @@ class AheadBoard {
   std::size_t handedOnBase_ GUARDED_BY(mutex_) = 0;
   std::vector<std::size_t> applied_ GUARDED_BY(mutex_);
   std::vector<std::shared_ptr<AheadTask>> spent_ GUARDED_BY(mutex_);  // to be freed
+  std::vector<SpentPair> spentPairs_ GUARDED_BY(mutex_);  // to be freed
 };
 
 }  // namespace workbench

@@ -133,10 +133,14 @@ class PairJobs::Checker {
     // Where the loop's console and summary writers will be once it has done
     // the verdicts given so far.
     int consoleColumn = 0, summaryColumn = 0;
+    CommittedPair before;  // the pair before, to be handed on
     for (std::size_t k = 0; k < pairs_.size(); ++k) {
+      bool stopped = false;
+      std::shared_ptr<AheadTask> task =
+          board_.Collect(k, k > 0 ? &before : nullptr, flushVerdicts_, &stopped);
+      if (stopped) return;
+      before = CommittedPair{};
       Dispatch(k);
-      std::shared_ptr<AheadTask> task = board_.Collect(k, flushVerdicts_);
-      if (board_.stopped()) return;
       Verdict verdict;
       verdict.k = k;
       std::vector<CarriedEntry> changes;
@@ -152,16 +156,17 @@ class PairJobs::Checker {
         verdict.recordLine = std::move(task->recordLine);
       } else {
         ++(task ? counts_.again : counts_.inOrder);
+        if (task && task->recorder) recorders_.push_back(std::move(task->recorder));
         if (!atLineStart || !RunAgainAhead(k, &verdict, &changes)) verdict.inOrder = true;
       }
       if (!verdict.inOrder) {
         consoleColumn = verdict.recorder->ConsoleColumn();
         if (std::optional<int> column = verdict.recorder->SummaryColumn()) summaryColumn = *column;
-        channel_.Give(std::move(verdict), counts_, k + 1 == pairs_.size());
+        channel_.Give(std::move(verdict), counts_, k + 1 == pairs_.size(), &returned_);
       } else {
         // The loop runs it on these tables, and this thread waits for it.
         verdict.committed = &check_.carried;
-        channel_.Give(std::move(verdict), counts_, true);
+        channel_.Give(std::move(verdict), counts_, true, &returned_);
         OrderReport report;
         if (!channel_.AwaitReport(&report)) return;
         changes = std::move(report.changes);
@@ -169,8 +174,24 @@ class PairJobs::Checker {
         summaryColumn = report.summaryColumn;
         for (const CarriedEntry& e : changes) check_.carried.SetEntryBits(e.id, e.bits);
       }
-      board_.HandOn(std::move(changes), std::move(task));
+      // The logs the loop is done with are used again; the rest goes to a
+      // worker to be freed.
+      for (SpentPair& spent : returned_) {
+        if (spent.recorder) recorders_.push_back(std::move(spent.recorder));
+        before.spent.push_back(std::move(spent));
+      }
+      returned_.clear();
+      before.changes = std::move(changes);
+      before.done = std::move(task);
     }
+  }
+
+  // A log for a pair: one used before, or a new one.
+  std::unique_ptr<PairRecorder> TakeRecorder() {
+    if (recorders_.empty()) return std::make_unique<PairRecorder>(utf8Console_);
+    std::unique_ptr<PairRecorder> recorder = std::move(recorders_.back());
+    recorders_.pop_back();
+    return recorder;
   }
 
  private:
@@ -196,6 +217,7 @@ class PairJobs::Checker {
         continue;
       }
       auto task = std::make_shared<AheadTask>();
+      task->recorder = TakeRecorder();
       task->k = q;
       task->pair = pair;
       task->columnI = ci;
@@ -215,7 +237,7 @@ class PairJobs::Checker {
     const CaseColumn* ci = nullptr;
     const CaseColumn* cj = nullptr;
     if (!ReadyOffTheLoop(loopRun_.cases, pair, &ci, &cj)) return false;
-    auto recorder = std::make_unique<PairRecorder>(utf8Console_);
+    std::unique_ptr<PairRecorder> recorder = TakeRecorder();
     recorder->Begin(pair.i, ci, pair.j, cj);
     bool ran = false;
     {
@@ -247,6 +269,8 @@ class PairJobs::Checker {
   VerdictChannel& channel_;
   RunState check_;  // its tables are the committed ones
   PairJobCounts counts_;
+  std::vector<std::unique_ptr<PairRecorder>> recorders_;  // logs to be used again
+  std::vector<SpentPair> returned_;  // what the loop gave back
 };
 
 PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool lockstep)
@@ -311,9 +335,11 @@ void PairJobs::Work(Worker& w) {
   pthread_setname_np(pthread_self(), "merovant-ahead");
   std::vector<std::shared_ptr<AheadTask>> claimed;
   std::vector<std::shared_ptr<AheadTask>> toFree;
+  std::vector<SpentPair> spent;
   for (;;) {
     toFree.clear();  // outside the lock
-    if (!board_.Claim(kPairsInTurn, &claimed, &toFree)) return;
+    spent.clear();
+    if (!board_.Claim(kPairsInTurn, &claimed, &toFree, &spent)) return;
     for (const std::shared_ptr<AheadTask>& task : claimed) RunClaimed(w, *task);
     board_.EndTurn();
   }
@@ -349,7 +375,9 @@ void Withdraw(CarriedState& tables, std::vector<CarriedEntry>* undo) {
 // Runs the task on `run`, keeping in the task what it did and in `left`
 // what it left in the entries it changed; the tables are as before after.
 void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* left) {
-  auto recorder = std::make_unique<PairRecorder>(utf8Console);
+  // The log the checker gave it, kept when the pair is run again here.
+  std::unique_ptr<PairRecorder> recorder =
+      task.recorder ? std::move(task.recorder) : std::make_unique<PairRecorder>(utf8Console);
   recorder->Begin(task.pair.i, task.columnI, task.pair.j, task.columnJ);
   {
     Tracking tracking(run);
@@ -401,7 +429,7 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
 }
 
 void PairJobs::Commit(std::size_t k) {
-  if (taken_.empty()) channel_.TakeAll(&taken_);
+  if (taken_.empty()) channel_.TakeAll(&taken_, &spent_);
   Verdict verdict = std::move(taken_.front());
   taken_.pop_front();
   // The checker gives one verdict per pair, in pair order.
@@ -409,8 +437,14 @@ void PairJobs::Commit(std::size_t k) {
   (void)k;
   if (!verdict.inOrder) {
     Replay(*verdict.recorder, *run_.effects);
-    run_.pair = std::move(verdict.record);
-    run_.pairRecordLine = std::move(verdict.recordLine);
+    // Nothing made on another thread is freed here: it goes back.
+    SpentPair spent;
+    spent.recorder = std::move(verdict.recorder);
+    std::swap(run_.pair, verdict.record);
+    spent.record = std::move(verdict.record);
+    std::swap(run_.pairRecordLine, verdict.recordLine);
+    spent.recordLine = std::move(verdict.recordLine);
+    spent_.push_back(std::move(spent));
     return;
   }
   // The checker waits meanwhile: its tables are the ones to run on.

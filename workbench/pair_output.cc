@@ -37,12 +37,15 @@ PairRecorder::PairRecorder(bool utf8Console) : utf8_(utf8Console) {}
 PairRecorder::~PairRecorder() = default;
 
 void PairRecorder::Begin(int i, const CaseColumn* columnI, int j, const CaseColumn* columnJ) {
+  // A log used again keeps what it holds its bytes and channels in.
   entries_.clear();
   text_.clear();
   pieceEnds_.clear();
-  consoleSink_ = std::make_unique<Sink>(this, kConsoleChannel);
+  if (!consoleSink_) consoleSink_ = std::make_unique<Sink>(this, kConsoleChannel);
   console_.emplace(consoleSink_.get(), text::kConsoleWidth, utf8_);
-  for (auto& channel : files_) channel.reset();
+  for (auto& channel : files_) {
+    if (channel) channel->writer.reset();
+  }
   standing_ = false;
   i_ = i;
   j_ = j;

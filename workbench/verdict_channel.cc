@@ -11,7 +11,8 @@ Verdict::Verdict(Verdict&&) noexcept = default;
 Verdict& Verdict::operator=(Verdict&&) noexcept = default;
 Verdict::~Verdict() = default;
 
-void VerdictChannel::Give(Verdict verdict, const PairJobCounts& counts, bool urgent) {
+void VerdictChannel::Give(Verdict verdict, const PairJobCounts& counts, bool urgent,
+                          std::vector<SpentPair>* returned) {
   bool wake = false;
   {
     MutexLock lock(mutex_);
@@ -22,6 +23,7 @@ void VerdictChannel::Give(Verdict verdict, const PairJobCounts& counts, bool urg
     giverAsleep_ = false;
     verdicts_.push_back(std::move(verdict));
     counts_ = counts;
+    if (returned->empty()) returned->swap(returned_);
     if (takerAsleep_ && (urgent || verdicts_.size() >= batch_)) {
       takerAsleep_ = false;
       wake = true;
@@ -51,10 +53,12 @@ bool VerdictChannel::AwaitReport(OrderReport* report) {
   return true;
 }
 
-void VerdictChannel::TakeAll(std::deque<Verdict>* taken) {
+void VerdictChannel::TakeAll(std::deque<Verdict>* taken, std::vector<SpentPair>* spent) {
   bool wake = false;
   {
     MutexLock lock(mutex_);
+    for (SpentPair& pair : *spent) returned_.push_back(std::move(pair));
+    spent->clear();
     // The checker gives a verdict for every pair; it stops only with the
     // pair loop.
     if (verdicts_.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/ahead_board.h"
 #include "workbench/carried_state.h"
 #include "workbench/pass_record.h"
 #include "workbench/thread_annotations.h"
@@ -67,13 +68,16 @@ class VerdictChannel {
   // stands, before the checker waits for anything else. AwaitReport waits
   // for the report of the pair given in order; false when the channel
   // stops.
-  void Give(Verdict verdict, const PairJobCounts& counts, bool urgent) EXCLUDES(mutex_);
+  // `returned` (when empty) gets what the loop is done with (TakeAll).
+  void Give(Verdict verdict, const PairJobCounts& counts, bool urgent,
+            std::vector<SpentPair>* returned) EXCLUDES(mutex_);
   void Flush() EXCLUDES(mutex_);
   bool AwaitReport(OrderReport* report) EXCLUDES(mutex_);
 
   // The loop's side. TakeAll moves every verdict given into `taken` (empty
-  // before), waiting for one when there is none.
-  void TakeAll(std::deque<Verdict>* taken) EXCLUDES(mutex_);
+  // before), waiting for one when there is none, and takes what `spent`
+  // holds back to the checker.
+  void TakeAll(std::deque<Verdict>* taken, std::vector<SpentPair>* spent) EXCLUDES(mutex_);
   void Report(OrderReport report) EXCLUDES(mutex_);
   PairJobCounts counts() EXCLUDES(mutex_);
 
@@ -88,6 +92,7 @@ class VerdictChannel {
   CondVar reportCv_;   // a report, or stop
   bool stop_ GUARDED_BY(mutex_) = false;
   std::deque<Verdict> verdicts_ GUARDED_BY(mutex_);  // in pair order
+  std::vector<SpentPair> returned_ GUARDED_BY(mutex_);  // done by the loop
   bool takerAsleep_ GUARDED_BY(mutex_) = false;  // the loop waits, not yet woken
   bool giverAsleep_ GUARDED_BY(mutex_) = false;  // the checker waits for room
   PairJobCounts counts_ GUARDED_BY(mutex_);
