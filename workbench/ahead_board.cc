@@ -77,7 +77,8 @@ void AheadBoard::AwaitQueuedDone() {
 
 std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k, CommittedPair* before,
                                                const std::function<void()>& beforeWaiting,
-                                               bool* stopped) {
+                                               bool mayWait, bool* running, bool* stopped) {
+  *running = false;
   CarriedChanges shared;
   if (before != nullptr) {
     shared = std::make_shared<const std::vector<CarriedEntry>>(std::move(before->changes));
@@ -105,6 +106,10 @@ std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k, CommittedPair* bef
     // thread finds no slot and leaves it.
     queued_.erase(k);
     slots_.erase(it);
+    return nullptr;
+  }
+  if (!mayWait && it->second.state != State::kDone) {
+    *running = true;
     return nullptr;
   }
   awaitedPair_ = k;
@@ -160,11 +165,22 @@ bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>
   return true;
 }
 
+bool AheadBoard::TryClaim(std::vector<std::shared_ptr<AheadTask>>* claimed) {
+  MutexLock lock(mutex_);
+  claimed->clear();
+  if (stop_ || lockstep_ || queued_.empty()) return false;
+  claimed->push_back(queued_.begin()->second);
+  queued_.erase(queued_.begin());
+  return true;
+}
+
 AheadBoard::View AheadBoard::ViewFor(std::size_t worker, std::size_t k) {
   View view;
-  std::size_t& applied = applied_[worker];
-  for (; applied < handedOnBase_ + handedOn_.size(); ++applied) {
-    view.missing.push_back(handedOn_[applied - handedOnBase_]);
+  if (worker != kHelper) {
+    std::size_t& applied = applied_[worker];
+    for (; applied < handedOnBase_ + handedOn_.size(); ++applied) {
+      view.missing.push_back(handedOn_[applied - handedOnBase_]);
+    }
   }
   auto it = slots_.lower_bound(k);
   for (std::size_t n = 0; n < kPairsForwarded && it != slots_.begin(); ++n) {
@@ -189,6 +205,18 @@ bool AheadBoard::Start(std::size_t worker, const AheadTask& task, View* view) {
 bool AheadBoard::Look(std::size_t worker, const AheadTask& task, View* view) {
   MutexLock lock(mutex_);
   if (stop_) return false;
+  *view = ViewFor(worker, task.k);
+  return true;
+}
+
+bool AheadBoard::Reopen(std::size_t worker, const AheadTask& task, View* view,
+                        CarriedChanges* left) {
+  MutexLock lock(mutex_);
+  if (stop_) return false;
+  auto it = slots_.find(task.k);
+  if (it == slots_.end() || it->second.state != State::kDone) return false;
+  it->second.state = State::kRunning;
+  *left = it->second.left;
   *view = ViewFor(worker, task.k);
   return true;
 }

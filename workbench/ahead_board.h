@@ -109,9 +109,17 @@ class AheadBoard {
   // queue here, or the board stops (then `stopped` is set). One lock for
   // both. `beforeWaiting` is called (under the board's lock) when the task
   // is still running, before the wait.
+  // Unless `mayWait`, a task still running is not waited for: then
+  // `running` is set and null given.
   std::shared_ptr<AheadTask> Collect(std::size_t k, CommittedPair* before,
-                                     const std::function<void()>& beforeWaiting, bool* stopped)
-      EXCLUDES(mutex_);
+                                     const std::function<void()>& beforeWaiting, bool mayWait,
+                                     bool* running, bool* stopped) EXCLUDES(mutex_);
+  // The checker's own thread, while a pair it waits for runs elsewhere, may
+  // run the first queued task itself (false when there is none): as a
+  // worker numbered kHelper, whose tables are the committed ones and so
+  // lack nothing.
+  static constexpr std::size_t kHelper = static_cast<std::size_t>(-1);
+  bool TryClaim(std::vector<std::shared_ptr<AheadTask>>* claimed) EXCLUDES(mutex_);
   void Stop() EXCLUDES(mutex_);
 
   // A worker's side; `worker` numbers it from 0. Claim waits for tasks and
@@ -128,6 +136,11 @@ class AheadBoard {
   bool Look(std::size_t worker, const AheadTask& task, View* view) EXCLUDES(mutex_);
   // The task is done; `left` what it left in the entries it changed.
   void Finish(const AheadTask& task, CarriedChanges left) EXCLUDES(mutex_);
+  // A task done, not yet collected, marked running again for another look
+  // by the worker that ran it, with its view now and what it left; false
+  // when it is collected, or the board stops. Finish ends the look.
+  bool Reopen(std::size_t worker, const AheadTask& task, View* view, CarriedChanges* left)
+      EXCLUDES(mutex_);
   // The end of a claimed turn.
   void EndTurn() EXCLUDES(mutex_);
 

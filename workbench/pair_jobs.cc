@@ -120,11 +120,14 @@ struct PairJobs::Worker {
 class PairJobs::Checker {
  public:
   Checker(RunState& loopRun, std::vector<PairRef> pairs, std::size_t window, bool utf8Console,
-          AheadBoard& board, VerdictChannel& channel)
+          AheadBoard& board, VerdictChannel& channel, PairJobs& jobs, bool lockstep)
       : loopRun_(loopRun), pairs_(std::move(pairs)), dispatched_(pairs_.size(), 0),
-        window_(window), utf8Console_(utf8Console), board_(board), channel_(channel) {
+        window_(window), utf8Console_(utf8Console), board_(board), channel_(channel), jobs_(jobs),
+        helps_(!lockstep) {
     TakeAnswers(loopRun_, check_);
     check_.carried = loopRun_.carried;
+    helper_.number = AheadBoard::kHelper;
+    TakeAnswers(loopRun_, helper_.run);
   }
 
   const CarriedState& committed() const { return check_.carried; }
@@ -135,9 +138,15 @@ class PairJobs::Checker {
     int consoleColumn = 0, summaryColumn = 0;
     CommittedPair before;  // the pair before, to be handed on
     for (std::size_t k = 0; k < pairs_.size(); ++k) {
-      bool stopped = false;
-      std::shared_ptr<AheadTask> task =
-          board_.Collect(k, k > 0 ? &before : nullptr, flushVerdicts_, &stopped);
+      bool stopped = false, running = false;
+      std::shared_ptr<AheadTask> task = board_.Collect(k, k > 0 ? &before : nullptr, flushVerdicts_,
+                                                       !helps_, &running, &stopped);
+      // While the pair runs elsewhere, this thread runs the next ones
+      // queued: with few jobs it is otherwise idle.
+      while (running && !stopped) {
+        const bool helped = HelpAhead();
+        task = board_.Collect(k, nullptr, flushVerdicts_, !helped, &running, &stopped);
+      }
       if (stopped) return;
       before = CommittedPair{};
       Dispatch(k);
@@ -181,9 +190,33 @@ class PairJobs::Checker {
         before.spent.push_back(std::move(spent));
       }
       returned_.clear();
+      if (helps_ && !helperStale_) {
+        helperBehind_.insert(helperBehind_.end(), changes.begin(), changes.end());
+        if (helperBehind_.size() > kHelperBehindMost) {
+          helperStale_ = true;
+          helperBehind_.clear();
+        }
+      }
       before.changes = std::move(changes);
       before.done = std::move(task);
     }
+  }
+
+  // Runs the first queued task on this thread, on the committed tables;
+  // false when none is queued.
+  bool HelpAhead() {
+    std::vector<std::shared_ptr<AheadTask>> claimed;
+    if (!board_.TryClaim(&claimed)) return false;
+    channel_.Flush();  // what the loop can do meanwhile
+    if (helperStale_) {
+      helper_.run.carried = check_.carried;
+      helperStale_ = false;
+    } else {
+      for (const CarriedEntry& e : helperBehind_) helper_.run.carried.SetEntryBits(e.id, e.bits);
+    }
+    helperBehind_.clear();
+    for (const std::shared_ptr<AheadTask>& task : claimed) jobs_.RunClaimed(helper_, *task);
+    return true;
   }
 
   // A log for a pair: one used before, or a new one.
@@ -271,14 +304,23 @@ class PairJobs::Checker {
   PairJobCounts counts_;
   std::vector<std::unique_ptr<PairRecorder>> recorders_;  // logs to be used again
   std::vector<SpentPair> returned_;  // what the loop gave back
+  // The tables this thread runs tasks ahead on, and the committed changes
+  // they lack (when not stale: then they are copied whole).
+  PairJobs& jobs_;
+  const bool helps_;
+  Worker helper_;
+  std::vector<CarriedEntry> helperBehind_;
+  bool helperStale_ = true;
+  static constexpr std::size_t kHelperBehindMost = 1 << 14;
 };
 
 PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool lockstep)
-    : run_(run), utf8Console_(run.console->writer().utf8_literals()),
+    : run_(run), utf8Console_(run.console->writer().utf8_literals()), lockstep_(lockstep),
       board_(static_cast<std::size_t>(jobs - 1), lockstep),
       channel_(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs), kVerdictBatch) {
   const std::size_t window = kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs);
-  checker_ = std::make_unique<Checker>(run, std::move(pairs), window, utf8Console_, board_, channel_);
+  checker_ = std::make_unique<Checker>(run, std::move(pairs), window, utf8Console_, board_, channel_,
+                                       *this, lockstep);
   // The loop's own thread is one of the jobs.
   workers_.resize(static_cast<std::size_t>(jobs - 1));
   for (std::size_t n = 0; n < workers_.size(); ++n) {
@@ -336,11 +378,20 @@ void PairJobs::Work(Worker& w) {
   std::vector<std::shared_ptr<AheadTask>> claimed;
   std::vector<std::shared_ptr<AheadTask>> toFree;
   std::vector<SpentPair> spent;
+  std::vector<AheadBoard::View> views;
   for (;;) {
     toFree.clear();  // outside the lock
     spent.clear();
     if (!board_.Claim(kPairsInTurn, &claimed, &toFree, &spent)) return;
-    for (const std::shared_ptr<AheadTask>& task : claimed) RunClaimed(w, *task);
+    views.resize(claimed.size());
+    for (std::size_t n = 0; n < claimed.size(); ++n) RunClaimed(w, *claimed[n], &views[n]);
+    // The first pairs of a turn ran while the pairs just before them were
+    // still running on other threads: by now those are mostly done, and a
+    // pair that read what they changed is run again here rather than by
+    // the checker, in order. In lockstep what each pair sees is fixed.
+    if (!lockstep_) {
+      for (std::size_t n = 0; n < claimed.size(); ++n) LookAgain(w, *claimed[n], views[n]);
+    }
     board_.EndTurn();
   }
 }
@@ -401,7 +452,7 @@ void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* 
 
 }  // namespace
 
-void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
+void PairJobs::RunClaimed(Worker& w, AheadTask& task, AheadBoard::View* ranWith) {
   AheadBoard::View view;
   if (!board_.Start(w.number, task, &view)) return;  // taken back by the checker
   CarriedState& tables = w.run.carried;
@@ -425,6 +476,23 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
     RunAhead(w.run, task, utf8Console_, &left);
   }
   Withdraw(tables, &undo);
+  board_.Finish(task, std::move(left));
+  if (ranWith != nullptr) *ranWith = std::move(view);
+}
+
+void PairJobs::LookAgain(Worker& w, AheadTask& task, const AheadBoard::View& ranWith) {
+  if (!task.ran) return;
+  AheadBoard::View now;
+  CarriedChanges left;
+  if (!board_.Reopen(w.number, task, &now, &left)) return;  // collected meanwhile
+  CarriedState& tables = w.run.carried;
+  CatchUp(tables, now.missing);
+  if (now.before != ranWith.before || !now.missing.empty()) {
+    std::vector<CarriedEntry> undo;
+    Lay(tables, now.before, &undo);
+    if (!StillValid(task.use, tables)) RunAhead(w.run, task, utf8Console_, &left);
+    Withdraw(tables, &undo);
+  }
   board_.Finish(task, std::move(left));
 }
 

@@ -67,11 +67,14 @@ class PairJobs {
   class Checker;
   struct Worker;
   void Work(Worker& w);
-  void RunClaimed(Worker& w, AheadTask& task);
+  // Runs a claimed task; `ranWith` gets the view it was finished with.
+  void RunClaimed(Worker& w, AheadTask& task, AheadBoard::View* ranWith = nullptr);
+  void LookAgain(Worker& w, AheadTask& task, const AheadBoard::View& ranWith);
   void StopAndJoin();
 
   RunState& run_;
   const bool utf8Console_;
+  const bool lockstep_;
   AheadBoard board_;
   VerdictChannel channel_;
   std::deque<Verdict> taken_;  // the loop's: verdicts taken, not yet done
