@@ -26,12 +26,16 @@ AheadBoard::AheadBoard(std::size_t workers, bool lockstep) : lockstep_(lockstep)
   MutexLock lock(mutex_);
   applied_.assign(workers, 0);
   workers_ = workers;
+  spent_.resize(workers);
+  spentPairs_.resize(workers);
 }
 
 void AheadBoard::KeepWorkers(std::size_t workers) {
   MutexLock lock(mutex_);
   applied_.resize(workers);
   workers_ = workers;
+  spent_.resize(workers);
+  spentPairs_.resize(workers);
 }
 
 bool AheadBoard::WantsWaking(std::size_t taking) {
@@ -85,9 +89,18 @@ std::shared_ptr<AheadTask> AheadBoard::Collect(std::size_t k, CommittedPair* bef
   }
   MutexLock lock(mutex_);
   if (before != nullptr) {
-    if (before->done) spent_.push_back(std::move(before->done));
-    for (SpentPair& pair : before->spent) spentPairs_.push_back(std::move(pair));
-    before->spent.clear();
+    if (before->done && before->done->maker < spent_.size()) {
+      spent_[before->done->maker].push_back(std::move(before->done));
+    }
+    std::size_t kept = 0;
+    for (SpentPair& pair : before->spent) {
+      if (pair.maker < spentPairs_.size()) {
+        spentPairs_[pair.maker].push_back(std::move(pair));
+      } else {
+        before->spent[kept++] = std::move(pair);
+      }
+    }
+    before->spent.resize(kept);
     handedOn_.push_back(std::move(shared));
     // What every worker has taken in is no longer needed.
     std::size_t least = handedOnBase_ + handedOn_.size();
@@ -132,7 +145,8 @@ void AheadBoard::Stop() {
   doneCv_.NotifyAll();
 }
 
-bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
+bool AheadBoard::Claim(std::size_t worker, std::size_t most,
+                       std::vector<std::shared_ptr<AheadTask>>* claimed,
                        std::vector<std::shared_ptr<AheadTask>>* toFree,
                        std::vector<SpentPair>* spent) {
   bool wake = false;
@@ -145,8 +159,8 @@ bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>
       if (wakesSent_ > 0) --wakesSent_;
     }
     if (stop_) return false;
-    toFree->swap(spent_);
-    spent->swap(spentPairs_);
+    toFree->swap(spent_[worker]);
+    spent->swap(spentPairs_[worker]);
     claimed->clear();
     for (auto it = queued_.begin(); it != queued_.end() && claimed->size() < most;) {
       if (!claimed->empty() && it->first != claimed->back()->k + 1) break;
@@ -168,7 +182,9 @@ bool AheadBoard::Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>
 bool AheadBoard::TryClaim(std::vector<std::shared_ptr<AheadTask>>* claimed) {
   MutexLock lock(mutex_);
   claimed->clear();
-  if (stop_ || lockstep_ || queued_.empty()) return false;
+  // A worker waiting for work takes it sooner than the checker would
+  // come back to the pair it checks.
+  if (stop_ || lockstep_ || queued_.empty() || sleeping_ > wakesSent_) return false;
   claimed->push_back(queued_.begin()->second);
   queued_.erase(queued_.begin());
   return true;

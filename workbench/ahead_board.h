@@ -38,6 +38,10 @@ struct AheadTask {
   const CaseColumn* columnJ = nullptr;
 
   bool ran = false;  // the pair ran to its end
+  // The worker whose thread made what the task holds (kHelper: the
+  // checker's), which frees it: a block freed on another thread than the
+  // one that took it waits for that thread's heap.
+  std::size_t maker = 0;
   std::unique_ptr<PairRecorder> recorder;
   CarriedUse use;
   std::vector<CarriedEntry> writes;
@@ -58,6 +62,7 @@ struct SpentPair {
   std::unique_ptr<PairRecorder> recorder;
   PairRecord record;
   std::string recordLine;
+  std::size_t maker = 0;  // of the record and line, as AheadTask::maker
 
   SpentPair();
   SpentPair(SpentPair&&) noexcept;
@@ -103,8 +108,9 @@ class AheadBoard {
   // In lockstep: waits until every queued task is done.
   void AwaitQueuedDone() EXCLUDES(mutex_);
   // Hands on `before` (the pair before k, when not null: the committed
-  // changes of the next pair, and what a worker is to free, off the ordered
-  // threads), then gives the task of pair k once no thread works on it any
+  // changes of the next pair, and what the workers that made it are to
+  // free, off the ordered threads; what no worker made stays in `before`
+  // for the checker to free), then gives the task of pair k once no thread works on it any
   // more: null when the pair was never queued, or is taken back from the
   // queue here, or the board stops (then `stopped` is set). One lock for
   // both. `beforeWaiting` is called (under the board's lock) when the task
@@ -117,7 +123,7 @@ class AheadBoard {
   // The checker's own thread, while a pair it waits for runs elsewhere, may
   // run the first queued task itself (false when there is none): as a
   // worker numbered kHelper, whose tables are the committed ones and so
-  // lack nothing.
+  // lack nothing. Not while a worker sleeps: that one is woken instead.
   static constexpr std::size_t kHelper = static_cast<std::size_t>(-1);
   bool TryClaim(std::vector<std::shared_ptr<AheadTask>>* claimed) EXCLUDES(mutex_);
   void Stop() EXCLUDES(mutex_);
@@ -126,7 +132,7 @@ class AheadBoard {
   // takes the first queued one and those right after it (at most `most`):
   // a pair reads most often what the pair just before it wrote, which one
   // thread running them in turn hands on. False when the board stops.
-  bool Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
+  bool Claim(std::size_t worker, std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
              std::vector<std::shared_ptr<AheadTask>>* toFree, std::vector<SpentPair>* spent)
       EXCLUDES(mutex_);
   // Marks the task running and gives its view; false when it was taken
@@ -177,8 +183,9 @@ class AheadBoard {
   std::deque<CarriedChanges> handedOn_ GUARDED_BY(mutex_);
   std::size_t handedOnBase_ GUARDED_BY(mutex_) = 0;
   std::vector<std::size_t> applied_ GUARDED_BY(mutex_);
-  std::vector<std::shared_ptr<AheadTask>> spent_ GUARDED_BY(mutex_);  // to be freed
-  std::vector<SpentPair> spentPairs_ GUARDED_BY(mutex_);  // to be freed
+  // What each worker is to free, by the worker that made it.
+  std::vector<std::vector<std::shared_ptr<AheadTask>>> spent_ GUARDED_BY(mutex_);
+  std::vector<std::vector<SpentPair>> spentPairs_ GUARDED_BY(mutex_);
 };
 
 }  // namespace workbench

@@ -163,6 +163,7 @@ class PairJobs::Checker {
         verdict.recorder = std::move(task->recorder);
         verdict.record = std::move(task->record);
         verdict.recordLine = std::move(task->recordLine);
+        verdict.maker = task->maker;
       } else {
         ++(task ? counts_.again : counts_.inOrder);
         if (task && task->recorder) recorders_.push_back(std::move(task->recorder));
@@ -199,6 +200,8 @@ class PairJobs::Checker {
       }
       before.changes = std::move(changes);
       before.done = std::move(task);
+      // What this thread made, it frees itself.
+      if (before.done && before.done->maker == AheadBoard::kHelper) before.done.reset();
     }
   }
 
@@ -285,6 +288,7 @@ class PairJobs::Checker {
     verdict->inOrder = false;
     verdict->recorder = std::move(recorder);
     verdict->record = std::move(check_.pair);
+    verdict->maker = AheadBoard::kHelper;
     if (check_.answers.recordPasses) verdict->recordLine = ResultsRecordLine(verdict->record, check_.answers);
     return true;
   }
@@ -382,7 +386,7 @@ void PairJobs::Work(Worker& w) {
   for (;;) {
     toFree.clear();  // outside the lock
     spent.clear();
-    if (!board_.Claim(kPairsInTurn, &claimed, &toFree, &spent)) return;
+    if (!board_.Claim(w.number, kPairsInTurn, &claimed, &toFree, &spent)) return;
     views.resize(claimed.size());
     for (std::size_t n = 0; n < claimed.size(); ++n) RunClaimed(w, *claimed[n], &views[n]);
     // The first pairs of a turn ran while the pairs just before them were
@@ -460,6 +464,7 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task, AheadBoard::View* ranWith)
   CatchUp(tables, view.missing);
   Lay(tables, view.before, &undo);
   CarriedChanges left;
+  task.maker = w.number;
   RunAhead(w.run, task, utf8Console_, &left);
   // Pairs before it that ended meanwhile, or the committed ones, may have
   // changed what it read: then it is run again here, while the loop is
@@ -490,7 +495,10 @@ void PairJobs::LookAgain(Worker& w, AheadTask& task, const AheadBoard::View& ran
   if (now.before != ranWith.before || !now.missing.empty()) {
     std::vector<CarriedEntry> undo;
     Lay(tables, now.before, &undo);
-    if (!StillValid(task.use, tables)) RunAhead(w.run, task, utf8Console_, &left);
+    if (!StillValid(task.use, tables)) {
+      task.maker = w.number;
+      RunAhead(w.run, task, utf8Console_, &left);
+    }
     Withdraw(tables, &undo);
   }
   board_.Finish(task, std::move(left));
@@ -508,13 +516,17 @@ void PairJobs::Commit(std::size_t k) {
     // Nothing made on another thread is freed here: it goes back.
     SpentPair spent;
     spent.recorder = std::move(verdict.recorder);
+    // The record and line of the pair before go back to their maker.
     std::swap(run_.pair, verdict.record);
     spent.record = std::move(verdict.record);
     std::swap(run_.pairRecordLine, verdict.recordLine);
     spent.recordLine = std::move(verdict.recordLine);
+    spent.maker = lastMaker_;
+    lastMaker_ = verdict.maker;
     spent_.push_back(std::move(spent));
     return;
   }
+  lastMaker_ = AheadBoard::kHelper;  // made here: freed by the checker
   // The checker waits meanwhile: its tables are the ones to run on.
   run_.carried = *verdict.committed;
   OrderReport report;

@@ -79,6 +79,7 @@ class PairJobs {
   VerdictChannel channel_;
   std::deque<Verdict> taken_;  // the loop's: verdicts taken, not yet done
   std::vector<SpentPair> spent_;  // the loop's: done, to be given back
+  std::size_t lastMaker_ = AheadBoard::kHelper;  // of the run's pair record now
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<Checker> checker_;
   std::thread checkerThread_;

@@ -35,6 +35,7 @@ struct Verdict {
   std::unique_ptr<PairRecorder> recorder;  // unless in order
   PairRecord record;                       // unless in order
   std::string recordLine;                  // with a results file, unless in order
+  std::size_t maker = 0;                   // of record and line (AheadTask::maker)
   // In order: the checker's tables, which it leaves alone until the loop's
   // report of the pair.
   const CarriedState* committed = nullptr;
