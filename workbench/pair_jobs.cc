@@ -224,7 +224,7 @@ class PairJobs::Checker {
 
   // A log for a pair: one used before, or a new one.
   std::unique_ptr<PairRecorder> TakeRecorder() {
-    if (recorders_.empty()) return std::make_unique<PairRecorder>(utf8Console_);
+    if (recorders_.empty()) return std::make_unique<PairRecorder>(utf8Console_, jobs_.checks());
     std::unique_ptr<PairRecorder> recorder = std::move(recorders_.back());
     recorders_.pop_back();
     return recorder;
@@ -320,6 +320,8 @@ class PairJobs::Checker {
 
 PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool lockstep)
     : run_(run), utf8Console_(run.console->writer().utf8_literals()), lockstep_(lockstep),
+      checks_{run.files, &run.console->platform(), &run.namesAtLoopStart},
+      checkAhead_(run.console->platform().ReadsFromAnyThread()),
       board_(static_cast<std::size_t>(jobs - 1), lockstep),
       channel_(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs), kVerdictBatch) {
   const std::size_t window = kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs);
@@ -429,10 +431,11 @@ void Withdraw(CarriedState& tables, std::vector<CarriedEntry>* undo) {
 
 // Runs the task on `run`, keeping in the task what it did and in `left`
 // what it left in the entries it changed; the tables are as before after.
-void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* left) {
+void RunAhead(RunState& run, AheadTask& task, bool utf8Console, const AheadChecks* checks,
+              CarriedChanges* left) {
   // The log the checker gave it, kept when the pair is run again here.
   std::unique_ptr<PairRecorder> recorder =
-      task.recorder ? std::move(task.recorder) : std::make_unique<PairRecorder>(utf8Console);
+      task.recorder ? std::move(task.recorder) : std::make_unique<PairRecorder>(utf8Console, checks);
   recorder->Begin(task.pair.i, task.columnI, task.pair.j, task.columnJ);
   {
     Tracking tracking(run);
@@ -465,7 +468,7 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task, AheadBoard::View* ranWith)
   Lay(tables, view.before, &undo);
   CarriedChanges left;
   task.maker = w.number;
-  RunAhead(w.run, task, utf8Console_, &left);
+  RunAhead(w.run, task, utf8Console_, checks(), &left);
   // Pairs before it that ended meanwhile, or the committed ones, may have
   // changed what it read: then it is run again here, while the loop is
   // still on earlier pairs, rather than by the checker.
@@ -478,7 +481,7 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task, AheadBoard::View* ranWith)
     Lay(tables, now.before, &undo);
     view = std::move(now);
     if (StillValid(task.use, tables)) break;
-    RunAhead(w.run, task, utf8Console_, &left);
+    RunAhead(w.run, task, utf8Console_, checks(), &left);
   }
   Withdraw(tables, &undo);
   board_.Finish(task, std::move(left));
@@ -497,7 +500,7 @@ void PairJobs::LookAgain(Worker& w, AheadTask& task, const AheadBoard::View& ran
     Lay(tables, now.before, &undo);
     if (!StillValid(task.use, tables)) {
       task.maker = w.number;
-      RunAhead(w.run, task, utf8Console_, &left);
+      RunAhead(w.run, task, utf8Console_, checks(), &left);
     }
     Withdraw(tables, &undo);
   }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "workbench/ahead_board.h"
+#include "workbench/pair_output.h"
 #include "workbench/run_state.h"
 #include "workbench/verdict_channel.h"
 
@@ -73,8 +74,13 @@ class PairJobs {
   void StopAndJoin();
 
   RunState& run_;
+  // The checks a log makes ahead, where the platform allows.
+  const AheadChecks* checks() const { return checkAhead_ ? &checks_ : nullptr; }
+
   const bool utf8Console_;
   const bool lockstep_;
+  const AheadChecks checks_;
+  const bool checkAhead_;
   AheadBoard board_;
   VerdictChannel channel_;
   std::deque<Verdict> taken_;  // the loop's: verdicts taken, not yet done
