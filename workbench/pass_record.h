@@ -131,7 +131,8 @@ struct PairRecord {
 PassReason PassReasonOf(StructureEntry entry, bool passed);
 
 // The pass's record, taken out of the pass state and completed from it once
-// the pass has ended through `entry` (run.passResult is final by then).
+// the pass has ended through `entry` (run.passResult is final by then). Its
+// counted table is in it already (CountedTableOf).
 PassRecord CompletedPassRecord(const RunState& run, PassState& pass, StructureEntry entry);
 
 CorrelationRecord CorrelationRecordOf(bool defined, float r12, float r34, float r56, bool retained,

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -395,43 +397,42 @@ std::string RecordLine(const ResultsJson& record) { return record.dump() + "\n";
 namespace {
 
 // A record's text put together piece by piece: the keys and the fixed words
-// are written as they stand, numbers through the library's own number
-// texts, and only the texts that need escaping through its serializer, so
-// that a pair's line costs no document of its own but reads byte for byte
-// as RecordLine(PairRecordJson()) would.
+// are written as they stand, numbers by the library's own number texts, and
+// only the texts that need escaping through its serializer, so that a pair's
+// line costs no document of its own but reads byte for byte as
+// RecordLine(PairRecordJson()) would. The pieces go straight into the
+// line's room, which grows by doubling; Finish() ends the line there.
 class LineBuilder {
  public:
-  explicit LineBuilder(std::string& out)
-      : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                               nlohmann::detail::error_handler_t::strict) {}
+  explicit LineBuilder(std::string& out, std::size_t room) : out_(out), end_(out.size()) {
+    out_.resize(end_ + room);
+  }
+  // Ends the line and cuts the room to its text.
+  void Finish() {
+    *Room(1) = '\n';
+    out_.resize(end_ + 1);
+  }
 
   void Open(char bracket) {
-    out_.push_back(bracket);
+    *Room(1) = bracket;
+    ++end_;
     first_ = true;
   }
   void Close(char bracket) {
-    out_.push_back(bracket);
+    *Room(1) = bracket;
+    ++end_;
     first_ = false;
   }
   // The key of the next member, or the comma before the next element.
   void Key(std::string_view key) {
-    // Put together on the stack and appended once: a line has hundreds.
-    char text[64];
-    if (key.size() + 4 > sizeof text) {
-      Separate();
-      out_.push_back('"');
-      out_.append(key);
-      out_.append("\":");
-    } else {
-      std::size_t n = 0;
-      if (!first_) text[n++] = ',';
-      text[n++] = '"';
-      std::memcpy(text + n, key.data(), key.size());
-      n += key.size();
-      text[n++] = '"';
-      text[n++] = ':';
-      out_.append(text, n);
-    }
+    char* p = Room(key.size() + 4);
+    if (!first_) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    *p++ = '"';
+    *p++ = ':';
+    Done(p);
     first_ = true;  // the value takes no comma
   }
   void Next() { Separate(); }
@@ -439,33 +440,39 @@ class LineBuilder {
   void Bool(bool value) { Value(value ? "true" : "false"); }
   template <typename Integer>
   void Int(Integer value) {
-    char digits[24];
-    char* begin = digits;
-    if (!first_) *begin++ = ',';
-    const auto end = std::to_chars(begin, digits + sizeof digits, value).ptr;
-    out_.append(digits, end);
+    char* p = Room(kIntRoom);
+    if (!first_) *p++ = ',';
+    Done(std::to_chars(p, p + kIntRoom - 1, value).ptr);
     first_ = false;
   }
+  // As the serializer writes a real: null unless finite, else the
+  // library's shortest text of the float.
   void Real(float value) {
-    Separate();
-    serializer_.dump(ResultsJson(value), false, false, 0);
+    if (!std::isfinite(value)) return Null();
+    char* p = Room(kRealRoom + 1);
+    if (!first_) *p++ = ',';
+    Done(nlohmann::detail::to_chars(p, p + kRealRoom, value));
     first_ = false;
   }
   void Real(const std::optional<float>& value) { value ? Real(*value) : Null(); }
-  // A fixed word of the format: plain ASCII that needs no escaping.
-  void Word(std::string_view word) {
-    Separate();
-    out_.push_back('"');
-    out_.append(word);
-    out_.push_back('"');
+  // A fixed text of the format, in up to three parts: plain ASCII that
+  // needs no escaping.
+  void Word(std::string_view word, std::string_view more = {}, std::string_view last = {}) {
+    char* p = Room(word.size() + more.size() + last.size() + 3);
+    if (!first_) *p++ = ',';
+    *p++ = '"';
+    for (std::string_view part : {word, more, last}) {
+      if (!part.empty()) std::memcpy(p, part.data(), part.size());
+      p += part.size();
+    }
+    *p++ = '"';
+    Done(p);
     first_ = false;
   }
   // Any text: escaped by the library unless it is plain already.
   void Text(const std::string& text) {
     if (Plain(text)) return Word(text);
-    Separate();
-    serializer_.dump(ResultsJson(text), false, false, 0);
-    first_ = false;
+    Serialized(ResultsJson(text));
   }
   // The members PutDataText(object, key, bytes) sets, in its order.
   void DataText(std::string_view key, const std::string& bytes) {
@@ -477,19 +484,28 @@ class LineBuilder {
     PutDataText(members, std::string(key), bytes);
     for (const auto& [name, value] : members.items()) {
       Key(name);
-      Separate();
-      serializer_.dump(value, false, false, 0);
-      first_ = false;
+      Serialized(value);
     }
   }
   template <typename Integer>
   void Ints(const std::vector<Integer>& values) {
-    Open('[');
-    for (Integer v : values) Int(v);
-    Close(']');
+    // Room for the whole list at once; like Open(), after a key or Next().
+    char* p = Room(values.size() * kIntRoom + 2);
+    *p++ = '[';
+    bool first = true;
+    for (Integer v : values) {
+      if (!first) *p++ = ',';
+      p = std::to_chars(p, p + kIntRoom - 1, v).ptr;
+      first = false;
+    }
+    *p++ = ']';
+    Done(p);
+    first_ = false;
   }
 
  private:
+  static constexpr std::size_t kIntRoom = 24;   // a comma and any 64-bit integer
+  static constexpr std::size_t kRealRoom = 64;  // the serializer's own buffer
   // Printable ASCII other than the two characters JSON escapes.
   static bool Plain(std::string_view text) {
     for (char c : text) {
@@ -497,18 +513,38 @@ class LineBuilder {
     }
     return true;
   }
+  // Where the next `n` bytes go; Done() says where they ended.
+  char* Room(std::size_t n) {
+    if (end_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, end_ + n));
+    return out_.data() + end_;
+  }
+  void Done(const char* p) { end_ = static_cast<std::size_t>(p - out_.data()); }
   void Separate() {
-    if (!first_) out_.push_back(',');
+    if (!first_) {
+      *Room(1) = ',';
+      ++end_;
+    }
     first_ = false;
   }
   void Value(std::string_view literal) {
     Separate();
-    out_.append(literal);
-    first_ = false;
+    std::memcpy(Room(literal.size()), literal.data(), literal.size());
+    end_ += literal.size();
+  }
+  // A value as the library writes it, for the texts that need escaping.
+  void Serialized(const ResultsJson& value) {
+    std::string text;
+    nlohmann::detail::serializer<ResultsJson> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+        nlohmann::detail::error_handler_t::strict);
+    serializer.dump(value, false, false, 0);
+    Separate();
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    end_ += text.size();
   }
 
   std::string& out_;
-  nlohmann::detail::serializer<ResultsJson> serializer_;
+  std::size_t end_;
   bool first_ = true;
 };
 
@@ -535,17 +571,17 @@ void PassLine(LineBuilder& line, const PassRecord& pass, const RunAnswers& run) 
   const ReasonWords reason = WordsOf(pass.reason);
   line.Key("reason");
   line.Word(reason.word);
-  std::string reasonText = reason.text;
   line.Key("rejection");
   if (pass.rejection != ScaleRejection::kNone) {
     const ReasonWords rejection = WordsOf(pass.rejection);
     line.Word(rejection.word);
-    reasonText.append(": ").append(rejection.text);
+    line.Key("reason_text");
+    line.Word(reason.text, ": ", rejection.text);
   } else {
     line.Null();
+    line.Key("reason_text");
+    line.Word(reason.text);
   }
-  line.Key("reason_text");
-  line.Text(reasonText);
   line.Key("chi_square");
   line.Real(pass.chiSquare);
   line.Key("chi_square_printed");
@@ -655,8 +691,10 @@ void CheckLine(LineBuilder& line, const CorrelationRecord& check) {
       line.Null();
     }
   }
-  for (const auto& [key, r] : coefficients) {
-    line.Key(std::string(key) + "_text");
+  const char* const textKeys[] = {"r12_text", "r34_text", "r56_text"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float r = coefficients[k].second;
+    line.Key(textKeys[k]);
     if (check.defined) {
       line.Text(CorrelationField(r));
     } else {
@@ -688,8 +726,7 @@ void CheckLine(LineBuilder& line, const CorrelationRecord& check) {
 
 std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run) {
   std::string out;
-  out.reserve(4096);
-  LineBuilder line(out);
+  LineBuilder line(out, 4096);
   line.Open('{');
   line.Key("record");
   line.Word("pair");
@@ -732,8 +769,15 @@ std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run) {
     line.Null();
   }
   line.Close('}');
-  out.push_back('\n');
+  line.Finish();
   return out;
+}
+
+std::string TakePairRecordLine(PairRecord& pair, const RunAnswers& run) {
+  std::string line = PairRecordLine(pair, run);
+  std::vector<PassRecord>().swap(pair.passes);
+  if (pair.check) std::vector<std::vector<std::int64_t>>().swap(pair.check->scatter);
+  return line;
 }
 
 ResultsWriter::ResultsWriter(text::Platform& platform, std::string path)

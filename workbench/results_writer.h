@@ -82,6 +82,12 @@ std::string RecordLine(const ResultsJson& record);
 // RecordLine(PairRecordJson(pair, run)), made without the document.
 std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run);
 
+// PairRecordLine(pair, run), after which `pair` keeps only what
+// ResultsWriter::WritePair reads besides the line: the thread that made
+// the passes' and the check's parts gives them back itself, where its own
+// allocator has them, instead of the thread that writes the line.
+std::string TakePairRecordLine(PairRecord& pair, const RunAnswers& run);
+
 class ResultsWriter {
  public:
   ResultsWriter(text::Platform& platform, std::string path);

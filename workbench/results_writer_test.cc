@@ -377,6 +377,40 @@ TEST_F(ResultsWriterTest, PreparedSignalEndsAreTheRecordsOfTheFacts) {
   }
 }
 
+// A pair's line made where the pair ran leaves a record that is written as
+// the whole record is: the same line, the same counts in the end record.
+TEST_F(ResultsWriterTest, RecordWhoseLineWasTakenIsWrittenAsTheWholeRecord) {
+  PairRecord failed{1, 2, "2-1.LST", {FullPass(1, false, ScaleRejection::kNone)}, std::nullopt, {}};
+  const PairRecord pairs[] = {CheckedPair(true, true, 1.0f, 1.0f, 1.0f),
+                              CheckedPair(true, false, 0.5f, -0.5f, 0.25f), failed};
+  std::string files[2];
+  for (int taken = 0; taken < 2; ++taken) {
+    {
+      ResultsWriter writer(platform, path);
+      ASSERT_FALSE(writer.Open().has_value());
+      writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", true, true});
+      writer.WriteRun();
+      for (PairRecord pair : pairs) {
+        writer.BeginPair(pair.i, pair.j);
+        if (taken == 1) {
+          std::string line = TakePairRecordLine(pair, run);
+          EXPECT_TRUE(pair.passes.empty());
+          writer.WritePair(pair, std::move(line));
+        } else {
+          writer.WritePair(pair);
+        }
+      }
+      writer.WriteEnd(EndFacts{});
+    }
+    files[taken] = FileBytes(path);
+  }
+  EXPECT_EQ(files[1], files[0]);
+  const std::vector<ResultsJson> records = ReadRecords(path);
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[4]["pairs_examined"], 3);
+  EXPECT_EQ(records[4]["pairs_retained"], 1);
+}
+
 // A write that fails is an output fault; the file is not written again, so
 // it never ends in a record glued to a broken one.
 TEST_F(ResultsWriterTest, WriteFailureIsReportedAndEndsTheFile) {
