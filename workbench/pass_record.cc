@@ -55,6 +55,7 @@ std::vector<std::int32_t> NonZeroCodes(const std::vector<T>& seen, int codeMax) 
   const std::size_t end = codeMax < 0 ? 0 : std::min(seen.size(), At(codeMax) + 1);
   constexpr std::size_t kBlock = 16;
   std::vector<std::int32_t> codes;
+  codes.reserve(kBlock);
   auto take = [&](std::size_t c) {
     if (NonZeroBits(seen[c]) != 0) codes.push_back(static_cast<std::int32_t>(c));
   };
@@ -83,6 +84,7 @@ std::vector<std::int32_t> CountedRowsWhere(const PassRecord& record, Kept kept) 
 
 std::vector<ElseCode> CodesSentToCaseElse(const RunState& run, const PassRecord& record) {
   std::vector<std::int32_t> listed;
+  listed.reserve(record.codesBefore.size());
   for (const FragmentLine& line : record.fragment) {
     listed.insert(listed.end(), line.codes.begin(), line.codes.end());
   }
@@ -140,6 +142,7 @@ PassRecord CompletedPassRecord(const RunState& run, PassState& pass, StructureEn
       record, [&](std::size_t c) { return c < pass.CyclesPresent.size() && pass.CyclesPresent[c] >= 1.0f; });
   record.codesAfter = CountedRowsWhere(
       record, [&](std::size_t c) { return c < pass.ScaledSeen.size() && pass.ScaledSeen[c] != 0.0f; });
+  record.combinations.reserve(static_cast<std::size_t>(std::max(pass.combinationCount, 0)));
   for (int e = 1; e <= pass.combinationCount; ++e) {
     record.combinations.push_back(CombinationEntry{pass.keptCode[At(e)], pass.mergedCode[At(e)]});
   }
@@ -161,6 +164,7 @@ CorrelationRecord CorrelationRecordOf(bool defined, float r12, float r34, float 
   record.retained = retained;
   for (int r = 0; r < scatter.rows(); ++r) {
     std::vector<std::int64_t> row;
+    row.reserve(static_cast<std::size_t>(scatter.cols()));
     for (int c = 0; c < scatter.cols(); ++c) row.push_back(static_cast<std::int64_t>(scatter(r, c)));
     record.scatter.push_back(std::move(row));
   }

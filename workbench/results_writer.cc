@@ -515,9 +515,12 @@ class LineBuilder {
   }
   // Where the next `n` bytes go; Done() says where they ended.
   char* Room(std::size_t n) {
-    if (end_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, end_ + n));
+    if (end_ + n > out_.size()) Grow(n);
     return out_.data() + end_;
   }
+  // Out of the way of the pieces, which are written thousands of times a
+  // line and fit the room nearly always.
+  [[gnu::noinline]] void Grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, end_ + n)); }
   void Done(const char* p) { end_ = static_cast<std::size_t>(p - out_.data()); }
   void Separate() {
     if (!first_) {
