@@ -106,11 +106,9 @@ CountedTable CountedTableOf(const PassState& pass) {
   CountedTable table;
   table.rows = NonZeroCodes(pass.ScaledSeen, pass.scaledCodeMax);
   table.columns = NonZeroCodes(pass.ReferenceSeen, pass.referenceCodeMax);
-  table.counts.reserve(table.rows.size());
+  table.counts.reserve(table.rows.size() * table.columns.size());
   for (std::int32_t y : table.rows) {
-    std::vector<std::int32_t>& row = table.counts.emplace_back();
-    row.reserve(table.columns.size());
-    for (std::int32_t x : table.columns) row.push_back(pass.CrossCounts(y, x));
+    for (std::int32_t x : table.columns) table.counts.push_back(pass.CrossCounts(y, x));
   }
   return table;
 }

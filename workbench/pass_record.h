@@ -61,11 +61,11 @@ struct ElseCode {
 };
 
 // The cross table as first counted, before any combination: present codes
-// only, counts[row][column].
+// only, the counts row after row in one list.
 struct CountedTable {
   std::vector<std::int32_t> rows;     // scaled codes
   std::vector<std::int32_t> columns;  // reference codes
-  std::vector<std::vector<std::int32_t>> counts;
+  std::vector<std::int32_t> counts;   // [row * columns.size() + column]
 };
 
 struct PassRecord {

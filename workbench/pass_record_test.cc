@@ -142,10 +142,10 @@ TEST(PassRecordTest, CountedTableHoldsThePresentCodesOnly) {
   for (const Case& c : cases) {
     const CountedTable table = CountedTableOf(testing_support::PassWithRows(c.refs, c.rows));
     std::vector<std::int32_t> rows;
-    std::vector<std::vector<std::int32_t>> counts;
+    std::vector<std::int32_t> counts;
     for (const auto& [code, row] : c.rows) {
       rows.push_back(code);
-      counts.emplace_back(row.begin(), row.end());
+      counts.insert(counts.end(), row.begin(), row.end());
     }
     EXPECT_EQ(table.rows, rows) << c.what;
     EXPECT_EQ(table.columns, std::vector<std::int32_t>(c.refs.begin(), c.refs.end())) << c.what;

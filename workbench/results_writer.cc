@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <utility>
 
 #include "text/clock_text.h"
@@ -166,7 +167,12 @@ ResultsJson PassJson(const PassRecord& pass, const RunAnswers& run) {
   table["rows"] = Codes(pass.table.rows);
   table["columns"] = Codes(pass.table.columns);
   ResultsJson counts = ResultsJson::array();
-  for (const auto& row : pass.table.counts) counts.push_back(Codes(row));
+  const std::size_t width = pass.table.columns.size();
+  for (std::size_t at = 0; width != 0 && at < pass.table.counts.size(); at += width) {
+    const auto row = pass.table.counts.begin() + static_cast<std::ptrdiff_t>(at);
+    counts.push_back(Codes({row, row + static_cast<std::ptrdiff_t>(
+                                           std::min(width, pass.table.counts.size() - at))}));
+  }
   table["counts"] = std::move(counts);
   p["table"] = std::move(table);
   p["log_total"] = pass.logTotal ? ResultsJson(*pass.logTotal) : ResultsJson(nullptr);
@@ -424,7 +430,7 @@ class LineBuilder {
     first_ = false;
   }
   // The key of the next member, or the comma before the next element.
-  void Key(std::string_view key) {
+  [[gnu::always_inline]] void Key(std::string_view key) {
     char* p = Room(key.size() + 4);
     if (!first_) *p++ = ',';
     *p++ = '"';
@@ -439,19 +445,30 @@ class LineBuilder {
   void Null() { Value("null"); }
   void Bool(bool value) { Value(value ? "true" : "false"); }
   template <typename Integer>
-  void Int(Integer value) {
+  [[gnu::always_inline]] void Int(Integer value) {
     char* p = Room(kIntRoom);
     if (!first_) *p++ = ',';
     Done(std::to_chars(p, p + kIntRoom - 1, value).ptr);
     first_ = false;
   }
   // As the serializer writes a real: null unless finite, else the
-  // library's shortest text of the float.
+  // library's shortest text of the float. For a whole number below a
+  // million (thresholds and recode values, a third of a line's reals) that
+  // text is its digits and ".0", which are written at once.
   void Real(float value) {
     if (!std::isfinite(value)) return Null();
     char* p = Room(kRealRoom + 1);
     if (!first_) *p++ = ',';
-    Done(nlohmann::detail::to_chars(p, p + kRealRoom, value));
+    const float size = std::fabs(value);
+    if (size < 1e6f && size == std::trunc(size)) {
+      if (std::signbit(value)) *p++ = '-';
+      p = std::to_chars(p, p + kIntRoom, static_cast<std::int32_t>(size)).ptr;
+      *p++ = '.';
+      *p++ = '0';
+      Done(p);
+    } else {
+      Done(nlohmann::detail::to_chars(p, p + kRealRoom, value));
+    }
     first_ = false;
   }
   void Real(const std::optional<float>& value) { value ? Real(*value) : Null(); }
@@ -487,8 +504,12 @@ class LineBuilder {
       Serialized(value);
     }
   }
+  void Ints(std::span<const std::int32_t> values) { IntList(values); }
+  void Ints(std::span<const std::int64_t> values) { IntList(values); }
+
+ private:
   template <typename Integer>
-  void Ints(const std::vector<Integer>& values) {
+  void IntList(std::span<const Integer> values) {
     // Room for the whole list at once; like Open(), after a key or Next().
     char* p = Room(values.size() * kIntRoom + 2);
     *p++ = '[';
@@ -503,7 +524,6 @@ class LineBuilder {
     first_ = false;
   }
 
- private:
   static constexpr std::size_t kIntRoom = 24;   // a comma and any 64-bit integer
   static constexpr std::size_t kRealRoom = 64;  // the serializer's own buffer
   // Printable ASCII other than the two characters JSON escapes.
@@ -514,7 +534,7 @@ class LineBuilder {
     return true;
   }
   // Where the next `n` bytes go; Done() says where they ended.
-  char* Room(std::size_t n) {
+  [[gnu::always_inline]] char* Room(std::size_t n) {
     if (end_ + n > out_.size()) Grow(n);
     return out_.data() + end_;
   }
@@ -627,9 +647,11 @@ void PassLine(LineBuilder& line, const PassRecord& pass, const RunAnswers& run) 
   line.Ints(pass.table.columns);
   line.Key("counts");
   line.Open('[');
-  for (const auto& row : pass.table.counts) {
+  const std::size_t width = pass.table.columns.size();
+  const std::span<const std::int32_t> counts(pass.table.counts);
+  for (std::size_t at = 0; width != 0 && at < counts.size(); at += width) {
     line.Next();
-    line.Ints(row);
+    line.Ints(counts.subspan(at, std::min(width, counts.size() - at)));
   }
   line.Close(']');
   line.Close('}');

@@ -177,7 +177,7 @@ PassRecord FullPass(int number, bool fragment, ScaleRejection rejection) {
   pass.passed = rejection == ScaleRejection::kNone;
   pass.reason = pass.passed ? PassReason::kThresholdPassed : PassReason::kScaleRejected;
   pass.rejection = rejection;
-  pass.table = {{1, 2, 9}, {3, 4}, {{10, 0}, {-1, 2147483647}, {5, 6}}};
+  pass.table = {{1, 2, 9}, {3, 4}, {10, 0, -1, 2147483647, 5, 6}};
   pass.chiSquare = 540.99005f;
   pass.chiSquarePrinted = 541;
   pass.degreesOfFreedom = 2;
@@ -222,6 +222,15 @@ TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
   undefined.check->scatter.clear();
   PairRecord outside{0, 7, "7-0.LST", {FullPass(1, true, ScaleRejection::kNone)}, std::nullopt, {}};
   PairRecord oddListing{2, 1, "\xE2\x82\xAC\t.LST", {}, std::nullopt, {}};
+  // Whole numbers on either side of the last one written without an
+  // exponent, and reals just off whole numbers.
+  PairRecord wholeReals = outside;
+  wholeReals.passes[0].caseElse.clear();
+  for (float r : {0.0f, -0.0f, 1.0f, -2.0f, 10.0f, 120000.0f, 524288.0f, 999999.0f, -999999.0f,
+                  1e6f, -1e6f, 999999.94f, 0.5f, -1.5f, 2.0000002f, 16777216.0f}) {
+    wholeReals.passes[0].caseElse.push_back({1, r});
+  }
+  wholeReals.passes[0].threshold = 12.0f;
   const Case cases[] = {
       {"no passes", plain, PairRecord{1, 2, "", {}, std::nullopt, {}}},
       {"every part filled, retained", plain, full},
@@ -230,6 +239,7 @@ TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
       {"dropped by the check", plain, CheckedPair(true, false, 0.5f, -0.5f, 0.25f)},
       {"variables outside the list", plain, outside},
       {"listing to escape", plain, oddListing},
+      {"whole-number reals", plain, wholeReals},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PairRecordLine(c.pair, c.run), RecordLine(PairRecordJson(c.pair, c.run))) << c.what;
