@@ -19,13 +19,6 @@
 
 namespace workbench {
 
-namespace {
-
-struct ReasonWords {
-  const char* word;
-  const char* text;
-};
-
 ReasonWords WordsOf(PassReason reason) {
   switch (reason) {
     case PassReason::kThresholdPassed:
@@ -74,6 +67,8 @@ ReasonWords WordsOf(ScaleRejection rejection) {
   return {"unknown", "unknown"};
 }
 
+namespace {
+
 bool IsValidUtf8(const std::string& bytes) {
   // The library that writes the file is the judge of what it accepts.
   try {
@@ -100,20 +95,9 @@ ResultsJson Optional(const std::optional<int>& value) {
   return value ? ResultsJson(*value) : ResultsJson(nullptr);
 }
 
-ResultsJson Codes(const std::vector<std::int32_t>& codes) {
-  ResultsJson list = ResultsJson::array();
-  for (std::int32_t c : codes) list.push_back(c);
-  return list;
-}
-
 const Variable* VariableAt(const RunAnswers& run, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= run.variables.size()) return nullptr;
   return &run.variables[static_cast<std::size_t>(index)];
-}
-
-void PutName(ResultsJson& object, const std::string& key, const RunAnswers& run, int index) {
-  const Variable* variable = VariableAt(run, index);
-  PutDataText(object, key, variable != nullptr ? variable->name : std::string());
 }
 
 ResultsJson VariableJson(int index, const Variable& variable) {
@@ -128,109 +112,7 @@ ResultsJson VariableJson(int index, const Variable& variable) {
   return v;
 }
 
-ResultsJson PassJson(const PassRecord& pass, const RunAnswers& run) {
-  ResultsJson p;
-  p["pass"] = pass.pass;
-  p["scaled"] = pass.scaled;
-  PutName(p, "scaled_name", run, pass.scaled);
-  p["over"] = pass.over;
-  PutName(p, "over_name", run, pass.over);
-  p["codes_are"] = pass.pass >= 5 ? "scale values" : "codes";
-  p["outcome"] = pass.passed ? "passed" : "failed";
-  const ReasonWords reason = WordsOf(pass.reason);
-  p["reason"] = reason.word;
-  std::string reasonText = reason.text;
-  if (pass.rejection != ScaleRejection::kNone) {
-    const ReasonWords rejection = WordsOf(pass.rejection);
-    p["rejection"] = rejection.word;
-    reasonText.append(": ").append(rejection.text);
-  } else {
-    p["rejection"] = nullptr;
-  }
-  p["reason_text"] = reasonText;
-  p["chi_square"] = pass.chiSquare ? ResultsJson(*pass.chiSquare) : ResultsJson(nullptr);
-  p["chi_square_printed"] =
-      pass.chiSquarePrinted ? ResultsJson(*pass.chiSquarePrinted) : ResultsJson(nullptr);
-  p["df"] = pass.degreesOfFreedom;
-  p["threshold"] = pass.threshold;
-  p["categories_before"] = pass.codesBefore.size();
-  p["categories_after"] = pass.categoriesAfter;
-  p["reference_categories"] = pass.referenceCategories;
-  p["codes_before"] = Codes(pass.codesBefore);
-  p["codes_after"] = Codes(pass.codesAfter);
-  ResultsJson combinations = ResultsJson::array();
-  for (const CombinationEntry& e : pass.combinations) {
-    combinations.push_back(ResultsJson{{"kept", e.kept}, {"merged", e.merged}});
-  }
-  p["combinations"] = std::move(combinations);
-  ResultsJson table;
-  table["rows"] = Codes(pass.table.rows);
-  table["columns"] = Codes(pass.table.columns);
-  ResultsJson counts = ResultsJson::array();
-  const std::size_t width = pass.table.columns.size();
-  for (std::size_t at = 0; width != 0 && at < pass.table.counts.size(); at += width) {
-    const auto row = pass.table.counts.begin() + static_cast<std::ptrdiff_t>(at);
-    counts.push_back(Codes({row, row + static_cast<std::ptrdiff_t>(
-                                           std::min(width, pass.table.counts.size() - at))}));
-  }
-  table["counts"] = std::move(counts);
-  p["table"] = std::move(table);
-  p["log_total"] = pass.logTotal ? ResultsJson(*pass.logTotal) : ResultsJson(nullptr);
-  p["ties"] = pass.ties;
-  p["chain_breaks"] = pass.chainBreaks;
-  if (pass.fragmentWritten) {
-    ResultsJson scale = ResultsJson::array();
-    for (const FragmentLine& line : pass.fragment) {
-      const std::size_t k = static_cast<std::size_t>(line.position - 1);
-      ResultsJson entry{
-          {"position", line.position}, {"codes", Codes(line.codes)}, {"value", line.value}};
-      entry["log_cum"] = k < pass.logCumulated.size() ? ResultsJson(pass.logCumulated[k])
-                                                       : ResultsJson(nullptr);
-      scale.push_back(std::move(entry));
-    }
-    ResultsJson caseElse = ResultsJson::array();
-    for (const ElseCode& e : pass.caseElse) {
-      caseElse.push_back(ResultsJson{{"code", e.code}, {"map_value", e.mapValue}});
-    }
-    p["scale"] = std::move(scale);
-    p["case_else"] = std::move(caseElse);
-  } else {
-    p["scale"] = nullptr;
-    p["case_else"] = nullptr;
-  }
-  return p;
-}
-
 std::string CorrelationField(float r) { return text::FieldText("+.####", r); }
-
-ResultsJson CheckJson(const CorrelationRecord& check) {
-  ResultsJson c;
-  const std::pair<const char*, float> coefficients[] = {
-      {"r12", check.r12}, {"r34", check.r34}, {"r56", check.r56}};
-  for (const auto& [key, r] : coefficients) {
-    c[key] = check.defined ? ResultsJson(r) : ResultsJson(nullptr);
-  }
-  for (const auto& [key, r] : coefficients) {
-    c[std::string(key) + "_text"] =
-        check.defined ? ResultsJson(CorrelationField(r)) : ResultsJson(nullptr);
-  }
-  c["defined"] = check.defined;
-  c["retained"] = check.retained;
-  if (check.retained) {
-    c["line"] = "r12, scatter r34, r56 " + CorrelationField(check.r12) +
-                CorrelationField(check.r34) + CorrelationField(check.r56);
-  } else {
-    c["line"] = nullptr;
-  }
-  ResultsJson scatter = ResultsJson::array();
-  for (const auto& row : check.scatter) {
-    ResultsJson cells = ResultsJson::array();
-    for (std::int64_t count : row) cells.push_back(count);
-    scatter.push_back(std::move(cells));
-  }
-  c["scatter"] = std::move(scatter);
-  return c;
-}
 
 ResultsJson PlaceJson(const std::optional<PairPlace>& place, bool withPass) {
   if (!place) return nullptr;
@@ -330,34 +212,6 @@ ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run) {
   return r;
 }
 
-ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run) {
-  ResultsJson r;
-  r["record"] = "pair";
-  r["i"] = pair.i;
-  r["j"] = pair.j;
-  PutName(r, "name_i", run, pair.i);
-  PutName(r, "name_j", run, pair.j);
-  r["listing"] = pair.listing;
-  const bool retained = pair.check && pair.check->retained;
-  r["listing_kept"] = retained;
-  ResultsJson passes = ResultsJson::array();
-  for (const PassRecord& pass : pair.passes) passes.push_back(PassJson(pass, run));
-  r["passes"] = std::move(passes);
-  r["deepest_pass"] = pair.passes.empty() ? 0 : pair.passes.back().pass;
-  r["decision"] = retained ? "retained" : "dropped";
-  if (retained) {
-    r["reason"] = "retained";
-  } else if (!pair.check) {
-    r["reason"] = "pass_failed";
-  } else if (!pair.check->defined) {
-    r["reason"] = "correlation_undefined";
-  } else {
-    r["reason"] = "correlations_differ";
-  }
-  r["check"] = pair.check ? CheckJson(*pair.check) : ResultsJson(nullptr);
-  return r;
-}
-
 ResultsJson EndRecordJson(const EndFacts& facts) {
   ResultsJson r;
   r["record"] = "end";
@@ -406,7 +260,7 @@ namespace {
 // are written as they stand, numbers by the library's own number texts, and
 // only the texts that need escaping through its serializer, so that a pair's
 // line costs no document of its own but reads byte for byte as
-// RecordLine(PairRecordJson()) would. The pieces go straight into the
+// the document of the record would. The pieces go straight into the
 // line's room, which grows by doubling; Finish() ends the line there.
 class LineBuilder {
  public:

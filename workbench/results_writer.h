@@ -73,14 +73,24 @@ struct EndFacts {
 };
 
 ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run);
-ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run);
 ResultsJson EndRecordJson(const EndFacts& facts);
 
 // A record as one line of the file.
 std::string RecordLine(const ResultsJson& record);
 
-// RecordLine(PairRecordJson(pair, run)), made without the document.
+// A pair's record as its line, put together piece by piece without a
+// document of its own; the bytes are those the library writes for the
+// record's document (docs/results-format.md lists its members).
 std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run);
+
+// A pass's reason in the file: its word and the sentence that says it;
+// the same for the test that rejected a scale.
+struct ReasonWords {
+  const char* word;
+  const char* text;
+};
+ReasonWords WordsOf(PassReason reason);
+ReasonWords WordsOf(ScaleRejection rejection);
 
 // PairRecordLine(pair, run), after which `pair` keeps only what
 // ResultsWriter::WritePair reads besides the line: the thread that made
