@@ -798,9 +798,10 @@ void ResultsWriter::WriteSignalEnd(int sig) noexcept {
     ended_ = true;
     return;
   }
-  // The signal's own fields stand between the two parts prepared for every
+  // The signal's own fields stand between the parts prepared for every
   // signal alike.
-  const std::string* parts[] = {&signalEnds_.head, &(*signalFields_)[k], &signalEnds_.tail};
+  const std::string* parts[] = {&signalEnds_.head, &signalEnds_.place, &signalEnds_.middle,
+                                &(*signalFields_)[k], &signalEnds_.counts};
   for (const std::string* part : parts) {
     std::size_t done = 0;
     while (done < part->size()) {
@@ -859,60 +860,64 @@ const ResultsWriter::EndTemplate& ResultsWriter::TemplateFor(bool runWritten) co
   t.after = whole.substr(atRetained + std::to_string(kRetainedMark).size());
   t.runWritten = runWritten;
   t.made = true;
+  ++t.number;
   return t;
 }
 
 void ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place, int examined,
                                   int retained, bool runWritten, SignalEnds& prepared) const {
-  // This runs before every pass: the records are put together from the
-  // template into strings whose room is kept from the last time, and only
-  // the place is made, as PlaceJson(place, true) would write it. What
-  // differs from signal to signal is added only when one comes.
+  // This runs before every pass: only the place is made each time, as
+  // PlaceJson(place, true) would write it, into a string whose room is kept;
+  // the parts around it are copied from the template only when it or the
+  // counts have changed since `prepared` was made. What differs from signal
+  // to signal is added only when one comes.
   const EndTemplate& t = TemplateFor(runWritten);
-  std::string& placeText = placeText_;
-  placeText.clear();
-  if (place) {
+  if (prepared.madeFrom != t.number) {
+    prepared.head = t.beforePlace;
+    prepared.middle = t.beforeSignal;
+  }
+  if (prepared.madeFrom != t.number || prepared.examined != examined ||
+      prepared.retained != retained) {
     char digits[16];
     auto put = [&](int n) {
-      placeText.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+      prepared.counts.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
     };
-    placeText.append("{\"i\":");
+    prepared.counts.assign(t.beforeExamined);
+    put(examined);
+    prepared.counts.append(t.beforeRetained);
+    put(retained);
+    prepared.counts.append(t.after);
+    prepared.examined = examined;
+    prepared.retained = retained;
+  }
+  prepared.madeFrom = t.number;
+  std::string& text = prepared.place;
+  text.clear();
+  if (place) {
+    char digits[16];
+    auto put = [&](int n) { text.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
+    text.append("{\"i\":");
     put(place->i);
-    placeText.append(",\"j\":");
+    text.append(",\"j\":");
     put(place->j);
-    placeText.append(",\"pass\":");
+    text.append(",\"pass\":");
     if (place->pass) {
       put(*place->pass);
     } else {
-      placeText.append("null");
+      text.append("null");
     }
-    placeText.append(place->inCheck ? ",\"check\":true}" : ",\"check\":false}");
+    text.append(place->inCheck ? ",\"check\":true}" : ",\"check\":false}");
   } else {
-    placeText.append("null");
+    text.append("null");
   }
-  char examinedText[16];
-  char retainedText[16];
-  const std::string_view examinedDigits(
-      examinedText, std::to_chars(examinedText, examinedText + sizeof examinedText, examined).ptr -
-                        examinedText);
-  const std::string_view retainedDigits(
-      retainedText, std::to_chars(retainedText, retainedText + sizeof retainedText, retained).ptr -
-                        retainedText);
-  prepared.head.clear();
-  prepared.head.append(t.beforePlace).append(placeText).append(t.beforeSignal);
-  prepared.tail.clear();
-  prepared.tail.append(t.beforeExamined)
-      .append(examinedDigits)
-      .append(t.beforeRetained)
-      .append(retainedDigits)
-      .append(t.after);
 }
 
 std::string ResultsWriter::PreparedSignalEnd(int sig) const {
   std::size_t k = 0;
   while (k + 1 < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
   if (signalEnds_.head.empty()) return {};
-  return signalEnds_.head + (*signalFields_)[k] + signalEnds_.tail;
+  return signalEnds_.head + signalEnds_.place + signalEnds_.middle + (*signalFields_)[k] +
+         signalEnds_.counts;
 }
 
 void ResultsWriter::PrepareSignalEnds() {
