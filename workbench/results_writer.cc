@@ -16,6 +16,7 @@
 #include "text/run_time_error.h"
 #include "text/text_writer.h"
 #include "workbench/run_state.h"
+#include "workbench/thread_annotations.h"
 
 namespace workbench {
 
@@ -264,8 +265,9 @@ namespace {
 // line's room, which grows by doubling; Finish() ends the line there.
 class LineBuilder {
  public:
-  explicit LineBuilder(std::string& out, std::size_t room) : out_(out), end_(out.size()) {
-    out_.resize(end_ + room);
+  // Into `out`, from its start, using its size as room.
+  explicit LineBuilder(std::string& out) : out_(out), end_(0) {
+    if (out_.size() < kFirstRoom) out_.resize(kFirstRoom);
   }
   // Ends the line and cuts the room to its text.
   void Finish() {
@@ -378,6 +380,7 @@ class LineBuilder {
     first_ = false;
   }
 
+  static constexpr std::size_t kFirstRoom = 4096;  // most pairs' lines fit
   static constexpr std::size_t kIntRoom = 24;   // a comma and any 64-bit integer
   static constexpr std::size_t kRealRoom = 64;  // the serializer's own buffer
   // Printable ASCII other than the two characters JSON escapes.
@@ -424,6 +427,38 @@ class LineBuilder {
   std::size_t end_;
   bool first_ = true;
 };
+
+// The room of lines written and done with, for the next lines. A line
+// made on a thread that runs pairs ahead is written on the loop's thread,
+// where freeing it would wait for the other thread's allocator; kept here,
+// a room goes back to whichever thread makes a line next, and the threads
+// allocate nothing for lines once the rooms are large enough.
+class LineRooms {
+ public:
+  std::string Take() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    if (rooms_.empty()) return {};
+    std::string room = std::move(rooms_.back());
+    rooms_.pop_back();
+    return room;
+  }
+  void Give(std::string room) EXCLUDES(mutex_) {
+    if (room.capacity() > kLargestKept) return;
+    MutexLock lock(mutex_);
+    if (rooms_.size() < kMostKept) rooms_.push_back(std::move(room));
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 256;  // more than the pairs run ahead at once
+  static constexpr std::size_t kLargestKept = std::size_t{1} << 20;
+  Mutex mutex_;
+  std::vector<std::string> rooms_ GUARDED_BY(mutex_);
+};
+
+LineRooms& SharedLineRooms() {
+  static LineRooms rooms;
+  return rooms;
+}
 
 void PutNameLine(LineBuilder& line, std::string_view key, const RunAnswers& run, int index) {
   const Variable* variable = VariableAt(run, index);
@@ -604,8 +639,8 @@ void CheckLine(LineBuilder& line, const CorrelationRecord& check) {
 }  // namespace
 
 std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run) {
-  std::string out;
-  LineBuilder line(out, 4096);
+  std::string out = SharedLineRooms().Take();
+  LineBuilder line(out);
   line.Open('{');
   line.Key("record");
   line.Word("pair");
@@ -758,6 +793,7 @@ void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
     pair_.reset();
     signalEnds_.swap(spareEnds_);
   });
+  SharedLineRooms().Give(std::move(line));
 }
 
 std::optional<PairPlace> ResultsWriter::CurrentPair() const { return pair_; }
