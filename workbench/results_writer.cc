@@ -263,6 +263,26 @@ namespace {
 // line costs no document of its own but reads byte for byte as
 // the document of the record would. The pieces go straight into the
 // line's room, which grows by doubling; Finish() ends the line there.
+// An integer's decimal text at `p`, as std::to_chars writes it, the end
+// returned. Most integers of a line are counts and codes below 1000: those
+// take their digits from a table of pairs instead of a loop of divisions.
+template <typename Integer>
+char* DecimalText(char* p, Integer value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (value < 0 || value >= 1000) return std::to_chars(p, p + 24, value).ptr;
+  const auto n = static_cast<unsigned>(value);
+  if (n < 10) {
+    *p = static_cast<char>('0' + n);
+    return p + 1;
+  }
+  if (n >= 100) *p++ = static_cast<char>('0' + n / 100);
+  std::memcpy(p, kPairs + 2 * (n % 100), 2);
+  return p + 2;
+}
+
 class LineBuilder {
  public:
   // Into `out`, from its start, using its size as room.
@@ -304,7 +324,7 @@ class LineBuilder {
   [[gnu::always_inline]] void Int(Integer value) {
     char* p = Room(kIntRoom);
     if (!first_) *p++ = ',';
-    Done(std::to_chars(p, p + kIntRoom - 1, value).ptr);
+    Done(DecimalText(p, value));
     first_ = false;
   }
   // As the serializer writes a real: null unless finite, else the
@@ -372,7 +392,7 @@ class LineBuilder {
     bool first = true;
     for (Integer v : values) {
       if (!first) *p++ = ',';
-      p = std::to_chars(p, p + kIntRoom - 1, v).ptr;
+      p = DecimalText(p, v);
       first = false;
     }
     *p++ = ']';

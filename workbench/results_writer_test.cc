@@ -379,6 +379,12 @@ TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
     wholeReals.passes[0].caseElse.push_back({1, r});
   }
   wholeReals.passes[0].threshold = 12.0f;
+  // Integers at the ends of each number of digits.
+  PairRecord integers = outside;
+  integers.passes[0].table = {{0, 9, 10}, {99, 100, 999, 1000},
+                              {0, 9, 10, 99, 100, 999, 1000, -1, -10, -999, 2147483647,
+                               std::numeric_limits<std::int32_t>::min()}};
+  integers.passes[0].codesAfter = {999, 1000, 12345};
   const Case cases[] = {
       {"no passes", plain, PairRecord{1, 2, "", {}, std::nullopt, {}}},
       {"every part filled, retained", plain, full},
@@ -388,6 +394,7 @@ TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
       {"variables outside the list", plain, outside},
       {"listing to escape", plain, oddListing},
       {"whole-number reals", plain, wholeReals},
+      {"integers of every length", plain, integers},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PairRecordLine(c.pair, c.run), RecordLine(PairRecordDocument(c.pair, c.run))) << c.what;
