@@ -19,6 +19,9 @@ namespace workbench {
 
 namespace {
 
+constexpr text::FieldFormat kSignedFraction = text::FieldFormat::Of("+.####");
+constexpr text::FieldFormat kFivePlaces = text::FieldFormat::Of("#####");
+
 constexpr const char* kCorrelationText = "r12, scatter r34, r56 ";
 
 // A map entry; an index without a place in the map reads as 0.
@@ -229,9 +232,9 @@ bool SumFromCounts(const RunState::PairCounts& counts, bool scaledRows, const Ca
 
 void WriteCorrelationLine(text::TextWriter& out, float r12, float r34, float r56) {
   out.WriteLiteral(kCorrelationText);
-  out.WriteItem(text::FieldText("+.####", r12));
-  out.WriteItem(text::FieldText("+.####", r34));
-  out.WriteItem(text::FieldText("+.####", r56));
+  out.WriteItem(text::FieldText(kSignedFraction, r12));
+  out.WriteItem(text::FieldText(kSignedFraction, r34));
+  out.WriteItem(text::FieldText(kSignedFraction, r56));
   out.EndLine();
 }
 
@@ -295,7 +298,7 @@ void CorrelationCheck(RunState& run) {
   // rounded one. Both stay inside the table.
   for (int r = 0; static_cast<float>(r) <= rowMax && r < scatter.rows(); ++r) {
     for (int c = 0; c < scatter.cols(); ++c) {
-      std::string field = text::FieldText("#####", scatter(r, c));
+      std::string field = text::FieldText(kFivePlaces, scatter(r, c));
       console.WriteItem(field);
       listing.WriteItem(field);
     }
