@@ -323,7 +323,8 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  RandomSuffix suffix;
+  // Seeded once per thread: the seed costs more than the file it names.
+  thread_local RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = dir + ReplacementName(base, static_cast<int>(getpid()), suffix.Next());
     const int fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -415,7 +416,8 @@ IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
 IoStatus PosixPlatform::MakeUniqueDirectory(const std::string& prefix, unsigned mode,
                                              std::string* path) {
   if (HasNul(prefix)) return {false, EINVAL};
-  RandomSuffix suffix;
+  // Seeded once per thread: the seed costs more than the file it names.
+  thread_local RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix + suffix.Next();
     if (mkdir(name.c_str(), static_cast<mode_t>(mode)) != 0) {
