@@ -114,7 +114,9 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
   // the columns of the reference codes seen.
   const std::size_t cols = static_cast<std::size_t>(table.cols());
   std::vector<std::size_t> seenColumns;
-  for (std::size_t x = 0; x < cols && x < pass.ReferenceSeen.size(); ++x) {
+  const std::size_t columnsSeen =
+      pass.referenceSeenHigh < 0 ? 0 : static_cast<std::size_t>(pass.referenceSeenHigh) + 1;
+  for (std::size_t x = 0; x < cols && x < columnsSeen && x < pass.ReferenceSeen.size(); ++x) {
     if (pass.ReferenceSeen[x] != 0) seenColumns.push_back(x);
   }
   auto clearRow = [&](std::int32_t y) {
@@ -122,7 +124,7 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
     std::int32_t* row = table.data() + static_cast<std::size_t>(y) * cols;
     for (const std::size_t x : seenColumns) row[x] = 0;
   };
-  for (int y = 0; y < table.rows() && static_cast<std::size_t>(y) < pass.ScaledSeen.size(); ++y) {
+  for (int y = 0; y <= pass.scaledSeenHigh && y < table.rows() && static_cast<std::size_t>(y) < pass.ScaledSeen.size(); ++y) {
     if (pass.ScaledSeen[static_cast<std::size_t>(y)] != 0.0f) clearRow(y);
   }
   for (std::size_t i = 1; i <= static_cast<std::size_t>(std::max(pass.combinationCount, 0)); ++i) {
@@ -142,6 +144,7 @@ void CrossTabulate(RunState& run, PassState& pass) {
   pass.CrossCounts = ZeroedCrossCounts(run, pass.scaledCodeMax + 1, pass.referenceCodeMax + 1);
   pass.ScaledSeen.assign(static_cast<std::size_t>(pass.scaledCodeMax) + 1, 0.0f);
   pass.ReferenceSeen.assign(static_cast<std::size_t>(pass.referenceCodeMax) + 1, 0);
+  pass.scaledSeenHigh = pass.referenceSeenHigh = -1;
   pass.CyclesPresent.assign(static_cast<std::size_t>(pass.scaledCodeMax) + 1, 0.0f);
 
   CasePair files = OpenCasePair(run, run.referenceVar, run.scaledVar);
@@ -176,6 +179,8 @@ void CrossTabulate(RunState& run, PassState& pass) {
       pass.CrossCounts.data()[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += n;
       pass.ScaledSeen[static_cast<std::size_t>(y)] = 1.0f;
       pass.ReferenceSeen[static_cast<std::size_t>(x)] = 1;
+      pass.scaledSeenHigh = std::max(pass.scaledSeenHigh, y);
+      pass.referenceSeenHigh = std::max(pass.referenceSeenHigh, x);
     }
   }
 

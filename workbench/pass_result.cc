@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "text/field_text.h"
 #include "text/file_table.h"
@@ -39,22 +40,18 @@ void ObservedTable(RunState& run, const PassState& pass) {
   listing.WriteLiteral(":");
   listing.EndLine();
 
-  for (int c = 0; c <= pass.referenceCodeMax; ++c) {
-    if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) {
-      listing.WriteItem(text::FieldText(kSevenPlaces, std::int32_t{c}));
-    }
+  std::vector<int> columns;
+  for (int c = 0; c <= pass.referenceCodeMax && c <= pass.referenceSeenHigh; ++c) {
+    if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) columns.push_back(c);
   }
+  for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, std::int32_t{c}));
   listing.EndLine();
 
   // Combined-away codes have no row: their counts stand in the kept row.
-  for (int s = 0; s <= pass.scaledCodeMax; ++s) {
+  for (int s = 0; s <= pass.scaledCodeMax && s <= pass.scaledSeenHigh; ++s) {
     if (pass.ScaledSeen[static_cast<std::size_t>(s)] == 0.0f) continue;
     listing.WriteItem(text::FieldText(kTwoPlaces, std::int32_t{s}));
-    for (int c = 0; c <= pass.referenceCodeMax; ++c) {
-      if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) {
-        listing.WriteItem(text::FieldText(kSevenPlaces, pass.CrossCounts(s, c)));
-      }
-    }
+    for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, pass.CrossCounts(s, c)));
     listing.EndLine();
   }
 }
