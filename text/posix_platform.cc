@@ -140,24 +140,34 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
     return {false, ENODEV};
   }
   const bool bounded = known && !S_ISREG(st.st_mode);
+  // Read straight into the string: a regular file at its size (and a byte
+  // more, to see its end in the same read), so that a large file takes its
+  // own size in memory and not the double a growing string may reach;
+  // anything else growing as it comes.
+  constexpr std::size_t kChunk = 1 << 16;
+  std::size_t used = 0;
   bytes->clear();
-  char buf[1 << 16];
+  bytes->shrink_to_fit();
+  bytes->resize(known && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : kChunk);
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    if (used == bytes->size()) bytes->resize(used + std::max(used, kChunk));
+    ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
       close(fd);
+      bytes->clear();
       return {false, e};
     }
     if (n == 0) break;
-    if (bounded && bytes->size() + static_cast<std::size_t>(n) > kMaxWholeRead) {
+    used += static_cast<std::size_t>(n);
+    if (bounded && used > kMaxWholeRead) {
       close(fd);
       bytes->clear();
       return {false, EFBIG};
     }
-    bytes->append(buf, static_cast<std::size_t>(n));
   }
+  bytes->resize(used);
   close(fd);
   return {};
 }
