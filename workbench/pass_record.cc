@@ -104,8 +104,9 @@ std::vector<ElseCode> CodesSentToCaseElse(const RunState& run, const PassRecord&
 
 CountedTable CountedTableOf(const PassState& pass) {
   CountedTable table;
-  table.rows = NonZeroCodes(pass.ScaledSeen, pass.scaledCodeMax);
-  table.columns = NonZeroCodes(pass.ReferenceSeen, pass.referenceCodeMax);
+  table.rows = NonZeroCodes(pass.ScaledSeen, std::min(pass.scaledCodeMax, pass.scaledSeenHigh));
+  table.columns =
+      NonZeroCodes(pass.ReferenceSeen, std::min(pass.referenceCodeMax, pass.referenceSeenHigh));
   table.counts.reserve(table.rows.size() * table.columns.size());
   for (std::int32_t y : table.rows) {
     for (std::int32_t x : table.columns) table.counts.push_back(pass.CrossCounts(y, x));
