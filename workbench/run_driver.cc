@@ -217,9 +217,7 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     } else {
       RunPair(run);
     }
-    // A line made on another thread goes back there to be freed (pair_jobs):
-    // the file takes a copy.
-    if (results != nullptr) results->WritePair(run.pair, run.pairRecordLine);
+    if (results != nullptr) results->WritePair(run.pair, std::move(run.pairRecordLine));
     run.pairRecordLine.clear();
     const PairEnding& ending = run.pair.ending;
     progress.Take(i, j, ending.pass, ending.checked, ending.retained);
