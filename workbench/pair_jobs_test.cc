@@ -458,5 +458,57 @@ TEST(PairRecorderTest, ListingCheckedAheadOpensOrFailsAsInOrder) {
   }
 }
 
+// The bytes of a held listing that its pair gives up are not copied on
+// replay; when an effect fails before the listing is given up, the way out
+// finds in it what it holds in order.
+TEST(PairRecorderTest, GivenUpListingHoldsWhatItHoldsInOrderWhenThePairStops) {
+  struct Case {
+    const char* label;
+    bool dateLine;  // the date line between the listing's bytes
+    bool fails;     // an effect fails before the listing is given up
+  };
+  const Case cases[] = {
+      {"given up", false, false},
+      {"failure before it is given up", false, true},
+      {"date line between, failure", true, true},
+  };
+  const std::string name = "e:2-1.LST";
+  for (const Case& c : cases) {
+    auto pair = [&](PairEffects& fx) {
+      fx.OpenHeld(kListingFile, name);
+      fx.Writer(kListingFile).WriteItem("before");
+      fx.Console().WriteItem("on the console");
+      fx.Writer(kListingFile).EndLine();
+      if (c.dateLine) fx.ListingDateLine();
+      fx.Writer(kListingFile).WriteItem("after");
+      if (c.fails) fx.DeleteFile("e:NOT-THERE");
+      fx.DiscardFile(kListingFile);
+    };
+    // What the way out leaves: the failure's number and the listing.
+    auto leaves = [&](testing_support::StageFixture& f, const std::function<void()>& run) {
+      int failure = 0;
+      try {
+        run();
+      } catch (const text::RunTimeFailure& e) {
+        failure = e.number;
+      }
+      f.files.FlushAllQuietly();
+      const std::string path = f.files.HostPath(name);
+      const bool there = std::filesystem::exists(path);
+      return std::to_string(failure) + (there ? ": " + testing_support::ReadBytes(path) : ": none");
+    };
+    testing_support::StageFixture inOrder;
+    const std::string one = leaves(inOrder, [&] { pair(inOrder.effects); });
+    testing_support::StageFixture replayed;
+    PairRecorder recorder(false);
+    recorder.Begin(1, nullptr, 2, nullptr);
+    pair(recorder);
+    recorder.End();
+    const std::string many = leaves(replayed, [&] { Replay(recorder, replayed.effects); });
+    EXPECT_EQ(many, one) << c.label;
+    EXPECT_EQ(one.find("before") != std::string::npos, c.fails) << c.label << ": " << one;
+  }
+}
+
 }  // namespace
 }  // namespace workbench

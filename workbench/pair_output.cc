@@ -1,7 +1,10 @@
 #include "workbench/pair_output.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "text/clock_text.h"
 #include "text/console.h"
@@ -30,6 +33,8 @@ struct PairRecorder::Channel {
   Channel(PairRecorder* recorder, int number) : sink(recorder, number) {}
   Sink sink;
   std::optional<text::TextWriter> writer;  // while the file is open
+  // The entry of the pair's held open of the file, while it stays held.
+  std::optional<std::size_t> heldOpen;
 };
 
 PairRecorder::PairRecorder(bool utf8Console, const AheadChecks* checks)
@@ -45,7 +50,9 @@ void PairRecorder::Begin(int i, const CaseColumn* columnI, int j, const CaseColu
   if (!consoleSink_) consoleSink_ = std::make_unique<Sink>(this, kConsoleChannel);
   console_.emplace(consoleSink_.get(), text::kConsoleWidth, utf8_);
   for (auto& channel : files_) {
-    if (channel) channel->writer.reset();
+    if (!channel) continue;
+    channel->writer.reset();
+    channel->heldOpen.reset();
   }
   standing_ = false;
   i_ = i;
@@ -95,11 +102,25 @@ void PairRecorder::NoteOpen(Op op, int number, std::string_view name) {
   Note(op, number, name);
   Channel& channel = ChannelOf(number);
   channel.writer.emplace(&channel.sink, 0);
+  // An open closes what stood under the number first.
+  channel.heldOpen.reset();
 }
 
 void PairRecorder::NoteClose(Op op, int number) {
+  if (op == Op::kDiscard) GiveUpHeld(number);
   Note(op, number);
-  ChannelOf(number).writer.reset();
+  Channel& channel = ChannelOf(number);
+  channel.writer.reset();
+  channel.heldOpen.reset();
+}
+
+void PairRecorder::GiveUpHeld(int number) {
+  const std::optional<std::size_t> from = ChannelOf(number).heldOpen;
+  if (!from) return;
+  for (std::size_t n = *from + 1; n < entries_.size(); ++n) {
+    Entry& e = entries_[n];
+    if (e.op == Op::kPut && e.channel == number) e.givenUp = true;
+  }
 }
 
 std::optional<int> PairRecorder::SummaryColumn() const {
@@ -122,6 +143,7 @@ void PairRecorder::End() {
 
 void PairRecorder::OpenHeld(int number, const std::string& name) {
   NoteOpen(Op::kOpenHeld, number, name);
+  ChannelOf(number).heldOpen = entries_.size() - 1;
   if (checks_ == nullptr) return;
   // A name no file stood for only needs its directory's check, which any
   // thread may make: one system call less for the loop's thread a pair.
@@ -133,6 +155,7 @@ void PairRecorder::OpenHeld(int number, const std::string& name) {
 
 void PairRecorder::OpenHeldChecked(int number, const std::string& name, int checkError) {
   NoteOpen(Op::kOpenHeld, number, name);
+  ChannelOf(number).heldOpen = entries_.size() - 1;
   entries_.back().checkError = checkError;
 }
 
@@ -268,44 +291,110 @@ void DirectEffects::WarnNegativeCode(int index, std::int32_t code, std::int64_t 
   run_.console->platform().ErrorWrite(message);
 }
 
+namespace {
+
+// The given-up pieces of a log not yet put, from the first of each channel
+// on: put only when the pair's replay stops before their output is given up.
+class GivenUpPieces {
+ public:
+  void Note(std::size_t at, int channel) {
+    const auto c = static_cast<std::size_t>(channel);
+    if (from_.size() <= c) from_.resize(c + 1);
+    if (!from_[c]) from_[c] = at;
+  }
+  void Drop(int channel) {
+    const auto c = static_cast<std::size_t>(channel);
+    if (c < from_.size()) from_[c].reset();
+  }
+  // Puts those of `channel` before entry `until` into its writer.
+  template <typename WriterOf>
+  void Put(const PairRecorder& recorder, int channel, std::size_t until, WriterOf&& writer) {
+    const auto c = static_cast<std::size_t>(channel);
+    if (c >= from_.size() || !from_[c]) return;
+    const std::vector<PairRecorder::Entry>& entries = recorder.entries();
+    for (std::size_t n = *from_[c]; n < until; ++n) {
+      const PairRecorder::Entry& e = entries[n];
+      if (e.op != PairRecorder::Op::kPut || !e.givenUp || e.channel != channel) continue;
+      text::TextWriter& out = writer(channel);
+      out.WritePieces(recorder.Text(e), recorder.PieceEnds(e), e.pieces, out.column());
+    }
+    from_[c].reset();
+  }
+  template <typename WriterOf>
+  void PutAll(const PairRecorder& recorder, std::size_t until, WriterOf&& writer) {
+    for (std::size_t c = 0; c < from_.size(); ++c) {
+      Put(recorder, static_cast<int>(c), until, writer);
+    }
+  }
+
+ private:
+  std::vector<std::optional<std::size_t>> from_;
+};
+
+}  // namespace
+
 void Replay(const PairRecorder& recorder, PairEffects& target) {
   using Op = PairRecorder::Op;
   auto writer = [&](int channel) -> text::TextWriter& {
     return channel == PairRecorder::kConsoleChannel ? target.Console() : target.Writer(channel);
   };
-  for (const PairRecorder::Entry& e : recorder.entries()) {
-    const std::string_view text = recorder.Text(e);
-    switch (e.op) {
-      case Op::kPut: {
-        text::TextWriter& out = writer(e.channel);
-        out.WritePieces(text, recorder.PieceEnds(e), e.pieces, out.column());
-        break;
-      }
-      case Op::kColumn:
-        // An empty piece: no sink hands anything on for it.
-        writer(e.channel).WriteRaw("", std::stoi(std::string(text)));
-        break;
-      case Op::kOpenHeld:
-        if (e.checkError >= 0) {
-          target.OpenHeldChecked(e.channel, std::string(text), e.checkError);
-        } else {
-          target.OpenHeld(e.channel, std::string(text));
+  const std::vector<PairRecorder::Entry>& entries = recorder.entries();
+  GivenUpPieces givenUp;
+  std::size_t n = 0;
+  try {
+    for (; n < entries.size(); ++n) {
+      const PairRecorder::Entry& e = entries[n];
+      const std::string_view text = recorder.Text(e);
+      switch (e.op) {
+        case Op::kPut: {
+          // A held output takes its bytes into memory only: those it gives
+          // up are never needed unless the pair stops before.
+          if (e.givenUp) {
+            givenUp.Note(n, e.channel);
+            break;
+          }
+          text::TextWriter& out = writer(e.channel);
+          out.WritePieces(text, recorder.PieceEnds(e), e.pieces, out.column());
+          break;
         }
-        break;
-      case Op::kOpenAppend: target.OpenAppend(e.channel, std::string(text)); break;
-      case Op::kClose: target.CloseFile(e.channel); break;
-      case Op::kDiscard: target.DiscardFile(e.channel); break;
-      case Op::kDelete: target.DeleteFile(std::string(text)); break;
-      case Op::kDeleteIfPresent: target.DeleteIfPresent(std::string(text)); break;
-      case Op::kDateLine: target.ListingDateLine(); break;
-      case Op::kSummaryNewPair: target.SummaryNewPair(); break;
-      case Op::kSummaryOpen: target.OpenSummary(); break;
-      case Op::kSummaryHalf: target.SummaryHalfWritten(); break;
-      case Op::kSummaryLineEnded: target.SummaryLineEnded(); break;
-      case Op::kSummaryFlush: target.FlushSummary(); break;
-      case Op::kPass: target.MarkPass(e.channel); break;
-      case Op::kCheck: target.MarkCheck(); break;
+        case Op::kColumn:
+          // An empty piece: no sink hands anything on for it.
+          writer(e.channel).WriteRaw("", std::stoi(std::string(text)));
+          break;
+        case Op::kOpenHeld:
+          if (e.checkError >= 0) {
+            target.OpenHeldChecked(e.channel, std::string(text), e.checkError);
+          } else {
+            target.OpenHeld(e.channel, std::string(text));
+          }
+          break;
+        case Op::kOpenAppend: target.OpenAppend(e.channel, std::string(text)); break;
+        case Op::kClose: target.CloseFile(e.channel); break;
+        case Op::kDiscard:
+          givenUp.Drop(e.channel);
+          target.DiscardFile(e.channel);
+          break;
+        case Op::kDelete: target.DeleteFile(std::string(text)); break;
+        case Op::kDeleteIfPresent: target.DeleteIfPresent(std::string(text)); break;
+        case Op::kDateLine:
+          // Its line goes after the bytes before it.
+          givenUp.Put(recorder, e.channel, n, writer);
+          target.ListingDateLine();
+          break;
+        case Op::kSummaryNewPair: target.SummaryNewPair(); break;
+        case Op::kSummaryOpen: target.OpenSummary(); break;
+        case Op::kSummaryHalf: target.SummaryHalfWritten(); break;
+        case Op::kSummaryLineEnded: target.SummaryLineEnded(); break;
+        case Op::kSummaryFlush: target.FlushSummary(); break;
+        case Op::kPass: target.MarkPass(e.channel); break;
+        case Op::kCheck: target.MarkCheck(); break;
+      }
     }
+  } catch (...) {
+    // The run ends here: its way out finds in the held outputs what one
+    // thread would have put there by now.
+    givenUp.PutAll(recorder, n, writer);
+    throw;
   }
 }
 
