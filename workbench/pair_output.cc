@@ -119,7 +119,7 @@ void PairRecorder::GiveUpHeld(int number) {
   if (!from) return;
   for (std::size_t n = *from + 1; n < entries_.size(); ++n) {
     Entry& e = entries_[n];
-    if (e.op == Op::kPut && e.channel == number) e.givenUp = true;
+    if ((e.op == Op::kPut || e.op == Op::kDateLine) && e.channel == number) e.givenUp = true;
   }
 }
 
@@ -293,9 +293,10 @@ void DirectEffects::WarnNegativeCode(int index, std::int32_t code, std::int64_t 
 
 namespace {
 
-// The given-up pieces of a log not yet put, from the first of each channel
-// on: put only when the pair's replay stops before their output is given up.
-class GivenUpPieces {
+// What a log wrote to outputs it gives up, not yet written, from the first
+// entry of each channel on: written only when the pair's replay stops
+// before the output is given up.
+class GivenUpWrites {
  public:
   void Note(std::size_t at, int channel) {
     const auto c = static_cast<std::size_t>(channel);
@@ -306,24 +307,24 @@ class GivenUpPieces {
     const auto c = static_cast<std::size_t>(channel);
     if (c < from_.size()) from_[c].reset();
   }
-  // Puts those of `channel` before entry `until` into its writer.
+  // Writes those before entry `until`, each channel's in order.
   template <typename WriterOf>
-  void Put(const PairRecorder& recorder, int channel, std::size_t until, WriterOf&& writer) {
-    const auto c = static_cast<std::size_t>(channel);
-    if (c >= from_.size() || !from_[c]) return;
+  void WriteAll(const PairRecorder& recorder, std::size_t until, PairEffects& target,
+                WriterOf&& writer) {
     const std::vector<PairRecorder::Entry>& entries = recorder.entries();
-    for (std::size_t n = *from_[c]; n < until; ++n) {
-      const PairRecorder::Entry& e = entries[n];
-      if (e.op != PairRecorder::Op::kPut || !e.givenUp || e.channel != channel) continue;
-      text::TextWriter& out = writer(channel);
-      out.WritePieces(recorder.Text(e), recorder.PieceEnds(e), e.pieces, out.column());
-    }
-    from_[c].reset();
-  }
-  template <typename WriterOf>
-  void PutAll(const PairRecorder& recorder, std::size_t until, WriterOf&& writer) {
     for (std::size_t c = 0; c < from_.size(); ++c) {
-      Put(recorder, static_cast<int>(c), until, writer);
+      if (!from_[c]) continue;
+      for (std::size_t n = *from_[c]; n < until; ++n) {
+        const PairRecorder::Entry& e = entries[n];
+        if (!e.givenUp || e.channel != static_cast<int>(c)) continue;
+        if (e.op == PairRecorder::Op::kDateLine) {
+          target.ListingDateLine();
+          continue;
+        }
+        text::TextWriter& out = writer(e.channel);
+        out.WritePieces(recorder.Text(e), recorder.PieceEnds(e), e.pieces, out.column());
+      }
+      from_[c].reset();
     }
   }
 
@@ -339,7 +340,7 @@ void Replay(const PairRecorder& recorder, PairEffects& target) {
     return channel == PairRecorder::kConsoleChannel ? target.Console() : target.Writer(channel);
   };
   const std::vector<PairRecorder::Entry>& entries = recorder.entries();
-  GivenUpPieces givenUp;
+  GivenUpWrites givenUp;
   std::size_t n = 0;
   try {
     for (; n < entries.size(); ++n) {
@@ -377,8 +378,10 @@ void Replay(const PairRecorder& recorder, PairEffects& target) {
         case Op::kDelete: target.DeleteFile(std::string(text)); break;
         case Op::kDeleteIfPresent: target.DeleteIfPresent(std::string(text)); break;
         case Op::kDateLine:
-          // Its line goes after the bytes before it.
-          givenUp.Put(recorder, e.channel, n, writer);
+          if (e.givenUp) {
+            givenUp.Note(n, e.channel);
+            break;
+          }
           target.ListingDateLine();
           break;
         case Op::kSummaryNewPair: target.SummaryNewPair(); break;
@@ -393,7 +396,7 @@ void Replay(const PairRecorder& recorder, PairEffects& target) {
   } catch (...) {
     // The run ends here: its way out finds in the held outputs what one
     // thread would have put there by now.
-    givenUp.PutAll(recorder, n, writer);
+    givenUp.WriteAll(recorder, n, target, writer);
     throw;
   }
 }

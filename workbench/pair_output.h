@@ -91,8 +91,8 @@ class PairRecorder final : public PairEffects {
     std::uint32_t firstPiece = 0, pieces = 0;
     // kOpenHeld: -1, or the errno (0 for none) of its check made ahead.
     int checkError = -1;
-    // kPut: bytes to a held output that the pair gives up before it is
-    // closed, which never leave memory unless the pair ends early.
+    // kPut, kDateLine: bytes to a held output that the pair gives up before
+    // it is closed, which never leave memory unless the pair ends early.
     bool givenUp = false;
   };
   static constexpr int kConsoleChannel = 0;
@@ -152,7 +152,7 @@ class PairRecorder final : public PairEffects {
   void NotePiece(int channel, std::string_view bytes);
   void NoteOpen(Op op, int number, std::string_view name);
   void NoteClose(Op op, int number);
-  // Marks the pieces put to `number` since its held open as given up.
+  // Marks what was written to `number` since its held open as given up.
   void GiveUpHeld(int number);
 
   bool utf8_;
@@ -170,10 +170,11 @@ class PairRecorder final : public PairEffects {
 };
 
 // Does through `target` (the direct effects of the run), in order, what the
-// log holds. Bytes given up with a held output are not copied into it at
-// all, unless an effect fails before the output is given up: then they
-// are put, as far as they came before the failure, where the run's way out
-// finds them.
+// log holds. What is written to a held output its pair gives up is not
+// written at all, unless an effect fails before the output is given up:
+// then it is written, as far as it came before the failure, where the
+// run's way out finds it (a date line then reads the clock at that point,
+// as a slower thread would have).
 void Replay(const PairRecorder& recorder, PairEffects& target);
 
 }  // namespace workbench
