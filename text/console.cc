@@ -28,6 +28,11 @@ void ConsoleSink::PutPieces(std::string_view bytes, const std::uint32_t* ends, s
   ByteSink::PutPieces(bytes, ends, count);
 }
 
+std::size_t ConsoleSink::Room() const {
+  // Put hands the buffer on once it holds the bound.
+  return buffer_.size() < kConsoleBufferSize ? kConsoleBufferSize - 1 - buffer_.size() : 0;
+}
+
 void ConsoleSink::Flush() {
   if (buffer_.empty()) return;
   std::string bytes;

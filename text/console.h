@@ -18,6 +18,7 @@ class ConsoleSink : public ByteSink {
   ~ConsoleSink() override;
   void Put(std::string_view bytes) override;
   void PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count) override;
+  std::size_t Room() const override;
   // A console that cannot be written is error 57 or 61 (standard output),
   // raised once; later output is dropped.
   void Flush() override;

@@ -24,6 +24,9 @@ class ByteSink {
   // its size after a Put may take them at once where no piece would have
   // made it do so.
   virtual void PutPieces(std::string_view bytes, const std::uint32_t* ends, std::size_t count);
+  // How many more bytes Put takes, however cut, before the sink hands any
+  // on: 0 when it may hand them on at once.
+  virtual std::size_t Room() const { return 0; }
 };
 
 // Collects everything in memory (tests, and channels assembled before use).
@@ -64,6 +67,7 @@ class TextWriter {
 
   int column() const { return column_; }
   int width() const { return width_; }
+  std::size_t Room() const { return sink_->Room(); }
   bool utf8_literals() const { return utf8_literals_; }
   void Flush() { sink_->Flush(); }
 

@@ -510,5 +510,45 @@ TEST(PairRecorderTest, GivenUpListingHoldsWhatItHoldsInOrderWhenThePairStops) {
   }
 }
 
+// A pair's console bytes go into the console's buffer at once on replay only
+// where none of them makes it hand the buffer on: a console nearly full, whose
+// write fails, fails at the same byte as in order, before the effects after.
+TEST(PairRecorderTest, ConsoleHandedOnMidPairFailsAsInOrder) {
+  const std::string name = "e:OLD.LST";
+  auto pair = [&](PairEffects& fx) {
+    fx.Console().WriteItem("the pair's line");
+    fx.Console().EndLine();
+    fx.DeleteFile(name);
+    fx.Console().WriteItem("after the removal");
+  };
+  for (std::size_t room : {std::size_t{0}, std::size_t{5}, std::size_t{1000}}) {
+    auto leaves = [&](testing_support::StageFixture& f, const std::function<void()>& run) {
+      f.WriteFile("OLD.LST", "an earlier run's\r\n");
+      // The buffer `room` bytes short of its bound (64 KiB), then a write that fails.
+      f.console.writer().WriteRaw(std::string((1u << 16) - 1 - room, 'x'), 0);
+      f.platform.Fail(testing_support::FaultOp::kConsoleWrite, 1, EIO);
+      int failure = 0;
+      try {
+        run();
+      } catch (const text::RunTimeFailure& e) {
+        failure = e.number;
+      }
+      const bool old = std::filesystem::exists(f.files.HostPath(name));
+      return std::to_string(failure) + (old ? ", old listing" : ", removed") + ", column " +
+             std::to_string(f.console.writer().column()) + ", room " +
+             std::to_string(f.console.writer().Room());
+    };
+    testing_support::StageFixture inOrder;
+    const std::string one = leaves(inOrder, [&] { pair(inOrder.effects); });
+    testing_support::StageFixture replayed;
+    PairRecorder recorder(false);
+    recorder.Begin(1, nullptr, 2, nullptr);
+    pair(recorder);
+    recorder.End();
+    const std::string many = leaves(replayed, [&] { Replay(recorder, replayed.effects); });
+    EXPECT_EQ(many, one) << "room " << room;
+  }
+}
+
 }  // namespace
 }  // namespace workbench

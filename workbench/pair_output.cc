@@ -47,6 +47,10 @@ void PairRecorder::Begin(int i, const CaseColumn* columnI, int j, const CaseColu
   entries_.clear();
   text_.clear();
   pieceEnds_.clear();
+  laidOut_ = false;
+  consoleText_.clear();
+  consoleEnds_.clear();
+  otherEntries_.clear();
   if (!consoleSink_) consoleSink_ = std::make_unique<Sink>(this, kConsoleChannel);
   console_.emplace(consoleSink_.get(), text::kConsoleWidth, utf8_);
   for (auto& channel : files_) {
@@ -139,6 +143,20 @@ void PairRecorder::End() {
   for (std::size_t n = 0; n < files_.size(); ++n) {
     if (files_[n] && files_[n]->writer) column(static_cast<int>(n), *files_[n]->writer);
   }
+  // Laid out here, on the thread that ran the pair, so that the loop's
+  // thread appends the console's bytes at once and passes over the rest.
+  for (std::size_t n = 0; n < entries_.size(); ++n) {
+    const Entry& e = entries_[n];
+    if (e.op == Op::kPut && e.channel == kConsoleChannel) {
+      const auto base = static_cast<std::uint32_t>(consoleText_.size());
+      consoleText_.append(Text(e));
+      const std::uint32_t* ends = PieceEnds(e);
+      for (std::uint32_t p = 0; p < e.pieces; ++p) consoleEnds_.push_back(base + ends[p]);
+    } else if (!e.givenUp) {
+      otherEntries_.push_back(static_cast<std::uint32_t>(n));
+    }
+  }
+  laidOut_ = true;
 }
 
 void PairRecorder::OpenHeld(int number, const std::string& name) {
@@ -293,111 +311,123 @@ void DirectEffects::WarnNegativeCode(int index, std::int32_t code, std::int64_t 
 
 namespace {
 
-// What a log wrote to outputs it gives up, not yet written, from the first
-// entry of each channel on: written only when the pair's replay stops
-// before the output is given up.
-class GivenUpWrites {
- public:
-  void Note(std::size_t at, int channel) {
-    const auto c = static_cast<std::size_t>(channel);
-    if (from_.size() <= c) from_.resize(c + 1);
-    if (!from_[c]) from_[c] = at;
-  }
-  void Drop(int channel) {
-    const auto c = static_cast<std::size_t>(channel);
-    if (c < from_.size()) from_[c].reset();
-  }
-  // Writes those before entry `until`, each channel's in order.
-  template <typename WriterOf>
-  void WriteAll(const PairRecorder& recorder, std::size_t until, PairEffects& target,
-                WriterOf&& writer) {
-    const std::vector<PairRecorder::Entry>& entries = recorder.entries();
-    for (std::size_t c = 0; c < from_.size(); ++c) {
-      if (!from_[c]) continue;
-      for (std::size_t n = *from_[c]; n < until; ++n) {
-        const PairRecorder::Entry& e = entries[n];
-        if (!e.givenUp || e.channel != static_cast<int>(c)) continue;
-        if (e.op == PairRecorder::Op::kDateLine) {
-          target.ListingDateLine();
-          continue;
-        }
-        text::TextWriter& out = writer(e.channel);
-        out.WritePieces(recorder.Text(e), recorder.PieceEnds(e), e.pieces, out.column());
+using Op = PairRecorder::Op;
+
+text::TextWriter& WriterOf(PairEffects& target, int channel) {
+  return channel == PairRecorder::kConsoleChannel ? target.Console() : target.Writer(channel);
+}
+
+void WriteBytes(const PairRecorder& recorder, const PairRecorder::Entry& e, PairEffects& target) {
+  text::TextWriter& out = WriterOf(target, e.channel);
+  out.WritePieces(recorder.Text(e), recorder.PieceEnds(e), e.pieces, out.column());
+}
+
+// What one entry does.
+void DoEffect(const PairRecorder& recorder, const PairRecorder::Entry& e, PairEffects& target) {
+  const std::string_view text = recorder.Text(e);
+  switch (e.op) {
+    case Op::kPut: WriteBytes(recorder, e, target); break;
+    case Op::kColumn:
+      // An empty piece: no sink hands anything on for it.
+      WriterOf(target, e.channel).WriteRaw("", std::stoi(std::string(text)));
+      break;
+    case Op::kOpenHeld:
+      if (e.checkError >= 0) {
+        target.OpenHeldChecked(e.channel, std::string(text), e.checkError);
+      } else {
+        target.OpenHeld(e.channel, std::string(text));
       }
-      from_[c].reset();
+      break;
+    case Op::kOpenAppend: target.OpenAppend(e.channel, std::string(text)); break;
+    case Op::kClose: target.CloseFile(e.channel); break;
+    case Op::kDiscard: target.DiscardFile(e.channel); break;
+    case Op::kDelete: target.DeleteFile(std::string(text)); break;
+    case Op::kDeleteIfPresent: target.DeleteIfPresent(std::string(text)); break;
+    case Op::kDateLine: target.ListingDateLine(); break;
+    case Op::kSummaryNewPair: target.SummaryNewPair(); break;
+    case Op::kSummaryOpen: target.OpenSummary(); break;
+    case Op::kSummaryHalf: target.SummaryHalfWritten(); break;
+    case Op::kSummaryLineEnded: target.SummaryLineEnded(); break;
+    case Op::kSummaryFlush: target.FlushSummary(); break;
+    case Op::kPass: target.MarkPass(e.channel); break;
+    case Op::kCheck: target.MarkCheck(); break;
+  }
+}
+
+// A given-up write, done after all.
+void WriteGivenUp(const PairRecorder& recorder, const PairRecorder::Entry& e, PairEffects& target) {
+  if (e.op == Op::kDateLine) {
+    target.ListingDateLine();
+  } else {
+    WriteBytes(recorder, e, target);
+  }
+}
+
+// The replay stops at entry `until`, which failed: what the entries before
+// it wrote and the replay left for later is written now, each channel's in
+// order, where the run's way out finds it (the console's bytes when
+// `consoleLeft`, and whatever was given up with an output that stands).
+void WriteWhatIsLeft(const PairRecorder& recorder, std::size_t until, bool consoleLeft,
+                     PairEffects& target) {
+  const std::vector<PairRecorder::Entry>& entries = recorder.entries();
+  // What an output given up before the failure held is gone with it.
+  std::vector<std::size_t> givenUpTo;
+  for (std::size_t n = 0; n < until; ++n) {
+    if (entries[n].op != Op::kDiscard) continue;
+    const auto c = static_cast<std::size_t>(entries[n].channel);
+    if (givenUpTo.size() <= c) givenUpTo.resize(c + 1, 0);
+    givenUpTo[c] = n;
+  }
+  for (std::size_t n = 0; n < until; ++n) {
+    const PairRecorder::Entry& e = entries[n];
+    if (e.givenUp) {
+      const auto c = static_cast<std::size_t>(e.channel);
+      if (c >= givenUpTo.size() || givenUpTo[c] < n) WriteGivenUp(recorder, e, target);
+    } else if (consoleLeft && e.op == Op::kPut && e.channel == PairRecorder::kConsoleChannel) {
+      WriteBytes(recorder, e, target);
     }
   }
+}
 
- private:
-  std::vector<std::optional<std::size_t>> from_;
-};
+// Entry by entry, the console's bytes among the rest.
+void ReplayEachEntry(const PairRecorder& recorder, PairEffects& target) {
+  const std::vector<PairRecorder::Entry>& entries = recorder.entries();
+  std::size_t n = 0;
+  try {
+    for (; n < entries.size(); ++n) {
+      if (!entries[n].givenUp) DoEffect(recorder, entries[n], target);
+    }
+  } catch (...) {
+    WriteWhatIsLeft(recorder, n, false, target);
+    throw;
+  }
+}
+
+// The console's bytes at once at the end, which the console takes into its
+// buffer without handing any on: no other effect sees them meanwhile.
+void ReplayLaidOut(const PairRecorder& recorder, PairEffects& target) {
+  const std::vector<PairRecorder::Entry>& entries = recorder.entries();
+  const std::vector<std::uint32_t>& others = recorder.otherEntries();
+  std::size_t m = 0;
+  try {
+    for (; m < others.size(); ++m) DoEffect(recorder, entries[others[m]], target);
+  } catch (...) {
+    WriteWhatIsLeft(recorder, others[m], true, target);
+    throw;
+  }
+  const std::vector<std::uint32_t>& ends = recorder.consoleEnds();
+  if (ends.empty()) return;
+  text::TextWriter& console = target.Console();
+  console.WritePieces(recorder.consoleText(), ends.data(), ends.size(), console.column());
+}
 
 }  // namespace
 
 void Replay(const PairRecorder& recorder, PairEffects& target) {
-  using Op = PairRecorder::Op;
-  auto writer = [&](int channel) -> text::TextWriter& {
-    return channel == PairRecorder::kConsoleChannel ? target.Console() : target.Writer(channel);
-  };
-  const std::vector<PairRecorder::Entry>& entries = recorder.entries();
-  GivenUpWrites givenUp;
-  std::size_t n = 0;
-  try {
-    for (; n < entries.size(); ++n) {
-      const PairRecorder::Entry& e = entries[n];
-      const std::string_view text = recorder.Text(e);
-      switch (e.op) {
-        case Op::kPut: {
-          // A held output takes its bytes into memory only: those it gives
-          // up are never needed unless the pair stops before.
-          if (e.givenUp) {
-            givenUp.Note(n, e.channel);
-            break;
-          }
-          text::TextWriter& out = writer(e.channel);
-          out.WritePieces(text, recorder.PieceEnds(e), e.pieces, out.column());
-          break;
-        }
-        case Op::kColumn:
-          // An empty piece: no sink hands anything on for it.
-          writer(e.channel).WriteRaw("", std::stoi(std::string(text)));
-          break;
-        case Op::kOpenHeld:
-          if (e.checkError >= 0) {
-            target.OpenHeldChecked(e.channel, std::string(text), e.checkError);
-          } else {
-            target.OpenHeld(e.channel, std::string(text));
-          }
-          break;
-        case Op::kOpenAppend: target.OpenAppend(e.channel, std::string(text)); break;
-        case Op::kClose: target.CloseFile(e.channel); break;
-        case Op::kDiscard:
-          givenUp.Drop(e.channel);
-          target.DiscardFile(e.channel);
-          break;
-        case Op::kDelete: target.DeleteFile(std::string(text)); break;
-        case Op::kDeleteIfPresent: target.DeleteIfPresent(std::string(text)); break;
-        case Op::kDateLine:
-          if (e.givenUp) {
-            givenUp.Note(n, e.channel);
-            break;
-          }
-          target.ListingDateLine();
-          break;
-        case Op::kSummaryNewPair: target.SummaryNewPair(); break;
-        case Op::kSummaryOpen: target.OpenSummary(); break;
-        case Op::kSummaryHalf: target.SummaryHalfWritten(); break;
-        case Op::kSummaryLineEnded: target.SummaryLineEnded(); break;
-        case Op::kSummaryFlush: target.FlushSummary(); break;
-        case Op::kPass: target.MarkPass(e.channel); break;
-        case Op::kCheck: target.MarkCheck(); break;
-      }
-    }
-  } catch (...) {
-    // The run ends here: its way out finds in the held outputs what one
-    // thread would have put there by now.
-    givenUp.WriteAll(recorder, n, target, writer);
-    throw;
+  if (recorder.laidOut() && recorder.consoleText().size() <= target.Console().Room()) {
+    ReplayLaidOut(recorder, target);
+  } else {
+    ReplayEachEntry(recorder, target);
   }
 }
 

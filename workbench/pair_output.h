@@ -105,7 +105,9 @@ class PairRecorder final : public PairEffects {
   // A new pair on the case files of variables i and j, read in order
   // already; every writer starts in column 0.
   void Begin(int i, const CaseColumn* columnI, int j, const CaseColumn* columnJ);
-  // Notes the channels' columns at the end of the pair.
+  // Notes the channels' columns at the end of the pair, and lays the log
+  // out for its replay: the console's bytes in one piece, and the entries
+  // that are neither those nor given up.
   void End();
 
   text::TextWriter& Console() override { return *console_; }
@@ -144,6 +146,14 @@ class PairRecorder final : public PairEffects {
   // Where each piece of a kPut ends, from the entry's first byte.
   const std::uint32_t* PieceEnds(const Entry& e) const { return pieceEnds_.data() + e.firstPiece; }
 
+  // Laid out by End() (else false): the pair's console bytes in a row, where
+  // each of their pieces ends, and the numbers of the other entries that
+  // are not given up, in order.
+  bool laidOut() const { return laidOut_; }
+  std::string_view consoleText() const { return consoleText_; }
+  const std::vector<std::uint32_t>& consoleEnds() const { return consoleEnds_; }
+  const std::vector<std::uint32_t>& otherEntries() const { return otherEntries_; }
+
  private:
   class Sink;
   struct Channel;
@@ -160,6 +170,10 @@ class PairRecorder final : public PairEffects {
   std::vector<Entry> entries_;
   std::string text_;
   std::vector<std::uint32_t> pieceEnds_;
+  bool laidOut_ = false;
+  std::string consoleText_;
+  std::vector<std::uint32_t> consoleEnds_;
+  std::vector<std::uint32_t> otherEntries_;
   std::unique_ptr<Sink> consoleSink_;
   std::optional<text::TextWriter> console_;
   std::vector<std::unique_ptr<Channel>> files_;
