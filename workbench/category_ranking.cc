@@ -105,13 +105,16 @@ void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, cons
     const std::uint16_t* oldRow = &old.ranking[At(oldOf[At(k)]) * oldStride];
     const float* oldValues = &old.rankingValues[At(oldOf[At(k)]) * oldStride];
     int n = 0;
-    // Written in every turn, kept only when the category is: n stays below
-    // the row's room.
+    // Only the few categories merged away drop out, so the branch is nearly
+    // always taken alike; the place written then does not wait for the
+    // lookup, as a count of the kept entries would.
     for (int i = 0; i < old.categories - 1; ++i) {
       const int b = newOf[At(oldRow[i] >> 1)];
-      row[n] = static_cast<std::uint16_t>(2 * b);
-      values[n] = oldValues[i];
-      n += b != 0 ? 1 : 0;
+      if (b != 0) {
+        row[n] = static_cast<std::uint16_t>(2 * b);
+        values[n] = oldValues[i];
+        ++n;
+      }
     }
     const float* correlations = &r(k, 0);
     for (const int c : changed) {
