@@ -284,11 +284,22 @@ bool OrderCategories(RunState& run, PassState& pass) {
   SumCorrelations(pass, cc);
 
   Ranking ranking;
-  if (RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
-    if (carried && !carry.ranking.empty()) {
-      CarryRanking(pass.ProfileCorrelation, cc, carry, oldOf, ranking);
-    } else {
-      RankAll(pass.ProfileCorrelation, cc, ranking);
+  if (RankingPays(cc)) {
+    // A carried ranking means the previous cycle held no NaN, so neither do
+    // the correlations taken over from it: only the changed rows can.
+    const bool rankingCarried = carried && !carry.ranking.empty();
+    std::vector<int> changed;
+    if (rankingCarried) {
+      for (int a = 1; a <= cc; ++a) {
+        if (oldOf[At(a)] == 0) changed.push_back(a);
+      }
+    }
+    if (!HoldsNaN(pass.ProfileCorrelation, cc, rankingCarried ? &changed : nullptr)) {
+      if (rankingCarried) {
+        CarryRanking(pass.ProfileCorrelation, cc, carry, oldOf, ranking);
+      } else {
+        RankAll(pass.ProfileCorrelation, cc, ranking);
+      }
     }
   }
   ChainAndScore(pass, ranking);

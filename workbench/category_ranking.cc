@@ -64,12 +64,17 @@ void RankRow(const Table2<float>& r, int cc, int a, Ranking& ranking, std::vecto
 
 }  // namespace
 
-bool HoldsNaN(const Table2<float>& r, int cc) {
+bool HoldsNaN(const Table2<float>& r, int cc, const std::vector<int>* rows) {
   int nan = 0;
-  for (int a = 1; a <= cc; ++a) {
+  const auto check = [&](int a) {
     const float* row = &r(a, 0);
     // A NaN is the one value unequal to itself.
     for (int b = 1; b <= cc; ++b) nan |= row[b] != row[b] ? 1 : 0;
+  };
+  if (rows != nullptr) {
+    for (const int a : *rows) check(a);
+  } else {
+    for (int a = 1; a <= cc; ++a) check(a);
   }
   return nan != 0;
 }

@@ -35,8 +35,9 @@ struct Ranking {
 };
 
 // A NaN orders in no ranking as the scan compares it; a cycle with one is
-// scanned throughout.
-bool HoldsNaN(const Table2<float>& r, int cc);
+// scanned throughout. Whether rows 1..cc hold one; or, given `rows`, only
+// those rows (where the others are known to hold none).
+bool HoldsNaN(const Table2<float>& r, int cc, const std::vector<int>* rows = nullptr);
 
 // Ranks every row of the correlations of categories 1..cc.
 void RankAll(const Table2<float>& r, int cc, Ranking& ranking);

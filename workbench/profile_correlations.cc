@@ -46,8 +46,21 @@ void ProductsWithRows(const float* x, const float* const* ys, int count, int rc,
 // exactly the pass's categories (tables made by hand).
 std::vector<std::int32_t> CodesOfCategories(const PassState& pass, int cc) {
   std::vector<std::int32_t> codes(1, 0);
-  for (std::size_t c = 0; c < pass.ScaledSeen.size(); ++c) {
-    if (pass.ScaledSeen[c] != 0.0f) codes.push_back(static_cast<std::int32_t>(c));
+  codes.reserve(At(cc) + 1);
+  const std::vector<float>& seen = pass.ScaledSeen;
+  // Most of a width-3 variable's thousand flags are 0: eight whose bits are
+  // all zero are passed over at once.
+  std::size_t c = 0;
+  for (; c + 8 <= seen.size(); c += 8) {
+    std::uint32_t bits[8];
+    std::memcpy(bits, seen.data() + c, sizeof bits);
+    if ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7]) == 0) continue;
+    for (std::size_t k = c; k < c + 8; ++k) {
+      if (seen[k] != 0.0f) codes.push_back(static_cast<std::int32_t>(k));
+    }
+  }
+  for (; c < seen.size(); ++c) {
+    if (seen[c] != 0.0f) codes.push_back(static_cast<std::int32_t>(c));
   }
   if (codes.size() != At(cc) + 1) codes.clear();
   return codes;
@@ -101,16 +114,33 @@ void CorrelateChangedRows(PassState& pass, const OrderingCarry& carry, const std
   Table2<float>& r = pass.ProfileCorrelation;
   const std::size_t oldWidth = At(carry.categories) + 1;
   std::vector<int> changed;
+  // Categories keep their order from cycle to cycle, so the unchanged ones
+  // fall into a few runs of consecutive indices in both cycles; each row is
+  // copied run by run. Changed columns are written below.
+  struct Run {
+    int from;
+    int oldFrom;
+    int length;
+  };
+  std::vector<Run> runs;
+  for (int b = 1; b <= cc; ++b) {
+    const int jb = oldOf[At(b)];
+    if (jb == 0) continue;
+    if (!runs.empty() && runs.back().from + runs.back().length == b && runs.back().oldFrom + runs.back().length == jb) {
+      ++runs.back().length;
+    } else {
+      runs.push_back(Run{b, jb, 1});
+    }
+  }
   for (int a = 1; a <= cc; ++a) {
     const int ja = oldOf[At(a)];
     if (ja == 0) {
       changed.push_back(a);
       continue;
     }
-    // Changed columns read the old column 0 here and are written below.
     const float* old = &carry.correlations[At(ja) * oldWidth];
     float* row = &r(a, 0);
-    for (int b = 1; b <= cc; ++b) row[b] = old[oldOf[At(b)]];
+    for (const Run& run : runs) std::copy_n(old + run.oldFrom, run.length, row + run.from);
     row[a] = 0.0f;
   }
   std::vector<const float*> others;
