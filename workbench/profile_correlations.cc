@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "workbench/seen_flags.h"
 #include "workbench/table_index.h"
 
 namespace workbench {
@@ -47,21 +48,7 @@ void ProductsWithRows(const float* x, const float* const* ys, int count, int rc,
 std::vector<std::int32_t> CodesOfCategories(const PassState& pass, int cc) {
   std::vector<std::int32_t> codes(1, 0);
   codes.reserve(At(cc) + 1);
-  const std::vector<float>& seen = pass.ScaledSeen;
-  // Most of a width-3 variable's thousand flags are 0: eight whose bits are
-  // all zero are passed over at once.
-  std::size_t c = 0;
-  for (; c + 8 <= seen.size(); c += 8) {
-    std::uint32_t bits[8];
-    std::memcpy(bits, seen.data() + c, sizeof bits);
-    if ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7]) == 0) continue;
-    for (std::size_t k = c; k < c + 8; ++k) {
-      if (seen[k] != 0.0f) codes.push_back(static_cast<std::int32_t>(k));
-    }
-  }
-  for (; c < seen.size(); ++c) {
-    if (seen[c] != 0.0f) codes.push_back(static_cast<std::int32_t>(c));
-  }
+  ForEachSeen(pass.ScaledSeen, pass.ScaledSeen.size(), [&](std::size_t c) { codes.push_back(static_cast<std::int32_t>(c)); });
   if (codes.size() != At(cc) + 1) codes.clear();
   return codes;
 }
