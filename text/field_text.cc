@@ -14,31 +14,7 @@ namespace text {
 
 namespace {
 
-struct FieldFormat {
-  bool plus = false;
-  bool has_point = false;
-  int before = 0;    // positions before the point, the "+" included
-  int decimals = 0;  // "#" after the point
-  int width() const { return before + (has_point ? 1 + decimals : 0); }
-};
-
-// A leading "+", "#" positions, then optionally "." and "#" decimals.
-// Parsing stops at the first character that does not continue that shape.
-FieldFormat Parse(std::string_view format) {
-  FieldFormat f;
-  std::size_t i = 0;
-  if (i < format.size() && format[i] == '+') {
-    f.plus = true;
-    ++f.before;
-    ++i;
-  }
-  for (; i < format.size() && format[i] == '#'; ++i) ++f.before;
-  if (i < format.size() && format[i] == '.') {
-    f.has_point = true;
-    for (++i; i < format.size() && format[i] == '#'; ++i) ++f.decimals;
-  }
-  return f;
-}
+FieldFormat Parse(std::string_view format) { return FieldFormat::Of(format); }
 
 // The digit of `x` k places behind the decimal point (k = 0 is the first
 // decimal); a negative k counts back into the integer digits (-1 is the
@@ -107,12 +83,13 @@ std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
 
 constexpr int kFastDecimals = 9;
 
-// The digits of a finite |value| below 2^31 rounded half away from zero at
-// up to kFastDecimals places, from its binary form alone: |value| = m x 2^e
-// with a 24-bit m, so |value| x 10^decimals = m x 10^decimals x 2^e is a
-// whole number (e >= 0) or one rounded at its e-th binary place, all within
-// 64 bits. The same digits as the exact expansion gives.
-RoundedDigits FastDigits(const FieldFormat& f, float value) {
+// A finite |value| below 2^31 rounded half away from zero at up to
+// kFastDecimals places, in units of its last place, from its binary form
+// alone: |value| = m x 2^e with a 24-bit m, so |value| x 10^decimals =
+// m x 10^decimals x 2^e is a whole number (e >= 0) or one rounded at its
+// e-th binary place, all within 64 bits. The same digits as the exact
+// expansion gives.
+std::uint64_t FastScaled(const FieldFormat& f, float value) {
   int exponent = 0;
   const float fraction = std::frexp(std::fabs(value), &exponent);
   const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
@@ -128,6 +105,14 @@ RoundedDigits FastDigits(const FieldFormat& f, float value) {
     const int s = -e;
     scaled = (n + (std::uint64_t{1} << (s - 1))) >> s;
   }  // else below half a unit of the last place: 0
+  return scaled;
+}
+
+// Those digits split at the point.
+RoundedDigits FastDigits(const FieldFormat& f, float value) {
+  std::uint64_t unit = 1;
+  for (int k = 0; k < f.decimals; ++k) unit *= 10;
+  const std::uint64_t scaled = FastScaled(f, value);
   RoundedDigits d;
   char digits[24];
   const std::uint64_t whole = scaled / unit;
@@ -140,9 +125,10 @@ RoundedDigits FastDigits(const FieldFormat& f, float value) {
   return d;
 }
 
-// A whole number other than zero that fits its field: no rounding and no
-// exact expansion needed, the digits are the integer's own. False when the
-// field overflows, which Field lays out.
+// A whole number that fits its field with at least one digit: no rounding
+// and no exact expansion needed, the digits are the integer's own. False
+// when the field overflows, or has no room before the point for a zero
+// (which Field leaves out), as Field lays them out.
 bool WholeField(const FieldFormat& f, std::int64_t value, std::string* out) {
   char digits[24];
   const std::int64_t magnitude = value < 0 ? -value : value;
@@ -164,10 +150,38 @@ bool WholeField(const FieldFormat& f, std::int64_t value, std::string* out) {
   return true;
 }
 
+// A field whose number fits it, laid out straight from the rounded digits
+// of FastDigits, as Layout lays it out; false for one that overflows.
+bool QuickLayout(const FieldFormat& f, bool negative, std::uint64_t whole, std::uint64_t rest,
+                 std::string* out) {
+  char digits[24];
+  const char* end = whole > 0 ? std::to_chars(digits, digits + sizeof digits, whole).ptr : digits;
+  std::size_t integer = static_cast<std::size_t>(end - digits);
+  const std::size_t sign = negative || f.plus ? 1 : 0;
+  const int free_before = f.before - static_cast<int>(sign + integer);
+  if (integer == 0 && (free_before >= 1 || !f.has_point)) {
+    digits[0] = '0';
+    integer = 1;
+  }
+  const std::size_t used_before = sign + integer;
+  if (used_before > static_cast<std::size_t>(f.before)) return false;
+  out->assign(static_cast<std::size_t>(f.before) - used_before, ' ');
+  if (sign != 0) out->push_back(negative ? '-' : '+');
+  out->append(digits, integer);
+  if (f.has_point) {
+    out->push_back('.');
+    const std::size_t at = out->size();
+    out->append(static_cast<std::size_t>(f.decimals), '0');
+    for (std::size_t k = static_cast<std::size_t>(f.decimals); k > 0 && rest > 0; --k, rest /= 10) {
+      (*out)[at + k - 1] = static_cast<char>('0' + rest % 10);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string FieldText(std::string_view format, float value) {
-  const FieldFormat f = Parse(format);
+std::string FieldText(const FieldFormat& f, float value) {
   if (!std::isfinite(value)) {
     // Never produced by the programs; marked like an overflow so that it
     // cannot be mistaken for a number.
@@ -175,16 +189,22 @@ std::string FieldText(std::string_view format, float value) {
     return std::string("%").append(negative ? "-" : (f.plus ? "+" : "")).append(SignificantForm(value));
   }
   std::string out;
-  if (value != 0.0f && std::fabs(value) < 2147483648.0f && std::trunc(value) == value &&
+  if (std::fabs(value) < 2147483648.0f && std::trunc(value) == value &&
       WholeField(f, static_cast<std::int64_t>(value), &out)) {
     return out;
   }
   if (std::fabs(value) < 2147483648.0f && f.decimals <= kFastDecimals) {
-    return Layout(f, value != 0.0f && std::signbit(value), FastDigits(f, value),
-                  [value] { return ExpandExactly(value); });
+    const bool negative = value != 0.0f && std::signbit(value);
+    std::uint64_t unit = 1;
+    for (int k = 0; k < f.decimals; ++k) unit *= 10;
+    const std::uint64_t scaled = FastScaled(f, value);
+    if (QuickLayout(f, negative, scaled / unit, scaled % unit, &out)) return out;
+    return Layout(f, negative, FastDigits(f, value), [value] { return ExpandExactly(value); });
   }
   return Field(f, ExpandExactly(value));
 }
+
+std::string FieldText(std::string_view format, float value) { return FieldText(Parse(format), value); }
 
 std::string FieldTextByExpansion(std::string_view format, float value) {
   const FieldFormat f = Parse(format);
@@ -192,11 +212,12 @@ std::string FieldTextByExpansion(std::string_view format, float value) {
   return Field(f, ExpandExactly(value));
 }
 
-std::string FieldText(std::string_view format, std::int32_t value) {
-  const FieldFormat f = Parse(format);
+std::string FieldText(const FieldFormat& f, std::int32_t value) {
   std::string out;
-  if (value != 0 && WholeField(f, value, &out)) return out;
+  if (WholeField(f, value, &out)) return out;
   return Field(f, ExpandExactly(value));
 }
+
+std::string FieldText(std::string_view format, std::int32_t value) { return FieldText(Parse(format), value); }
 
 }  // namespace text

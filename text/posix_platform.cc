@@ -140,24 +140,34 @@ IoStatus PosixPlatform::ReadWholeFile(const std::string& path, std::string* byte
     return {false, ENODEV};
   }
   const bool bounded = known && !S_ISREG(st.st_mode);
+  // Read straight into the string: a regular file at its size (and a byte
+  // more, to see its end in the same read), so that a large file takes its
+  // own size in memory and not the double a growing string may reach;
+  // anything else growing as it comes.
+  constexpr std::size_t kChunk = 1 << 16;
+  std::size_t used = 0;
   bytes->clear();
-  char buf[1 << 16];
+  bytes->shrink_to_fit();
+  bytes->resize(known && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : kChunk);
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    if (used == bytes->size()) bytes->resize(used + std::max(used, kChunk));
+    ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
       close(fd);
+      bytes->clear();
       return {false, e};
     }
     if (n == 0) break;
-    if (bounded && bytes->size() + static_cast<std::size_t>(n) > kMaxWholeRead) {
+    used += static_cast<std::size_t>(n);
+    if (bounded && used > kMaxWholeRead) {
       close(fd);
       bytes->clear();
       return {false, EFBIG};
     }
-    bytes->append(buf, static_cast<std::size_t>(n));
   }
+  bytes->resize(used);
   close(fd);
   return {};
 }
@@ -323,7 +333,8 @@ IoStatus PosixPlatform::OpenReplacement(const std::string& path, Replacement* re
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  RandomSuffix suffix;
+  // Seeded once per thread: the seed costs more than the file it names.
+  thread_local RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = dir + ReplacementName(base, static_cast<int>(getpid()), suffix.Next());
     const int fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -415,7 +426,8 @@ IoStatus PosixPlatform::LockDirectory(const std::string& dir, int* holder_pid) {
 IoStatus PosixPlatform::MakeUniqueDirectory(const std::string& prefix, unsigned mode,
                                              std::string* path) {
   if (HasNul(prefix)) return {false, EINVAL};
-  RandomSuffix suffix;
+  // Seeded once per thread: the seed costs more than the file it names.
+  thread_local RandomSuffix suffix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix + suffix.Next();
     if (mkdir(name.c_str(), static_cast<mode_t>(mode)) != 0) {

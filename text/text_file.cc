@@ -1,5 +1,8 @@
 #include "text/text_file.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "text/answers.h"
@@ -11,6 +14,30 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 
 bool IsLineEndChar(char c) { return c == '\r' || c == '\n'; }
+
+// The first CR or LF from `p` on, or `end`. Eight bytes at a time: the
+// lowest byte below 14 that a word holds is found by the borrow of a
+// subtraction (bytes of 128 and above never count), and only such a byte
+// can be a line end.
+const char* FindLineEnd(const char* p, const char* const end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t below = (word - 14 * kOnes) & ~word & kHighs;
+    if (below == 0) {
+      p += 8;
+      continue;
+    }
+    p += std::countr_zero(below) / 8;
+    if (IsLineEndChar(*p)) return p;
+    ++p;
+  }
+  while (p < end && !IsLineEndChar(*p)) ++p;
+  return p;
+}
 
 // The position after the line end that starts at `p` (CR LF, a lone CR or a
 // lone LF); `p` itself when none starts there.
@@ -61,11 +88,7 @@ void InputTextFile::ConsumeLineEnd() { pos_ = PastLineEnd(data_, pos_); }
 std::string_view InputTextFile::ReadLineView() {
   if (AtEnd()) PastEnd();
   const std::size_t start = pos_;
-  // Most bytes of a line lie above CR, the higher of the two line end
-  // characters: one comparison passes them.
-  const char* p = data_.data() + start;
-  const char* const end = data_.data() + data_.size();
-  while (p < end && (static_cast<unsigned char>(*p) > '\r' || !IsLineEndChar(*p))) ++p;
+  const char* p = FindLineEnd(data_.data() + start, data_.data() + data_.size());
   pos_ = static_cast<std::size_t>(p - data_.data());
   std::string_view line = std::string_view(data_).substr(start, pos_ - start);
   ConsumeLineEnd();

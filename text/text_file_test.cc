@@ -57,7 +57,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"CtrlZFirst", "\x1A" "ab\r\n", {}},
         LinesCase{"EmptyFile", "", {}},
         LinesCase{"OnlyLineEnd", "\r\n", {""}},
-        LinesCase{"HighBytesUnchanged", "\x81\xE1\r\n", {"\x81\xE1"}}));
+        LinesCase{"HighBytesUnchanged", "\x81\xE1\r\n", {"\x81\xE1"}},
+        // Long lines are searched eight bytes at a time: line ends at every
+        // place of a word, behind other control bytes and high bytes.
+        LinesCase{"EndsAtEveryPlaceOfAWord",
+                  "0123456\r\n01234567\n012345678\r9\r\n0\n01\n012\n0123\n01234\n012345\n",
+                  {"0123456", "01234567", "012345678", "9", "0", "01", "012", "0123", "01234", "012345"}},
+        LinesCase{"ControlBytesBelowCrAreNoEnds",
+                  std::string("\t\x0B\x0C\x01\x00" "abc" "\x0D\x0E\x0D\x0A\x1F", 13),
+                  {std::string("\t\x0B\x0C\x01\x00" "abc", 8), "\x0E", "\x1F"}},
+        LinesCase{"HighBytesBesideEnds", "\xFF\xF3\x8D\x8A\xFE\xFF\xFF\xFF\x8D\n\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\r",
+                  {"\xFF\xF3\x8D\x8A\xFE\xFF\xFF\xFF\x8D", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}}));
 
 TEST(ReadLineTest, PastLastLineIsError62WithFile) {
   InputTextFile file = MakeFile("only\r\n");

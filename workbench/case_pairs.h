@@ -4,6 +4,7 @@
 #ifndef WORKBENCH_CASE_PAIRS_H_
 #define WORKBENCH_CASE_PAIRS_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +25,58 @@ inline CasePair OpenCasePair(RunState& run, int referenceIndex, int scaledIndex)
   pair.reference = &run.effects->CaseColumnOf(referenceIndex);
   pair.scaled = &run.effects->CaseColumnOf(scaledIndex);
   return pair;
+}
+
+// Tables up to this size are counted four ways at once (in the first level
+// of cache).
+inline constexpr std::size_t kSplitCountCells = 1024;
+
+// Counts the pair's cases once into `counts` by the places of their codes:
+// rows by the scaled variable's place, columns by the reference variable's.
+// The loop runs once per case, so it leaves no case out: the uncounted ones
+// fall into the last row or column, which no pass reads.
+inline void CountPlaces(const CasePair& files, int referenceIndex, int scaledIndex,
+                        RunState::PairCounts& counts) {
+  counts.referenceVar = referenceIndex;
+  counts.scaledVar = scaledIndex;
+  counts.cols = static_cast<std::size_t>(files.reference->noPlace()) + 1;
+  const std::size_t rows = static_cast<std::size_t>(files.scaled->noPlace()) + 1;
+  const std::size_t cols = counts.cols;
+  const std::size_t size = rows * cols;
+  const std::uint16_t* x = files.reference->places.data();
+  const std::uint16_t* y = files.scaled->places.data();
+  // Once the reference file has ended no further case is counted; a scaled
+  // file that ends first leaves the rest out as well.
+  const std::size_t n = std::min(files.reference->places.size(), files.scaled->places.size());
+  auto cell = [&](std::size_t k) { return static_cast<std::size_t>(y[k]) * cols + x[k]; };
+  if (size > kSplitCountCells) {
+    counts.cells.assign(size, 0);
+    std::int32_t* cells = counts.cells.data();
+    for (std::size_t k = 0; k < n; ++k) cells[cell(k)] += 1;
+    return;
+  }
+  // Successive cases mostly fall into the same few cells; counting them
+  // into four tables in turn lets each increment go on without waiting for
+  // the one before.
+  counts.cells.assign(4 * size, 0);
+  std::int32_t* cells = counts.cells.data();
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    cells[cell(k)] += 1;
+    cells[size + cell(k + 1)] += 1;
+    cells[2 * size + cell(k + 2)] += 1;
+    cells[3 * size + cell(k + 3)] += 1;
+  }
+  for (; k < n; ++k) cells[cell(k)] += 1;
+  for (std::size_t c = 0; c < size; ++c) cells[c] += cells[size + c] + cells[2 * size + c] + cells[3 * size + c];
+  counts.cells.resize(size);
+}
+
+// Whether `counts` hold the cases of the pair of these two variables, in
+// either role.
+inline bool CountsOfPair(const RunState::PairCounts& counts, int referenceIndex, int scaledIndex) {
+  return (counts.referenceVar == referenceIndex && counts.scaledVar == scaledIndex) ||
+         (counts.referenceVar == scaledIndex && counts.scaledVar == referenceIndex);
 }
 
 // Calls visit(x, y) with the raw codes of every counted case, in case order.

@@ -19,6 +19,9 @@ namespace workbench {
 
 namespace {
 
+constexpr text::FieldFormat kSignedFraction = text::FieldFormat::Of("+.####");
+constexpr text::FieldFormat kFivePlaces = text::FieldFormat::Of("#####");
+
 constexpr const char* kCorrelationText = "r12, scatter r34, r56 ";
 
 // A map entry; an index without a place in the map reads as 0.
@@ -111,11 +114,127 @@ bool FloatCoefficient(double n, const FloatSums& s, float* r) {
                      static_cast<double>(s.aa), a * a, r);
 }
 
+// What the check sums over the counted cases.
+struct CheckSums {
+  IntegerSums s12;
+  FloatSums s34, s56;
+};
+
+// The sums and the scatter counts case by case, in case order.
+void SumCaseByCase(const CasePair& cases, ScalesOf& a, ScalesOf& b, CheckSums& sums,
+                   Table2<float>& scatter) {
+  const std::uint16_t* xPlace = cases.reference->places.data();
+  const std::uint16_t* yPlace = cases.scaled->places.data();
+  const std::size_t count = std::min(cases.reference->places.size(), cases.scaled->places.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    if (xPlace[k] == cases.reference->noPlace() || yPlace[k] == cases.scaled->noPlace()) continue;
+    const Scales& sa = a[yPlace[k]];
+    const Scales& sb = b[xPlace[k]];
+
+    sums.s12.a += sa.first;
+    sums.s12.aa += sa.first * sa.first;
+    sums.s12.b += sb.first;
+    sums.s12.bb += sb.first * sb.first;
+    sums.s12.ab += sa.first * sb.first;
+
+    const int row = sa.secondPlace;
+    const int col = sb.secondPlace;
+    if (row >= 0 && row < scatter.rows() && col >= 0 && col < scatter.cols()) {
+      scatter(row, col) = scatter(row, col) + 1.0f;
+    }
+
+    sums.s34.Add(sa.second, sb.second);
+    sums.s56.Add(sa.third, sb.third);
+  }
+}
+
+// Float sums of whole numbers are exact, whatever their order, while every
+// term and partial sum stays within 2^24; so are the scatter's counts. With
+// scale values that are small whole numbers, as they nearly always are, the
+// sums case by case are then the sums of the pair's cross counts, a few
+// cells instead of every case.
+constexpr std::int64_t kExactFloatLimit = std::int64_t{1} << 24;
+constexpr std::int64_t kSmallWhole = 4096;  // its square is within the limit
+
+bool SmallWhole(float v) { return std::fabs(v) <= static_cast<float>(kSmallWhole) && std::trunc(v) == v; }
+
+// Exact sums of the whole-number values of one float series.
+struct WholeSums {
+  std::int64_t a = 0, aa = 0, b = 0, bb = 0, ab = 0;
+  std::int64_t largestTerm = 0;  // in magnitude, of any of the five sums
+  std::int64_t terms = 0;        // the cases each sum adds
+
+  void Add(std::int64_t n, std::int64_t x, std::int64_t y) {
+    a += n * x;
+    aa += n * x * x;
+    b += n * y;
+    bb += n * y * y;
+    ab += n * x * y;
+    const std::int64_t ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+    largestTerm = std::max({largestTerm, ax * ax, ay * ay, ax * ay, ax, ay});
+    terms += n;
+  }
+  // No partial sum, in any order, can leave the range of exact floats.
+  bool Exact() const { return terms <= kExactFloatLimit && largestTerm * terms <= kExactFloatLimit; }
+  FloatSums AsFloats() const {
+    return FloatSums{static_cast<float>(a), static_cast<float>(aa), static_cast<float>(b),
+                     static_cast<float>(bb), static_cast<float>(ab)};
+  }
+};
+
+// The same sums from the pair's cross counts (rows by the scaled variable's
+// places when `scaledRows`), when they come out exactly as case by case;
+// false, with nothing changed, when they might not.
+bool SumFromCounts(const RunState::PairCounts& counts, bool scaledRows, const CasePair& cases,
+                   ScalesOf& a, ScalesOf& b, CheckSums& sums, Table2<float>& scatter) {
+  const std::size_t rows = cases.scaled->noPlace(), cols = cases.reference->noPlace();
+  if (counts.cells.size() != (rows + 1) * (cols + 1)) return false;
+  auto countAt = [&](std::size_t y, std::size_t x) {
+    return scaledRows ? counts.cells[y * counts.cols + x] : counts.cells[x * counts.cols + y];
+  };
+  IntegerSums s12;
+  WholeSums w34, w56;
+  for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t x = 0; x < cols; ++x) {
+      const std::int64_t n = countAt(y, x);
+      if (n == 0) continue;
+      const Scales& sa = a[y];
+      const Scales& sb = b[x];
+      if (!SmallWhole(sa.second) || !SmallWhole(sb.second) || !SmallWhole(sa.third) ||
+          !SmallWhole(sb.third) || std::abs(sa.first) > kSmallWhole || std::abs(sb.first) > kSmallWhole) {
+        return false;
+      }
+      s12.a += n * sa.first;
+      s12.aa += n * sa.first * sa.first;
+      s12.b += n * sb.first;
+      s12.bb += n * sb.first * sb.first;
+      s12.ab += n * sa.first * sb.first;
+      w34.Add(n, static_cast<std::int64_t>(sa.second), static_cast<std::int64_t>(sb.second));
+      w56.Add(n, static_cast<std::int64_t>(sa.third), static_cast<std::int64_t>(sb.third));
+    }
+  }
+  if (!w34.Exact() || !w56.Exact()) return false;
+  for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t x = 0; x < cols; ++x) {
+      const std::int32_t n = countAt(y, x);
+      const int row = a[y].secondPlace;
+      const int col = b[x].secondPlace;
+      if (n != 0 && row >= 0 && row < scatter.rows() && col >= 0 && col < scatter.cols()) {
+        scatter(row, col) = scatter(row, col) + static_cast<float>(n);
+      }
+    }
+  }
+  sums.s12 = s12;
+  sums.s34 = w34.AsFloats();
+  sums.s56 = w56.AsFloats();
+  return true;
+}
+
 void WriteCorrelationLine(text::TextWriter& out, float r12, float r34, float r56) {
   out.WriteLiteral(kCorrelationText);
-  out.WriteItem(text::FieldText("+.####", r12));
-  out.WriteItem(text::FieldText("+.####", r34));
-  out.WriteItem(text::FieldText("+.####", r56));
+  out.WriteItem(text::FieldText(kSignedFraction, r12));
+  out.WriteItem(text::FieldText(kSignedFraction, r34));
+  out.WriteItem(text::FieldText(kSignedFraction, r56));
   out.EndLine();
 }
 
@@ -135,40 +254,21 @@ void CorrelationCheck(RunState& run) {
   const int cols = RoundToInt(run.carried.Read(CarriedValue::kScatterColMax)) + 1;
   Table2<float> scatter(rows > 0 ? rows : 0, cols > 0 ? cols : 0);
 
-  IntegerSums s12;
-  FloatSums s34, s56;
   // x is i's code, y is j's: the scales a belong to j, the scales b to i.
   // What a case adds depends on its two codes alone, so it is looked up once
-  // per code that occurs; the float sums still take the cases one by one,
-  // in case order.
+  // per code that occurs.
   if (!run.effects->NegativesSettled(i, *cases.reference) || !run.effects->NegativesSettled(j, *cases.scaled)) {
     ForEachCountedCase(run, cases, i, j, [](std::int32_t, std::int32_t) {});
   }
   ScalesOf a(run, *cases.scaled, 1, 3, 5);
   ScalesOf b(run, *cases.reference, 2, 4, 6);
-  const std::uint16_t* xPlace = cases.reference->places.data();
-  const std::uint16_t* yPlace = cases.scaled->places.data();
-  const std::size_t count = std::min(cases.reference->places.size(), cases.scaled->places.size());
-  for (std::size_t k = 0; k < count; ++k) {
-    if (xPlace[k] == cases.reference->noPlace() || yPlace[k] == cases.scaled->noPlace()) continue;
-    const Scales& sa = a[yPlace[k]];
-    const Scales& sb = b[xPlace[k]];
-
-    s12.a += sa.first;
-    s12.aa += sa.first * sa.first;
-    s12.b += sb.first;
-    s12.bb += sb.first * sb.first;
-    s12.ab += sa.first * sb.first;
-
-    const int row = sa.secondPlace;
-    const int col = sb.secondPlace;
-    if (row >= 0 && row < scatter.rows() && col >= 0 && col < scatter.cols()) {
-      scatter(row, col) = scatter(row, col) + 1.0f;
-    }
-
-    s34.Add(sa.second, sb.second);
-    s56.Add(sa.third, sb.third);
-  }
+  CheckSums sums;
+  const bool counted = CountsOfPair(run.pairCounts, i, j) &&
+                       SumFromCounts(run.pairCounts, run.pairCounts.referenceVar == i, cases, a, b, sums, scatter);
+  if (!counted) SumCaseByCase(cases, a, b, sums, scatter);
+  const IntegerSums& s12 = sums.s12;
+  const FloatSums& s34 = sums.s34;
+  const FloatSums& s56 = sums.s56;
 
   const double n = static_cast<double>(run.answers.sampleSize);
   float r12 = 0.0f, r34 = 0.0f, r56 = 0.0f;
@@ -198,7 +298,7 @@ void CorrelationCheck(RunState& run) {
   // rounded one. Both stay inside the table.
   for (int r = 0; static_cast<float>(r) <= rowMax && r < scatter.rows(); ++r) {
     for (int c = 0; c < scatter.cols(); ++c) {
-      std::string field = text::FieldText("#####", scatter(r, c));
+      std::string field = text::FieldText(kFivePlaces, scatter(r, c));
       console.WriteItem(field);
       listing.WriteItem(field);
     }

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "testing/stage_fixture.h"
 #include "text/run_time_error.h"
+#include "workbench/case_pairs.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -46,6 +48,11 @@ struct Scales {
   Scale iSecond = kSame;
   Scale iThird = kSame;
 };
+
+// The pair's cross counts as its passes leave them, in the roles of the
+// check (i the reference) or the other way round; without them the check
+// sums case by case.
+enum class Counts { kNone, kSameRoles, kSwappedRoles };
 
 // Variable 1 (II, the reference i) has its code in columns 3-4, variable 2
 // (JJ, the scaled j) in columns 1-2; the check runs as for pair (1, 2).
@@ -89,6 +96,13 @@ class CorrelationCheckTest : public ::testing::Test {
       run.carried.Write(CarriedTable::kRecodeMap, 4, ic, scales.iSecond[v]);
       run.carried.Write(CarriedTable::kRecodeMap, 6, v, scales.iThird[v]);
     }
+  }
+
+  void CountThePair(Counts counts) {
+    if (counts == Counts::kNone) return;
+    const bool same = counts == Counts::kSameRoles;
+    const int reference = same ? 1 : 2, scaled = same ? 2 : 1;
+    CountPlaces(OpenCasePair(f.run, reference, scaled), reference, scaled, f.run.pairCounts);
   }
 
   std::string Listing() { return ReadHostFile(f.dir + "/2-1.LST"); }
@@ -148,12 +162,26 @@ struct OutcomeCase {
 };
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.label; }
 
-class CorrelationOutcomeTest : public CorrelationCheckTest,
-                               public ::testing::WithParamInterface<OutcomeCase> {};
+void PrintTo(Counts c, std::ostream* os) {
+  *os << (c == Counts::kNone        ? "CaseByCase"
+          : c == Counts::kSameRoles ? "FromCounts"
+                                                          : "FromSwappedCounts");
+}
+const auto kEveryWayOfSumming =
+    ::testing::Values(Counts::kNone, Counts::kSameRoles,
+                      Counts::kSwappedRoles);
+
+// Each case is checked from the cases one by one and from the pair's cross
+// counts: the two ways give the same bytes (whole-number scales are summed
+// from the counts, others case by case).
+class CorrelationOutcomeTest
+    : public CorrelationCheckTest,
+      public ::testing::WithParamInterface<std::tuple<OutcomeCase, Counts>> {};
 
 TEST_P(CorrelationOutcomeTest, RetainsOnlyEqualMagnitudes) {
-  const OutcomeCase& c = GetParam();
+  const OutcomeCase& c = std::get<0>(GetParam());
   SetUpPair(c.cases, c.scales, c.sampleSize, c.blankScaledLines);
+  CountThePair(std::get<1>(GetParam()));
   CorrelationCheck(f.run);
   if (c.line != nullptr) {
     const std::string line = std::string(c.line) + "\r\n";
@@ -185,7 +213,7 @@ const std::vector<Values> kDiagonal = {{0, 0}, {1, 1}, {2, 2}, {2, 2}, {1, 1}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorrelationOutcomeTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         OutcomeCase{"Identical", kHalf, Scales{}, 7.0f, 0,
                     "r12, scatter r34, r56 +.5000+.5000+.5000"},
         // Opposite signs count as the same magnitude.
@@ -214,7 +242,29 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         // Only i's third scale is constant.
         OutcomeCase{"ConstantThirdScale", kHalf, Scales{kSame, kSame, kSame, {1.0f, 1.0f, 1.0f}},
-                    7.0f, 0, nullptr}));
+                    7.0f, 0, nullptr}),
+                       kEveryWayOfSumming));
+
+class SummingTest : public CorrelationCheckTest,
+                    public ::testing::WithParamInterface<Counts> {};
+
+// Second scales of 997 to 999 are a linear image of the first, and exact
+// sums would give r34 = r12; but over 42 cases the float sums round (their
+// squares pass 2^24), r34 comes out as 0.7071, and the pair is dropped, from
+// the counts as case by case.
+TEST_P(SummingTest, LargeScalesAreSummedAsFloatsInCaseOrder) {
+  std::vector<Values> cases;
+  for (int k = 0; k < 6; ++k) cases.insert(cases.end(), kHalf.begin(), kHalf.end());
+  SetUpPair(cases, Scales{{997.0f, 998.0f, 999.0f}, kSame, kSame, kSame}, 42.0f);
+  for (int v = 0; v < 3; ++v) f.run.carried.Write(CarriedTable::kRecodeMap, 5, 997 + v, static_cast<float>(v));
+  CountThePair(GetParam());
+  CorrelationCheck(f.run);
+  EXPECT_EQ(f.Console(), "");
+  EXPECT_FALSE(ListingExists());
+  EXPECT_EQ(Summary(), kSummaryBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, SummingTest, kEveryWayOfSumming);
 
 struct ScatterCase {
   const char* label;
@@ -224,14 +274,16 @@ struct ScatterCase {
 };
 void PrintTo(const ScatterCase& c, std::ostream* os) { *os << c.label; }
 
-class ScatterShapeTest : public CorrelationCheckTest,
-                         public ::testing::WithParamInterface<ScatterCase> {};
+class ScatterShapeTest
+    : public CorrelationCheckTest,
+      public ::testing::WithParamInterface<std::tuple<ScatterCase, Counts>> {};
 
 // Rows run while the row number is within the float maximum, columns to the
 // rounded maximum (ties to even); counts that fall outside are not kept.
 TEST_P(ScatterShapeTest, PrintsRowsAndColumnsWithinTheMaxima) {
-  const ScatterCase& c = GetParam();
+  const ScatterCase& c = std::get<0>(GetParam());
   SetUpPair(kHalf, Scales{kMirrored, kMirrored, kSame, kSame}, 7.0f);
+  CountThePair(std::get<1>(GetParam()));
   f.run.carried.Write(CarriedValue::kScatterRowMax, c.rowMax);
   f.run.carried.Write(CarriedValue::kScatterColMax, c.colMax);
   CorrelationCheck(f.run);
@@ -242,7 +294,7 @@ TEST_P(ScatterShapeTest, PrintsRowsAndColumnsWithinTheMaxima) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScatterShapeTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         ScatterCase{"RowsToOneAndAHalf", 1.5f, 2.0f,
                     "    0    2    0\r\n"
                     "    0    1    2\r\n"},
@@ -254,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "    0    2    0\r\n"
                     "    0    1    2\r\n"
                     "    2    0    0\r\n"},
-        ScatterCase{"OneRow", 0.5f, 2.0f, "    0    2    0\r\n"}));
+        ScatterCase{"OneRow", 0.5f, 2.0f, "    0    2    0\r\n"}),
+                       kEveryWayOfSumming));
 
 TEST_F(CorrelationCheckTest, MissingCaseFileIsFileNotFound) {
   SetUpPair(kHalf, Scales{}, 7.0f);

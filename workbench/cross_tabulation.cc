@@ -71,11 +71,8 @@ class CountedCodes {
 
 // Counts the cases of the pair once, for all of its passes: the counting is
 // the same in every pass but for the roles and the recode maps, which only
-// decide where a count goes. The loop runs once per case, so it leaves no
-// case out: the uncounted ones fall into the last row or column, which no
-// pass reads.
+// decide where a count goes.
 void CountPair(RunState& run, const CasePair& files) {
-  RunState::PairCounts& counts = run.pairCounts;
   if (!run.effects->NegativesSettled(run.referenceVar, *files.reference) ||
       !run.effects->NegativesSettled(run.scaledVar, *files.scaled)) {
     // The first negative code of each variable is reported once, where the
@@ -83,25 +80,7 @@ void CountPair(RunState& run, const CasePair& files) {
     // other.
     ForEachCountedCase(run, files, run.referenceVar, run.scaledVar, [](std::int32_t, std::int32_t) {});
   }
-  counts.referenceVar = run.referenceVar;
-  counts.scaledVar = run.scaledVar;
-  counts.cols = static_cast<std::size_t>(files.reference->noPlace()) + 1;
-  const std::size_t rows = static_cast<std::size_t>(files.scaled->noPlace()) + 1;
-  counts.cells.assign(rows * counts.cols, 0);
-  std::int32_t* cells = counts.cells.data();
-  const std::size_t cols = counts.cols;
-  const std::uint16_t* x = files.reference->places.data();
-  const std::uint16_t* y = files.scaled->places.data();
-  // Once the reference file has ended no further case is counted; a scaled
-  // file that ends first leaves the rest out as well.
-  const std::size_t n = std::min(files.reference->places.size(), files.scaled->places.size());
-  for (std::size_t k = 0; k < n; ++k) cells[static_cast<std::size_t>(y[k]) * cols + x[k]] += 1;
-}
-
-bool CountsOfThisPair(const RunState& run) {
-  const RunState::PairCounts& counts = run.pairCounts;
-  return (counts.referenceVar == run.referenceVar && counts.scaledVar == run.scaledVar) ||
-         (counts.referenceVar == run.scaledVar && counts.scaledVar == run.referenceVar);
+  CountPlaces(files, run.referenceVar, run.scaledVar, run.pairCounts);
 }
 
 // The spare slot of a table shape, or -1 for a shape that is not kept.
@@ -135,7 +114,9 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
   // the columns of the reference codes seen.
   const std::size_t cols = static_cast<std::size_t>(table.cols());
   std::vector<std::size_t> seenColumns;
-  for (std::size_t x = 0; x < cols && x < pass.ReferenceSeen.size(); ++x) {
+  const std::size_t columnsSeen =
+      pass.referenceSeenHigh < 0 ? 0 : static_cast<std::size_t>(pass.referenceSeenHigh) + 1;
+  for (std::size_t x = 0; x < cols && x < columnsSeen && x < pass.ReferenceSeen.size(); ++x) {
     if (pass.ReferenceSeen[x] != 0) seenColumns.push_back(x);
   }
   auto clearRow = [&](std::int32_t y) {
@@ -143,7 +124,7 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
     std::int32_t* row = table.data() + static_cast<std::size_t>(y) * cols;
     for (const std::size_t x : seenColumns) row[x] = 0;
   };
-  for (int y = 0; y < table.rows() && static_cast<std::size_t>(y) < pass.ScaledSeen.size(); ++y) {
+  for (int y = 0; y <= pass.scaledSeenHigh && y < table.rows() && static_cast<std::size_t>(y) < pass.ScaledSeen.size(); ++y) {
     if (pass.ScaledSeen[static_cast<std::size_t>(y)] != 0.0f) clearRow(y);
   }
   for (std::size_t i = 1; i <= static_cast<std::size_t>(std::max(pass.combinationCount, 0)); ++i) {
@@ -163,6 +144,7 @@ void CrossTabulate(RunState& run, PassState& pass) {
   pass.CrossCounts = ZeroedCrossCounts(run, pass.scaledCodeMax + 1, pass.referenceCodeMax + 1);
   pass.ScaledSeen.assign(static_cast<std::size_t>(pass.scaledCodeMax) + 1, 0.0f);
   pass.ReferenceSeen.assign(static_cast<std::size_t>(pass.referenceCodeMax) + 1, 0);
+  pass.scaledSeenHigh = pass.referenceSeenHigh = -1;
   pass.CyclesPresent.assign(static_cast<std::size_t>(pass.scaledCodeMax) + 1, 0.0f);
 
   CasePair files = OpenCasePair(run, run.referenceVar, run.scaledVar);
@@ -177,7 +159,9 @@ void CrossTabulate(RunState& run, PassState& pass) {
   }
   // A new pair is counted at its first pass (a pair's passes follow each
   // other with nothing in between).
-  if (run.passIndex == 1 || !CountsOfThisPair(run)) CountPair(run, files);
+  if (run.passIndex == 1 || !CountsOfPair(run.pairCounts, run.referenceVar, run.scaledVar)) {
+    CountPair(run, files);
+  }
   CountedCodes xOf(run, *files.reference, referenceMap, pass.referenceCodeMax);
   CountedCodes yOf(run, *files.scaled, scaledMap, pass.scaledCodeMax);
   // The counts of the pair go where this pass's roles and maps put them.
@@ -195,6 +179,8 @@ void CrossTabulate(RunState& run, PassState& pass) {
       pass.CrossCounts.data()[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] += n;
       pass.ScaledSeen[static_cast<std::size_t>(y)] = 1.0f;
       pass.ReferenceSeen[static_cast<std::size_t>(x)] = 1;
+      pass.scaledSeenHigh = std::max(pass.scaledSeenHigh, y);
+      pass.referenceSeenHigh = std::max(pass.referenceSeenHigh, x);
     }
   }
 

@@ -69,9 +69,9 @@ bool ReadyOffTheLoop(const CaseStore& cases, PairRef pair, const CaseColumn** ci
 }
 
 // The pair's record as the results file's line, made on the thread that ran
-// the pair rather than on the loop's.
-std::string ResultsRecordLine(const PairRecord& record, const RunAnswers& answers) {
-  return PairRecordLine(record, answers);
+// the pair rather than on the loop's, which then frees only what is left.
+std::string ResultsRecordLine(PairRecord& record, const RunAnswers& answers) {
+  return TakePairRecordLine(record, answers);
 }
 
 // A run state for a thread other than the loop's: the loop's answers, its

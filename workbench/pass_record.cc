@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "workbench/pass_state.h"
@@ -36,26 +38,53 @@ bool NormalClosing(StructureEntry entry) {
   return entry == StructureEntry::kNormal || entry == StructureEntry::kRejectedAfterRecode;
 }
 
-// Every code present in the first cycle has been counted in CyclesPresent
-// at least once; codes combined away later keep their count.
-std::vector<std::int32_t> CodesBeforeCombination(const PassState& pass) {
+// Whether a table entry is not zero, as a bit pattern that is zero only
+// for an entry that is (a float's sign left out: -0 is zero too).
+std::uint32_t NonZeroBits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits & 0x7FFFFFFFu;
+}
+std::uint32_t NonZeroBits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+
+// The codes 0 to codeMax whose entry in `seen` is not zero, in order. A
+// variable three columns wide has a few such codes among a thousand: a
+// block of entries that are all zero is passed over at once.
+template <typename T>
+std::vector<std::int32_t> NonZeroCodes(const std::vector<T>& seen, int codeMax) {
+  const std::size_t end = codeMax < 0 ? 0 : std::min(seen.size(), At(codeMax) + 1);
+  constexpr std::size_t kBlock = 16;
   std::vector<std::int32_t> codes;
-  for (int c = 0; c <= pass.scaledCodeMax && At(c) < pass.CyclesPresent.size(); ++c) {
-    if (pass.CyclesPresent[At(c)] >= 1.0f) codes.push_back(c);
+  codes.reserve(kBlock);
+  auto take = [&](std::size_t c) {
+    if (NonZeroBits(seen[c]) != 0) codes.push_back(static_cast<std::int32_t>(c));
+  };
+  std::size_t c = 0;
+  for (; c + kBlock <= end; c += kBlock) {
+    std::uint32_t any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= NonZeroBits(seen[c + k]);
+    if (any == 0) continue;
+    for (std::size_t k = 0; k < kBlock; ++k) take(c + k);
   }
+  for (; c < end; ++c) take(c);
   return codes;
 }
 
-std::vector<std::int32_t> CodesLeft(const PassState& pass) {
+// The counted rows whose entry in `seen` meets `kept`: codes only leave a
+// pass's tables, so those present later are among the rows first counted.
+template <typename Kept>
+std::vector<std::int32_t> CountedRowsWhere(const PassRecord& record, Kept kept) {
   std::vector<std::int32_t> codes;
-  for (int c = 0; c <= pass.scaledCodeMax && At(c) < pass.ScaledSeen.size(); ++c) {
-    if (pass.ScaledSeen[At(c)] != 0.0f) codes.push_back(c);
+  codes.reserve(record.table.rows.size());
+  for (std::int32_t c : record.table.rows) {
+    if (kept(At(c))) codes.push_back(c);
   }
   return codes;
 }
 
 std::vector<ElseCode> CodesSentToCaseElse(const RunState& run, const PassRecord& record) {
   std::vector<std::int32_t> listed;
+  listed.reserve(record.codesBefore.size());
   for (const FragmentLine& line : record.fragment) {
     listed.insert(listed.end(), line.codes.begin(), line.codes.end());
   }
@@ -75,15 +104,12 @@ std::vector<ElseCode> CodesSentToCaseElse(const RunState& run, const PassRecord&
 
 CountedTable CountedTableOf(const PassState& pass) {
   CountedTable table;
-  table.rows = CodesLeft(pass);
-  for (int x = 0; x <= pass.referenceCodeMax && At(x) < pass.ReferenceSeen.size(); ++x) {
-    if (pass.ReferenceSeen[At(x)] != 0) table.columns.push_back(x);
-  }
-  table.counts.reserve(table.rows.size());
+  table.rows = NonZeroCodes(pass.ScaledSeen, std::min(pass.scaledCodeMax, pass.scaledSeenHigh));
+  table.columns =
+      NonZeroCodes(pass.ReferenceSeen, std::min(pass.referenceCodeMax, pass.referenceSeenHigh));
+  table.counts.reserve(table.rows.size() * table.columns.size());
   for (std::int32_t y : table.rows) {
-    std::vector<std::int32_t>& row = table.counts.emplace_back();
-    row.reserve(table.columns.size());
-    for (std::int32_t x : table.columns) row.push_back(pass.CrossCounts(y, x));
+    for (std::int32_t x : table.columns) table.counts.push_back(pass.CrossCounts(y, x));
   }
   return table;
 }
@@ -109,8 +135,13 @@ PassRecord CompletedPassRecord(const RunState& run, PassState& pass, StructureEn
   record.referenceCategories = pass.referenceCategoryCount;
   record.degreesOfFreedom = (pass.referenceCategoryCount - 1) * (pass.categoryCount - 1);
   record.threshold = run.passThreshold;
-  record.codesBefore = CodesBeforeCombination(pass);
-  record.codesAfter = CodesLeft(pass);
+  // Every code present in the first cycle has been counted in
+  // CyclesPresent at least once; codes combined away later keep their count.
+  record.codesBefore = CountedRowsWhere(
+      record, [&](std::size_t c) { return c < pass.CyclesPresent.size() && pass.CyclesPresent[c] >= 1.0f; });
+  record.codesAfter = CountedRowsWhere(
+      record, [&](std::size_t c) { return c < pass.ScaledSeen.size() && pass.ScaledSeen[c] != 0.0f; });
+  record.combinations.reserve(static_cast<std::size_t>(std::max(pass.combinationCount, 0)));
   for (int e = 1; e <= pass.combinationCount; ++e) {
     record.combinations.push_back(CombinationEntry{pass.keptCode[At(e)], pass.mergedCode[At(e)]});
   }
@@ -132,6 +163,7 @@ CorrelationRecord CorrelationRecordOf(bool defined, float r12, float r34, float 
   record.retained = retained;
   for (int r = 0; r < scatter.rows(); ++r) {
     std::vector<std::int64_t> row;
+    row.reserve(static_cast<std::size_t>(scatter.cols()));
     for (int c = 0; c < scatter.cols(); ++c) row.push_back(static_cast<std::int64_t>(scatter(r, c)));
     record.scatter.push_back(std::move(row));
   }

@@ -61,11 +61,11 @@ struct ElseCode {
 };
 
 // The cross table as first counted, before any combination: present codes
-// only, counts[row][column].
+// only, the counts row after row in one list.
 struct CountedTable {
   std::vector<std::int32_t> rows;     // scaled codes
   std::vector<std::int32_t> columns;  // reference codes
-  std::vector<std::vector<std::int32_t>> counts;
+  std::vector<std::int32_t> counts;   // [row * columns.size() + column]
 };
 
 struct PassRecord {
@@ -131,7 +131,8 @@ struct PairRecord {
 PassReason PassReasonOf(StructureEntry entry, bool passed);
 
 // The pass's record, taken out of the pass state and completed from it once
-// the pass has ended through `entry` (run.passResult is final by then).
+// the pass has ended through `entry` (run.passResult is final by then). Its
+// counted table is in it already (CountedTableOf).
 PassRecord CompletedPassRecord(const RunState& run, PassState& pass, StructureEntry entry);
 
 CorrelationRecord CorrelationRecordOf(bool defined, float r12, float r34, float r56, bool retained,

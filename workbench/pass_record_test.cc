@@ -89,6 +89,7 @@ TEST(PassRecordTest, CodesTheFragmentMissesAreMarkedWithTheirTableValue) {
   run.referenceVar = 1;
   run.answers.variables[2].name = "V07";
   run.answers.variables[2].width = 2.0f;
+  pass.record.table.rows = {1, 2, 3, 5, 7};  // as counted, before any combination
   for (int code : {1, 2, 3, 5, 7}) pass.CyclesPresent[static_cast<std::size_t>(code)] = 1.0f;
   for (int code : {1, 2, 3}) pass.ScaledSeen[static_cast<std::size_t>(code)] = 1.0f;
   pass.categoryCount = 3;
@@ -124,12 +125,32 @@ TEST(PassRecordTest, CodesTheFragmentMissesAreMarkedWithTheirTableValue) {
   EXPECT_EQ(record.combinations[1].merged, 7);
 }
 
+// Present codes are found wherever they stand: inside the table, at its
+// two ends and on either side of the blocks of entries looked at at once.
 TEST(PassRecordTest, CountedTableHoldsThePresentCodesOnly) {
-  PassState pass = testing_support::PassWithRows({2, 9}, {{1, {4, 0}}, {98, {1, 6}}});
-  const CountedTable table = CountedTableOf(pass);
-  EXPECT_EQ(table.rows, (std::vector<std::int32_t>{1, 98}));
-  EXPECT_EQ(table.columns, (std::vector<std::int32_t>{2, 9}));
-  EXPECT_EQ(table.counts, (std::vector<std::vector<std::int32_t>>{{4, 0}, {1, 6}}));
+  struct Case {
+    const char* what;
+    std::vector<int> refs;
+    std::vector<testing_support::Row> rows;
+  };
+  const Case cases[] = {
+      {"codes inside", {2, 9}, {{1, {4, 0}}, {98, {1, 6}}}},
+      {"codes at the ends", {0, 99}, {{0, {3, 0}}, {99, {0, 5}}}},
+      {"codes beside block edges", {15, 16, 47, 48},
+       {{15, {1, 0, 0, 2}}, {16, {0, 3, 0, 0}}, {63, {0, 0, 4, 0}}, {64, {7, 0, 0, 8}}}},
+  };
+  for (const Case& c : cases) {
+    const CountedTable table = CountedTableOf(testing_support::PassWithRows(c.refs, c.rows));
+    std::vector<std::int32_t> rows;
+    std::vector<std::int32_t> counts;
+    for (const auto& [code, row] : c.rows) {
+      rows.push_back(code);
+      counts.insert(counts.end(), row.begin(), row.end());
+    }
+    EXPECT_EQ(table.rows, rows) << c.what;
+    EXPECT_EQ(table.columns, std::vector<std::int32_t>(c.refs.begin(), c.refs.end())) << c.what;
+    EXPECT_EQ(table.counts, counts) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "text/field_text.h"
 #include "text/file_table.h"
@@ -18,6 +19,11 @@
 namespace workbench {
 
 namespace {
+
+constexpr text::FieldFormat kSevenPlaces = text::FieldFormat::Of("#######");
+constexpr text::FieldFormat kTwoPlaces = text::FieldFormat::Of("##");
+constexpr text::FieldFormat kSignedOneDecimal = text::FieldFormat::Of("+####.#");
+constexpr text::FieldFormat kFivePlaces = text::FieldFormat::Of("#####");
 
 // A one-character name gets a blank in front so that the header line keeps
 // its columns.
@@ -34,22 +40,18 @@ void ObservedTable(RunState& run, const PassState& pass) {
   listing.WriteLiteral(":");
   listing.EndLine();
 
-  for (int c = 0; c <= pass.referenceCodeMax; ++c) {
-    if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) {
-      listing.WriteItem(text::FieldText("#######", std::int32_t{c}));
-    }
+  std::vector<int> columns;
+  for (int c = 0; c <= pass.referenceCodeMax && c <= pass.referenceSeenHigh; ++c) {
+    if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) columns.push_back(c);
   }
+  for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, std::int32_t{c}));
   listing.EndLine();
 
   // Combined-away codes have no row: their counts stand in the kept row.
-  for (int s = 0; s <= pass.scaledCodeMax; ++s) {
+  for (int s = 0; s <= pass.scaledCodeMax && s <= pass.scaledSeenHigh; ++s) {
     if (pass.ScaledSeen[static_cast<std::size_t>(s)] == 0.0f) continue;
-    listing.WriteItem(text::FieldText("##", std::int32_t{s}));
-    for (int c = 0; c <= pass.referenceCodeMax; ++c) {
-      if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) {
-        listing.WriteItem(text::FieldText("#######", pass.CrossCounts(s, c)));
-      }
-    }
+    listing.WriteItem(text::FieldText(kTwoPlaces, std::int32_t{s}));
+    for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, pass.CrossCounts(s, c)));
     listing.EndLine();
   }
 }
@@ -64,7 +66,7 @@ void ChiSquare(RunState& run, const PassState& pass) {
   for (int b = 1; b <= rows; ++b) {
     for (int a = 1; a <= cols; ++a) {
       const float term = pass.ChiSquareTerms(b, a);
-      listing.WriteItem(text::FieldText("+####.#", term));
+      listing.WriteItem(text::FieldText(kSignedOneDecimal, term));
       if (term > 0.0f) run.passResult = run.passResult + term;
     }
     listing.EndLine();
@@ -88,20 +90,20 @@ void SummaryHalves(RunState& run) {
     const Variable& reference = run.answers.variables[static_cast<std::size_t>(run.referenceVar)];
     text::TextWriter& summary = run.effects->Summary();
     summary.WriteItem(NameShown(scaled.name));
-    summary.WriteItem(text::FieldText("#####", scaled.startColumn));
-    summary.WriteItem(text::FieldText("#####", scaled.width));
+    summary.WriteItem(text::FieldText(kFivePlaces, scaled.startColumn));
+    summary.WriteItem(text::FieldText(kFivePlaces, scaled.width));
     summary.WriteLiteral("  ");
     summary.WriteItem(NameShown(reference.name));
-    summary.WriteItem(text::FieldText("#####", reference.startColumn));
-    summary.WriteItem(text::FieldText("#####", reference.width));
-    summary.WriteItem(text::FieldText("#####", RoundToInt(run.passResult)));
+    summary.WriteItem(text::FieldText(kFivePlaces, reference.startColumn));
+    summary.WriteItem(text::FieldText(kFivePlaces, reference.width));
+    summary.WriteItem(text::FieldText(kFivePlaces, RoundToInt(run.passResult)));
     run.effects->SummaryHalfWritten();
   } else if (run.passIndex == 2 && run.effects->SummaryStanding()) {
     text::TextWriter& summary = run.effects->Summary();
     if (passing) {
-      summary.WriteItem(text::FieldText("#####", run.passResult));
+      summary.WriteItem(text::FieldText(kFivePlaces, run.passResult));
     } else {
-      summary.WriteItem(text::FieldText("#####", std::int32_t{-1}));
+      summary.WriteItem(text::FieldText(kFivePlaces, std::int32_t{-1}));
     }
     summary.EndLine();
     run.effects->SummaryLineEnded();

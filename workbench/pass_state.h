@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,12 @@ struct PassState {
   // By reference code. Written by cross_tabulation; read by
   // table_preparation, category_combination, pass_result.
   std::vector<std::int32_t> ReferenceSeen;
+  // The highest scaled and reference codes seen (-1 for none): no flag above
+  // them is ever set, so walks over the seen codes can stop there; a table
+  // made by other hands than the count's is walked whole. Written by
+  // cross_tabulation; read by table_preparation, pass_result, pass_record.
+  int scaledSeenHigh = std::numeric_limits<int>::max();
+  int referenceSeenHigh = std::numeric_limits<int>::max();
   // By scaled code. Sized by cross_tabulation; written by table_preparation;
   // read by category_combination.
   std::vector<float> CyclesPresent;

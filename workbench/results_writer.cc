@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <utility>
 
 #include "text/clock_text.h"
@@ -13,15 +16,9 @@
 #include "text/run_time_error.h"
 #include "text/text_writer.h"
 #include "workbench/run_state.h"
+#include "workbench/thread_annotations.h"
 
 namespace workbench {
-
-namespace {
-
-struct ReasonWords {
-  const char* word;
-  const char* text;
-};
 
 ReasonWords WordsOf(PassReason reason) {
   switch (reason) {
@@ -71,6 +68,8 @@ ReasonWords WordsOf(ScaleRejection rejection) {
   return {"unknown", "unknown"};
 }
 
+namespace {
+
 bool IsValidUtf8(const std::string& bytes) {
   // The library that writes the file is the judge of what it accepts.
   try {
@@ -97,20 +96,9 @@ ResultsJson Optional(const std::optional<int>& value) {
   return value ? ResultsJson(*value) : ResultsJson(nullptr);
 }
 
-ResultsJson Codes(const std::vector<std::int32_t>& codes) {
-  ResultsJson list = ResultsJson::array();
-  for (std::int32_t c : codes) list.push_back(c);
-  return list;
-}
-
 const Variable* VariableAt(const RunAnswers& run, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= run.variables.size()) return nullptr;
   return &run.variables[static_cast<std::size_t>(index)];
-}
-
-void PutName(ResultsJson& object, const std::string& key, const RunAnswers& run, int index) {
-  const Variable* variable = VariableAt(run, index);
-  PutDataText(object, key, variable != nullptr ? variable->name : std::string());
 }
 
 ResultsJson VariableJson(int index, const Variable& variable) {
@@ -125,104 +113,7 @@ ResultsJson VariableJson(int index, const Variable& variable) {
   return v;
 }
 
-ResultsJson PassJson(const PassRecord& pass, const RunAnswers& run) {
-  ResultsJson p;
-  p["pass"] = pass.pass;
-  p["scaled"] = pass.scaled;
-  PutName(p, "scaled_name", run, pass.scaled);
-  p["over"] = pass.over;
-  PutName(p, "over_name", run, pass.over);
-  p["codes_are"] = pass.pass >= 5 ? "scale values" : "codes";
-  p["outcome"] = pass.passed ? "passed" : "failed";
-  const ReasonWords reason = WordsOf(pass.reason);
-  p["reason"] = reason.word;
-  std::string reasonText = reason.text;
-  if (pass.rejection != ScaleRejection::kNone) {
-    const ReasonWords rejection = WordsOf(pass.rejection);
-    p["rejection"] = rejection.word;
-    reasonText.append(": ").append(rejection.text);
-  } else {
-    p["rejection"] = nullptr;
-  }
-  p["reason_text"] = reasonText;
-  p["chi_square"] = pass.chiSquare ? ResultsJson(*pass.chiSquare) : ResultsJson(nullptr);
-  p["chi_square_printed"] =
-      pass.chiSquarePrinted ? ResultsJson(*pass.chiSquarePrinted) : ResultsJson(nullptr);
-  p["df"] = pass.degreesOfFreedom;
-  p["threshold"] = pass.threshold;
-  p["categories_before"] = pass.codesBefore.size();
-  p["categories_after"] = pass.categoriesAfter;
-  p["reference_categories"] = pass.referenceCategories;
-  p["codes_before"] = Codes(pass.codesBefore);
-  p["codes_after"] = Codes(pass.codesAfter);
-  ResultsJson combinations = ResultsJson::array();
-  for (const CombinationEntry& e : pass.combinations) {
-    combinations.push_back(ResultsJson{{"kept", e.kept}, {"merged", e.merged}});
-  }
-  p["combinations"] = std::move(combinations);
-  ResultsJson table;
-  table["rows"] = Codes(pass.table.rows);
-  table["columns"] = Codes(pass.table.columns);
-  ResultsJson counts = ResultsJson::array();
-  for (const auto& row : pass.table.counts) counts.push_back(Codes(row));
-  table["counts"] = std::move(counts);
-  p["table"] = std::move(table);
-  p["log_total"] = pass.logTotal ? ResultsJson(*pass.logTotal) : ResultsJson(nullptr);
-  p["ties"] = pass.ties;
-  p["chain_breaks"] = pass.chainBreaks;
-  if (pass.fragmentWritten) {
-    ResultsJson scale = ResultsJson::array();
-    for (const FragmentLine& line : pass.fragment) {
-      const std::size_t k = static_cast<std::size_t>(line.position - 1);
-      ResultsJson entry{
-          {"position", line.position}, {"codes", Codes(line.codes)}, {"value", line.value}};
-      entry["log_cum"] = k < pass.logCumulated.size() ? ResultsJson(pass.logCumulated[k])
-                                                       : ResultsJson(nullptr);
-      scale.push_back(std::move(entry));
-    }
-    ResultsJson caseElse = ResultsJson::array();
-    for (const ElseCode& e : pass.caseElse) {
-      caseElse.push_back(ResultsJson{{"code", e.code}, {"map_value", e.mapValue}});
-    }
-    p["scale"] = std::move(scale);
-    p["case_else"] = std::move(caseElse);
-  } else {
-    p["scale"] = nullptr;
-    p["case_else"] = nullptr;
-  }
-  return p;
-}
-
 std::string CorrelationField(float r) { return text::FieldText("+.####", r); }
-
-ResultsJson CheckJson(const CorrelationRecord& check) {
-  ResultsJson c;
-  const std::pair<const char*, float> coefficients[] = {
-      {"r12", check.r12}, {"r34", check.r34}, {"r56", check.r56}};
-  for (const auto& [key, r] : coefficients) {
-    c[key] = check.defined ? ResultsJson(r) : ResultsJson(nullptr);
-  }
-  for (const auto& [key, r] : coefficients) {
-    c[std::string(key) + "_text"] =
-        check.defined ? ResultsJson(CorrelationField(r)) : ResultsJson(nullptr);
-  }
-  c["defined"] = check.defined;
-  c["retained"] = check.retained;
-  if (check.retained) {
-    c["line"] = "r12, scatter r34, r56 " + CorrelationField(check.r12) +
-                CorrelationField(check.r34) + CorrelationField(check.r56);
-  } else {
-    c["line"] = nullptr;
-  }
-  ResultsJson scatter = ResultsJson::array();
-  for (const auto& row : check.scatter) {
-    ResultsJson cells = ResultsJson::array();
-    for (std::int64_t count : row) cells.push_back(count);
-    scatter.push_back(std::move(cells));
-  }
-  c["scatter"] = std::move(scatter);
-  return c;
-}
 
 ResultsJson PlaceJson(const std::optional<PairPlace>& place, bool withPass) {
   if (!place) return nullptr;
@@ -322,34 +213,6 @@ ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run) {
   return r;
 }
 
-ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run) {
-  ResultsJson r;
-  r["record"] = "pair";
-  r["i"] = pair.i;
-  r["j"] = pair.j;
-  PutName(r, "name_i", run, pair.i);
-  PutName(r, "name_j", run, pair.j);
-  r["listing"] = pair.listing;
-  const bool retained = pair.check && pair.check->retained;
-  r["listing_kept"] = retained;
-  ResultsJson passes = ResultsJson::array();
-  for (const PassRecord& pass : pair.passes) passes.push_back(PassJson(pass, run));
-  r["passes"] = std::move(passes);
-  r["deepest_pass"] = pair.passes.empty() ? 0 : pair.passes.back().pass;
-  r["decision"] = retained ? "retained" : "dropped";
-  if (retained) {
-    r["reason"] = "retained";
-  } else if (!pair.check) {
-    r["reason"] = "pass_failed";
-  } else if (!pair.check->defined) {
-    r["reason"] = "correlation_undefined";
-  } else {
-    r["reason"] = "correlations_differ";
-  }
-  r["check"] = pair.check ? CheckJson(*pair.check) : ResultsJson(nullptr);
-  return r;
-}
-
 ResultsJson EndRecordJson(const EndFacts& facts) {
   ResultsJson r;
   r["record"] = "end";
@@ -395,77 +258,114 @@ std::string RecordLine(const ResultsJson& record) { return record.dump() + "\n";
 namespace {
 
 // A record's text put together piece by piece: the keys and the fixed words
-// are written as they stand, numbers through the library's own number
-// texts, and only the texts that need escaping through its serializer, so
-// that a pair's line costs no document of its own but reads byte for byte
-// as RecordLine(PairRecordJson()) would.
+// are written as they stand, numbers by the library's own number texts, and
+// only the texts that need escaping through its serializer, so that a pair's
+// line costs no document of its own but reads byte for byte as
+// the document of the record would. The pieces go straight into the
+// line's room, which grows by doubling; Finish() ends the line there.
+// An integer's decimal text at `p`, as std::to_chars writes it, the end
+// returned. Most integers of a line are counts and codes below 1000: those
+// take their digits from a table of pairs instead of a loop of divisions.
+template <typename Integer>
+char* DecimalText(char* p, Integer value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (value < 0 || value >= 1000) return std::to_chars(p, p + 24, value).ptr;
+  const auto n = static_cast<unsigned>(value);
+  if (n < 10) {
+    *p = static_cast<char>('0' + n);
+    return p + 1;
+  }
+  if (n >= 100) *p++ = static_cast<char>('0' + n / 100);
+  std::memcpy(p, kPairs + 2 * (n % 100), 2);
+  return p + 2;
+}
+
 class LineBuilder {
  public:
-  explicit LineBuilder(std::string& out)
-      : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                               nlohmann::detail::error_handler_t::strict) {}
+  // Into `out`, from its start, using its size as room.
+  explicit LineBuilder(std::string& out) : out_(out), end_(0) {
+    if (out_.size() < kFirstRoom) out_.resize(kFirstRoom);
+  }
+  // Ends the line and cuts the room to its text.
+  void Finish() {
+    *Room(1) = '\n';
+    out_.resize(end_ + 1);
+  }
 
   void Open(char bracket) {
-    out_.push_back(bracket);
+    *Room(1) = bracket;
+    ++end_;
     first_ = true;
   }
   void Close(char bracket) {
-    out_.push_back(bracket);
+    *Room(1) = bracket;
+    ++end_;
     first_ = false;
   }
   // The key of the next member, or the comma before the next element.
-  void Key(std::string_view key) {
-    // Put together on the stack and appended once: a line has hundreds.
-    char text[64];
-    if (key.size() + 4 > sizeof text) {
-      Separate();
-      out_.push_back('"');
-      out_.append(key);
-      out_.append("\":");
-    } else {
-      std::size_t n = 0;
-      if (!first_) text[n++] = ',';
-      text[n++] = '"';
-      std::memcpy(text + n, key.data(), key.size());
-      n += key.size();
-      text[n++] = '"';
-      text[n++] = ':';
-      out_.append(text, n);
-    }
+  [[gnu::always_inline]] void Key(std::string_view key) {
+    char* p = Room(key.size() + 4);
+    if (!first_) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    *p++ = '"';
+    *p++ = ':';
+    Done(p);
     first_ = true;  // the value takes no comma
   }
   void Next() { Separate(); }
   void Null() { Value("null"); }
   void Bool(bool value) { Value(value ? "true" : "false"); }
   template <typename Integer>
-  void Int(Integer value) {
-    char digits[24];
-    char* begin = digits;
-    if (!first_) *begin++ = ',';
-    const auto end = std::to_chars(begin, digits + sizeof digits, value).ptr;
-    out_.append(digits, end);
+  [[gnu::always_inline]] void Int(Integer value) {
+    char* p = Room(kIntRoom);
+    if (!first_) *p++ = ',';
+    Done(DecimalText(p, value));
     first_ = false;
   }
+  // As the serializer writes a real: null unless finite, else the
+  // library's shortest text of the float. For a whole number below a
+  // million (thresholds and recode values, a third of a line's reals) that
+  // text is its digits and ".0", which are written at once.
   void Real(float value) {
-    Separate();
-    serializer_.dump(ResultsJson(value), false, false, 0);
+    if (!std::isfinite(value)) return Null();
+    char* p = Room(kRealRoom + 1);
+    if (!first_) *p++ = ',';
+    const float size = std::fabs(value);
+    if (size < 1e6f && size == std::trunc(size)) {
+      if (std::signbit(value)) *p++ = '-';
+      p = std::to_chars(p, p + kIntRoom, static_cast<std::int32_t>(size)).ptr;
+      *p++ = '.';
+      *p++ = '0';
+      Done(p);
+    } else {
+      Done(nlohmann::detail::to_chars(p, p + kRealRoom, value));
+    }
     first_ = false;
   }
   void Real(const std::optional<float>& value) { value ? Real(*value) : Null(); }
-  // A fixed word of the format: plain ASCII that needs no escaping.
-  void Word(std::string_view word) {
-    Separate();
-    out_.push_back('"');
-    out_.append(word);
-    out_.push_back('"');
+  // A fixed text of the format, in up to three parts: plain ASCII that
+  // needs no escaping.
+  void Word(std::string_view word, std::string_view more = {}, std::string_view last = {}) {
+    char* p = Room(word.size() + more.size() + last.size() + 3);
+    if (!first_) *p++ = ',';
+    *p++ = '"';
+    for (std::string_view part : {word, more, last}) {
+      if (!part.empty()) std::memcpy(p, part.data(), part.size());
+      p += part.size();
+    }
+    *p++ = '"';
+    Done(p);
     first_ = false;
   }
   // Any text: escaped by the library unless it is plain already.
   void Text(const std::string& text) {
     if (Plain(text)) return Word(text);
-    Separate();
-    serializer_.dump(ResultsJson(text), false, false, 0);
-    first_ = false;
+    Serialized(ResultsJson(text));
   }
   // The members PutDataText(object, key, bytes) sets, in its order.
   void DataText(std::string_view key, const std::string& bytes) {
@@ -477,19 +377,32 @@ class LineBuilder {
     PutDataText(members, std::string(key), bytes);
     for (const auto& [name, value] : members.items()) {
       Key(name);
-      Separate();
-      serializer_.dump(value, false, false, 0);
-      first_ = false;
+      Serialized(value);
     }
   }
-  template <typename Integer>
-  void Ints(const std::vector<Integer>& values) {
-    Open('[');
-    for (Integer v : values) Int(v);
-    Close(']');
-  }
+  void Ints(std::span<const std::int32_t> values) { IntList(values); }
+  void Ints(std::span<const std::int64_t> values) { IntList(values); }
 
  private:
+  template <typename Integer>
+  void IntList(std::span<const Integer> values) {
+    // Room for the whole list at once; like Open(), after a key or Next().
+    char* p = Room(values.size() * kIntRoom + 2);
+    *p++ = '[';
+    bool first = true;
+    for (Integer v : values) {
+      if (!first) *p++ = ',';
+      p = DecimalText(p, v);
+      first = false;
+    }
+    *p++ = ']';
+    Done(p);
+    first_ = false;
+  }
+
+  static constexpr std::size_t kFirstRoom = 4096;  // most pairs' lines fit
+  static constexpr std::size_t kIntRoom = 24;   // a comma and any 64-bit integer
+  static constexpr std::size_t kRealRoom = 64;  // the serializer's own buffer
   // Printable ASCII other than the two characters JSON escapes.
   static bool Plain(std::string_view text) {
     for (char c : text) {
@@ -497,20 +410,75 @@ class LineBuilder {
     }
     return true;
   }
+  // Where the next `n` bytes go; Done() says where they ended.
+  [[gnu::always_inline]] char* Room(std::size_t n) {
+    if (end_ + n > out_.size()) Grow(n);
+    return out_.data() + end_;
+  }
+  // Out of the way of the pieces, which are written thousands of times a
+  // line and fit the room nearly always.
+  [[gnu::noinline]] void Grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, end_ + n)); }
+  void Done(const char* p) { end_ = static_cast<std::size_t>(p - out_.data()); }
   void Separate() {
-    if (!first_) out_.push_back(',');
+    if (!first_) {
+      *Room(1) = ',';
+      ++end_;
+    }
     first_ = false;
   }
   void Value(std::string_view literal) {
     Separate();
-    out_.append(literal);
-    first_ = false;
+    std::memcpy(Room(literal.size()), literal.data(), literal.size());
+    end_ += literal.size();
+  }
+  // A value as the library writes it, for the texts that need escaping.
+  void Serialized(const ResultsJson& value) {
+    std::string text;
+    nlohmann::detail::serializer<ResultsJson> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+        nlohmann::detail::error_handler_t::strict);
+    serializer.dump(value, false, false, 0);
+    Separate();
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    end_ += text.size();
   }
 
   std::string& out_;
-  nlohmann::detail::serializer<ResultsJson> serializer_;
+  std::size_t end_;
   bool first_ = true;
 };
+
+// The room of lines written and done with, for the next lines. A line
+// made on a thread that runs pairs ahead is written on the loop's thread,
+// where freeing it would wait for the other thread's allocator; kept here,
+// a room goes back to whichever thread makes a line next, and the threads
+// allocate nothing for lines once the rooms are large enough.
+class LineRooms {
+ public:
+  std::string Take() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    if (rooms_.empty()) return {};
+    std::string room = std::move(rooms_.back());
+    rooms_.pop_back();
+    return room;
+  }
+  void Give(std::string room) EXCLUDES(mutex_) {
+    if (room.capacity() > kLargestKept) return;
+    MutexLock lock(mutex_);
+    if (rooms_.size() < kMostKept) rooms_.push_back(std::move(room));
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 256;  // more than the pairs run ahead at once
+  static constexpr std::size_t kLargestKept = std::size_t{1} << 20;
+  Mutex mutex_;
+  std::vector<std::string> rooms_ GUARDED_BY(mutex_);
+};
+
+LineRooms& SharedLineRooms() {
+  static LineRooms rooms;
+  return rooms;
+}
 
 void PutNameLine(LineBuilder& line, std::string_view key, const RunAnswers& run, int index) {
   const Variable* variable = VariableAt(run, index);
@@ -535,17 +503,17 @@ void PassLine(LineBuilder& line, const PassRecord& pass, const RunAnswers& run) 
   const ReasonWords reason = WordsOf(pass.reason);
   line.Key("reason");
   line.Word(reason.word);
-  std::string reasonText = reason.text;
   line.Key("rejection");
   if (pass.rejection != ScaleRejection::kNone) {
     const ReasonWords rejection = WordsOf(pass.rejection);
     line.Word(rejection.word);
-    reasonText.append(": ").append(rejection.text);
+    line.Key("reason_text");
+    line.Word(reason.text, ": ", rejection.text);
   } else {
     line.Null();
+    line.Key("reason_text");
+    line.Word(reason.text);
   }
-  line.Key("reason_text");
-  line.Text(reasonText);
   line.Key("chi_square");
   line.Real(pass.chiSquare);
   line.Key("chi_square_printed");
@@ -588,9 +556,11 @@ void PassLine(LineBuilder& line, const PassRecord& pass, const RunAnswers& run) 
   line.Ints(pass.table.columns);
   line.Key("counts");
   line.Open('[');
-  for (const auto& row : pass.table.counts) {
+  const std::size_t width = pass.table.columns.size();
+  const std::span<const std::int32_t> counts(pass.table.counts);
+  for (std::size_t at = 0; width != 0 && at < counts.size(); at += width) {
     line.Next();
-    line.Ints(row);
+    line.Ints(counts.subspan(at, std::min(width, counts.size() - at)));
   }
   line.Close(']');
   line.Close('}');
@@ -655,8 +625,10 @@ void CheckLine(LineBuilder& line, const CorrelationRecord& check) {
       line.Null();
     }
   }
-  for (const auto& [key, r] : coefficients) {
-    line.Key(std::string(key) + "_text");
+  const char* const textKeys[] = {"r12_text", "r34_text", "r56_text"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float r = coefficients[k].second;
+    line.Key(textKeys[k]);
     if (check.defined) {
       line.Text(CorrelationField(r));
     } else {
@@ -687,8 +659,7 @@ void CheckLine(LineBuilder& line, const CorrelationRecord& check) {
 }  // namespace
 
 std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run) {
-  std::string out;
-  out.reserve(4096);
+  std::string out = SharedLineRooms().Take();
   LineBuilder line(out);
   line.Open('{');
   line.Key("record");
@@ -732,8 +703,15 @@ std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run) {
     line.Null();
   }
   line.Close('}');
-  out.push_back('\n');
+  line.Finish();
   return out;
+}
+
+std::string TakePairRecordLine(PairRecord& pair, const RunAnswers& run) {
+  std::string line = PairRecordLine(pair, run);
+  std::vector<PassRecord>().swap(pair.passes);
+  if (pair.check) std::vector<std::vector<std::int64_t>>().swap(pair.check->scatter);
+  return line;
 }
 
 ResultsWriter::ResultsWriter(text::Platform& platform, std::string path)
@@ -835,6 +813,7 @@ void ResultsWriter::WritePair(const PairRecord& pair, std::string line) {
     pair_.reset();
     signalEnds_.swap(spareEnds_);
   });
+  SharedLineRooms().Give(std::move(line));
 }
 
 std::optional<PairPlace> ResultsWriter::CurrentPair() const { return pair_; }
@@ -875,9 +854,10 @@ void ResultsWriter::WriteSignalEnd(int sig) noexcept {
     ended_ = true;
     return;
   }
-  // The signal's own fields stand between the two parts prepared for every
+  // The signal's own fields stand between the parts prepared for every
   // signal alike.
-  const std::string* parts[] = {&signalEnds_.head, &(*signalFields_)[k], &signalEnds_.tail};
+  const std::string* parts[] = {&signalEnds_.head, &signalEnds_.place, &signalEnds_.middle,
+                                &(*signalFields_)[k], &signalEnds_.counts};
   for (const std::string* part : parts) {
     std::size_t done = 0;
     while (done < part->size()) {
@@ -936,60 +916,64 @@ const ResultsWriter::EndTemplate& ResultsWriter::TemplateFor(bool runWritten) co
   t.after = whole.substr(atRetained + std::to_string(kRetainedMark).size());
   t.runWritten = runWritten;
   t.made = true;
+  ++t.number;
   return t;
 }
 
 void ResultsWriter::SignalEndsFor(const std::optional<PairPlace>& place, int examined,
                                   int retained, bool runWritten, SignalEnds& prepared) const {
-  // This runs before every pass: the records are put together from the
-  // template into strings whose room is kept from the last time, and only
-  // the place is made, as PlaceJson(place, true) would write it. What
-  // differs from signal to signal is added only when one comes.
+  // This runs before every pass: only the place is made each time, as
+  // PlaceJson(place, true) would write it, into a string whose room is kept;
+  // the parts around it are copied from the template only when it or the
+  // counts have changed since `prepared` was made. What differs from signal
+  // to signal is added only when one comes.
   const EndTemplate& t = TemplateFor(runWritten);
-  std::string& placeText = placeText_;
-  placeText.clear();
-  if (place) {
+  if (prepared.madeFrom != t.number) {
+    prepared.head = t.beforePlace;
+    prepared.middle = t.beforeSignal;
+  }
+  if (prepared.madeFrom != t.number || prepared.examined != examined ||
+      prepared.retained != retained) {
     char digits[16];
     auto put = [&](int n) {
-      placeText.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+      prepared.counts.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
     };
-    placeText.append("{\"i\":");
+    prepared.counts.assign(t.beforeExamined);
+    put(examined);
+    prepared.counts.append(t.beforeRetained);
+    put(retained);
+    prepared.counts.append(t.after);
+    prepared.examined = examined;
+    prepared.retained = retained;
+  }
+  prepared.madeFrom = t.number;
+  std::string& text = prepared.place;
+  text.clear();
+  if (place) {
+    char digits[16];
+    auto put = [&](int n) { text.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
+    text.append("{\"i\":");
     put(place->i);
-    placeText.append(",\"j\":");
+    text.append(",\"j\":");
     put(place->j);
-    placeText.append(",\"pass\":");
+    text.append(",\"pass\":");
     if (place->pass) {
       put(*place->pass);
     } else {
-      placeText.append("null");
+      text.append("null");
     }
-    placeText.append(place->inCheck ? ",\"check\":true}" : ",\"check\":false}");
+    text.append(place->inCheck ? ",\"check\":true}" : ",\"check\":false}");
   } else {
-    placeText.append("null");
+    text.append("null");
   }
-  char examinedText[16];
-  char retainedText[16];
-  const std::string_view examinedDigits(
-      examinedText, std::to_chars(examinedText, examinedText + sizeof examinedText, examined).ptr -
-                        examinedText);
-  const std::string_view retainedDigits(
-      retainedText, std::to_chars(retainedText, retainedText + sizeof retainedText, retained).ptr -
-                        retainedText);
-  prepared.head.clear();
-  prepared.head.append(t.beforePlace).append(placeText).append(t.beforeSignal);
-  prepared.tail.clear();
-  prepared.tail.append(t.beforeExamined)
-      .append(examinedDigits)
-      .append(t.beforeRetained)
-      .append(retainedDigits)
-      .append(t.after);
 }
 
 std::string ResultsWriter::PreparedSignalEnd(int sig) const {
   std::size_t k = 0;
   while (k + 1 < text::kTerminatingSignals.size() && text::kTerminatingSignals[k] != sig) ++k;
   if (signalEnds_.head.empty()) return {};
-  return signalEnds_.head + (*signalFields_)[k] + signalEnds_.tail;
+  return signalEnds_.head + signalEnds_.place + signalEnds_.middle + (*signalFields_)[k] +
+         signalEnds_.counts;
 }
 
 void ResultsWriter::PrepareSignalEnds() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -73,14 +74,30 @@ struct EndFacts {
 };
 
 ResultsJson RunRecordJson(const RunFacts& facts, const RunAnswers& run);
-ResultsJson PairRecordJson(const PairRecord& pair, const RunAnswers& run);
 ResultsJson EndRecordJson(const EndFacts& facts);
 
 // A record as one line of the file.
 std::string RecordLine(const ResultsJson& record);
 
-// RecordLine(PairRecordJson(pair, run)), made without the document.
+// A pair's record as its line, put together piece by piece without a
+// document of its own; the bytes are those the library writes for the
+// record's document (docs/results-format.md lists its members).
 std::string PairRecordLine(const PairRecord& pair, const RunAnswers& run);
+
+// A pass's reason in the file: its word and the sentence that says it;
+// the same for the test that rejected a scale.
+struct ReasonWords {
+  const char* word;
+  const char* text;
+};
+ReasonWords WordsOf(PassReason reason);
+ReasonWords WordsOf(ScaleRejection rejection);
+
+// PairRecordLine(pair, run), after which `pair` keeps only what
+// ResultsWriter::WritePair reads besides the line: the thread that made
+// the passes' and the check's parts gives them back itself, where its own
+// allocator has them, instead of the thread that writes the line.
+std::string TakePairRecordLine(PairRecord& pair, const RunAnswers& run);
 
 class ResultsWriter {
  public:
@@ -123,13 +140,26 @@ class ResultsWriter {
   std::optional<PairPlace> CurrentPair() const;
 
  private:
-  // The end records a signal would write, around the signal's own fields.
+  // The end record a signal would write, in the parts the handler writes
+  // in turn, the signal's own fields between `middle` and `counts`, and
+  // what they were made from, so that the next state remakes only the parts
+  // that change: the place before every pass, the counts after every pair.
   struct SignalEnds {
-    std::string head;  // empty: nothing prepared
-    std::string tail;
+    std::string head;    // up to the place; empty: nothing prepared
+    std::string place;
+    std::string middle;  // from the place to the signal's fields
+    std::string counts;  // the rest, with the pairs examined and retained
+    int madeFrom = 0;    // the template's number
+    int examined = -1;
+    int retained = -1;
     void swap(SignalEnds& other) noexcept {
       head.swap(other.head);
-      tail.swap(other.tail);
+      place.swap(other.place);
+      middle.swap(other.middle);
+      counts.swap(other.counts);
+      std::swap(madeFrom, other.madeFrom);
+      std::swap(examined, other.examined);
+      std::swap(retained, other.retained);
     }
   };
   // Writes a line; `written`, when given, runs once it is written, in the
@@ -150,6 +180,7 @@ class ResultsWriter {
   struct EndTemplate {
     bool made = false;
     bool runWritten = false;
+    int number = 0;  // counts the templates made, from 1
     std::string beforePlace;
     std::string beforeSignal;  // after the place
     std::string beforeExamined;  // after the signal's fields
@@ -176,7 +207,6 @@ class ResultsWriter {
   SignalEnds spareEnds_;
   // "signal":N,"signal_name":"..." for each terminating signal, in order.
   const std::array<std::string, text::kTerminatingSignals.size()>* signalFields_ = nullptr;
-  mutable std::string placeText_;
   // Reset whenever the run's facts change.
   mutable EndTemplate template_;
 };

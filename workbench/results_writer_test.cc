@@ -15,6 +15,7 @@
 
 #include "testing/fake_platform.h"
 #include "testing/stage_fixture.h"
+#include "text/field_text.h"
 #include "text/run_time_error.h"
 #include "workbench/run_driver.h"
 #include "workbench/run_state.h"
@@ -93,6 +94,152 @@ TEST(ResultsJsonTest, RealsAreTheShortestTextOfTheStoredFloat) {
   EXPECT_EQ(record.dump(), "{\"r\":null}");
 }
 
+// The pair's record as a document, member by member as
+// docs/results-format.md lists them: the oracle the line made piece by
+// piece is held to.
+ResultsJson Codes(const std::vector<std::int32_t>& codes) {
+  ResultsJson list = ResultsJson::array();
+  for (std::int32_t c : codes) list.push_back(c);
+  return list;
+}
+
+void PutName(ResultsJson& object, const std::string& key, const RunAnswers& run, int index) {
+  const bool listed = index >= 0 && static_cast<std::size_t>(index) < run.variables.size();
+  PutDataText(object, key, listed ? run.variables[static_cast<std::size_t>(index)].name : "");
+}
+
+ResultsJson PassJson(const PassRecord& pass, const RunAnswers& run) {
+  ResultsJson p;
+  p["pass"] = pass.pass;
+  p["scaled"] = pass.scaled;
+  PutName(p, "scaled_name", run, pass.scaled);
+  p["over"] = pass.over;
+  PutName(p, "over_name", run, pass.over);
+  p["codes_are"] = pass.pass >= 5 ? "scale values" : "codes";
+  p["outcome"] = pass.passed ? "passed" : "failed";
+  const ReasonWords reason = WordsOf(pass.reason);
+  p["reason"] = reason.word;
+  std::string reasonText = reason.text;
+  if (pass.rejection != ScaleRejection::kNone) {
+    const ReasonWords rejection = WordsOf(pass.rejection);
+    p["rejection"] = rejection.word;
+    reasonText.append(": ").append(rejection.text);
+  } else {
+    p["rejection"] = nullptr;
+  }
+  p["reason_text"] = reasonText;
+  p["chi_square"] = pass.chiSquare ? ResultsJson(*pass.chiSquare) : ResultsJson(nullptr);
+  p["chi_square_printed"] =
+      pass.chiSquarePrinted ? ResultsJson(*pass.chiSquarePrinted) : ResultsJson(nullptr);
+  p["df"] = pass.degreesOfFreedom;
+  p["threshold"] = pass.threshold;
+  p["categories_before"] = pass.codesBefore.size();
+  p["categories_after"] = pass.categoriesAfter;
+  p["reference_categories"] = pass.referenceCategories;
+  p["codes_before"] = Codes(pass.codesBefore);
+  p["codes_after"] = Codes(pass.codesAfter);
+  ResultsJson combinations = ResultsJson::array();
+  for (const CombinationEntry& e : pass.combinations) {
+    combinations.push_back(ResultsJson{{"kept", e.kept}, {"merged", e.merged}});
+  }
+  p["combinations"] = std::move(combinations);
+  ResultsJson table;
+  table["rows"] = Codes(pass.table.rows);
+  table["columns"] = Codes(pass.table.columns);
+  ResultsJson counts = ResultsJson::array();
+  const std::size_t width = pass.table.columns.size();
+  for (std::size_t at = 0; width != 0 && at < pass.table.counts.size(); at += width) {
+    const auto row = pass.table.counts.begin() + static_cast<std::ptrdiff_t>(at);
+    counts.push_back(Codes({row, row + static_cast<std::ptrdiff_t>(
+                                           std::min(width, pass.table.counts.size() - at))}));
+  }
+  table["counts"] = std::move(counts);
+  p["table"] = std::move(table);
+  p["log_total"] = pass.logTotal ? ResultsJson(*pass.logTotal) : ResultsJson(nullptr);
+  p["ties"] = pass.ties;
+  p["chain_breaks"] = pass.chainBreaks;
+  if (pass.fragmentWritten) {
+    ResultsJson scale = ResultsJson::array();
+    for (const FragmentLine& line : pass.fragment) {
+      const std::size_t k = static_cast<std::size_t>(line.position - 1);
+      ResultsJson entry{
+          {"position", line.position}, {"codes", Codes(line.codes)}, {"value", line.value}};
+      entry["log_cum"] = k < pass.logCumulated.size() ? ResultsJson(pass.logCumulated[k])
+                                                       : ResultsJson(nullptr);
+      scale.push_back(std::move(entry));
+    }
+    ResultsJson caseElse = ResultsJson::array();
+    for (const ElseCode& e : pass.caseElse) {
+      caseElse.push_back(ResultsJson{{"code", e.code}, {"map_value", e.mapValue}});
+    }
+    p["scale"] = std::move(scale);
+    p["case_else"] = std::move(caseElse);
+  } else {
+    p["scale"] = nullptr;
+    p["case_else"] = nullptr;
+  }
+  return p;
+}
+
+std::string FieldText(float r) { return text::FieldText("+.####", r); }
+
+ResultsJson CheckJson(const CorrelationRecord& check) {
+  ResultsJson c;
+  const std::pair<const char*, float> coefficients[] = {
+      {"r12", check.r12}, {"r34", check.r34}, {"r56", check.r56}};
+  for (const auto& [key, r] : coefficients) {
+    c[key] = check.defined ? ResultsJson(r) : ResultsJson(nullptr);
+  }
+  for (const auto& [key, r] : coefficients) {
+    c[std::string(key) + "_text"] =
+        check.defined ? ResultsJson(FieldText(r)) : ResultsJson(nullptr);
+  }
+  c["defined"] = check.defined;
+  c["retained"] = check.retained;
+  if (check.retained) {
+    c["line"] = "r12, scatter r34, r56 " + FieldText(check.r12) +
+                FieldText(check.r34) + FieldText(check.r56);
+  } else {
+    c["line"] = nullptr;
+  }
+  ResultsJson scatter = ResultsJson::array();
+  for (const auto& row : check.scatter) {
+    ResultsJson cells = ResultsJson::array();
+    for (std::int64_t count : row) cells.push_back(count);
+    scatter.push_back(std::move(cells));
+  }
+  c["scatter"] = std::move(scatter);
+  return c;
+}
+
+ResultsJson PairRecordDocument(const PairRecord& pair, const RunAnswers& run) {
+  ResultsJson r;
+  r["record"] = "pair";
+  r["i"] = pair.i;
+  r["j"] = pair.j;
+  PutName(r, "name_i", run, pair.i);
+  PutName(r, "name_j", run, pair.j);
+  r["listing"] = pair.listing;
+  const bool retained = pair.check && pair.check->retained;
+  r["listing_kept"] = retained;
+  ResultsJson passes = ResultsJson::array();
+  for (const PassRecord& pass : pair.passes) passes.push_back(PassJson(pass, run));
+  r["passes"] = std::move(passes);
+  r["deepest_pass"] = pair.passes.empty() ? 0 : pair.passes.back().pass;
+  r["decision"] = retained ? "retained" : "dropped";
+  if (retained) {
+    r["reason"] = "retained";
+  } else if (!pair.check) {
+    r["reason"] = "pass_failed";
+  } else if (!pair.check->defined) {
+    r["reason"] = "correlation_undefined";
+  } else {
+    r["reason"] = "correlations_differ";
+  }
+  r["check"] = pair.check ? CheckJson(*pair.check) : ResultsJson(nullptr);
+  return r;
+}
+
 RunAnswers TwoVariables() {
   RunAnswers run;
   run.variables.assign(3, Variable{});
@@ -123,7 +270,8 @@ PairRecord CheckedPair(bool defined, bool retained, float r12, float r34, float 
 
 TEST(ResultsJsonTest, RetainedPairCarriesTheCorrelationLineAsPrinted) {
   const RunAnswers run = TwoVariables();
-  const ResultsJson r = PairRecordJson(CheckedPair(true, true, 1.0f, -1.0f, 1.0f), run);
+  const ResultsJson r =
+      ResultsJson::parse(PairRecordLine(CheckedPair(true, true, 1.0f, -1.0f, 1.0f), run));
   EXPECT_EQ(r["decision"], "retained");
   EXPECT_EQ(r["reason"], "retained");
   EXPECT_EQ(r["listing_kept"], true);
@@ -153,7 +301,7 @@ TEST(ResultsJsonTest, DroppedPairsSayWhy) {
   for (const Case& c : {Case{failed, "pass_failed"},
                         Case{CheckedPair(false, false, 0, 0, 0), "correlation_undefined"},
                         Case{CheckedPair(true, false, 0.5f, 0.5f, 0.25f), "correlations_differ"}}) {
-    const ResultsJson r = PairRecordJson(c.pair, run);
+    const ResultsJson r = ResultsJson::parse(PairRecordLine(c.pair, run));
     EXPECT_EQ(r["decision"], "dropped") << c.reason;
     EXPECT_EQ(r["reason"], c.reason);
     EXPECT_EQ(r["listing_kept"], false) << c.reason;
@@ -177,7 +325,7 @@ PassRecord FullPass(int number, bool fragment, ScaleRejection rejection) {
   pass.passed = rejection == ScaleRejection::kNone;
   pass.reason = pass.passed ? PassReason::kThresholdPassed : PassReason::kScaleRejected;
   pass.rejection = rejection;
-  pass.table = {{1, 2, 9}, {3, 4}, {{10, 0}, {-1, 2147483647}, {5, 6}}};
+  pass.table = {{1, 2, 9}, {3, 4}, {10, 0, -1, 2147483647, 5, 6}};
   pass.chiSquare = 540.99005f;
   pass.chiSquarePrinted = 541;
   pass.degreesOfFreedom = 2;
@@ -222,6 +370,21 @@ TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
   undefined.check->scatter.clear();
   PairRecord outside{0, 7, "7-0.LST", {FullPass(1, true, ScaleRejection::kNone)}, std::nullopt, {}};
   PairRecord oddListing{2, 1, "\xE2\x82\xAC\t.LST", {}, std::nullopt, {}};
+  // Whole numbers on either side of the last one written without an
+  // exponent, and reals just off whole numbers.
+  PairRecord wholeReals = outside;
+  wholeReals.passes[0].caseElse.clear();
+  for (float r : {0.0f, -0.0f, 1.0f, -2.0f, 10.0f, 120000.0f, 524288.0f, 999999.0f, -999999.0f,
+                  1e6f, -1e6f, 999999.94f, 0.5f, -1.5f, 2.0000002f, 16777216.0f}) {
+    wholeReals.passes[0].caseElse.push_back({1, r});
+  }
+  wholeReals.passes[0].threshold = 12.0f;
+  // Integers at the ends of each number of digits.
+  PairRecord integers = outside;
+  integers.passes[0].table = {{0, 9, 10}, {99, 100, 999, 1000},
+                              {0, 9, 10, 99, 100, 999, 1000, -1, -10, -999, 2147483647,
+                               std::numeric_limits<std::int32_t>::min()}};
+  integers.passes[0].codesAfter = {999, 1000, 12345};
   const Case cases[] = {
       {"no passes", plain, PairRecord{1, 2, "", {}, std::nullopt, {}}},
       {"every part filled, retained", plain, full},
@@ -230,9 +393,11 @@ TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
       {"dropped by the check", plain, CheckedPair(true, false, 0.5f, -0.5f, 0.25f)},
       {"variables outside the list", plain, outside},
       {"listing to escape", plain, oddListing},
+      {"whole-number reals", plain, wholeReals},
+      {"integers of every length", plain, integers},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PairRecordLine(c.pair, c.run), RecordLine(PairRecordJson(c.pair, c.run))) << c.what;
+    EXPECT_EQ(PairRecordLine(c.pair, c.run), RecordLine(PairRecordDocument(c.pair, c.run))) << c.what;
   }
 }
 
@@ -240,7 +405,7 @@ TEST(ResultsJsonTest, PairLineIsTheDocumentsLine) {
 TEST(ResultsJsonTest, PairLineRefusesAListingThatIsNotUtf8) {
   const RunAnswers run = TwoVariables();
   const PairRecord pair{1, 2, "\x81.LST", {}, std::nullopt, {}};
-  EXPECT_THROW((void)RecordLine(PairRecordJson(pair, run)), ResultsJson::type_error);
+  EXPECT_THROW((void)RecordLine(PairRecordDocument(pair, run)), ResultsJson::type_error);
   EXPECT_THROW((void)PairRecordLine(pair, run), ResultsJson::type_error);
 }
 
@@ -375,6 +540,40 @@ TEST_F(ResultsWriterTest, PreparedSignalEndsAreTheRecordsOfTheFacts) {
     writer.WritePair(CheckedPair(pair % 3 == 0, true, 1.0f, 1.0f, 1.0f));
     expect(std::nullopt, "after pair " + std::to_string(pair));
   }
+}
+
+// A pair's line made where the pair ran leaves a record that is written as
+// the whole record is: the same line, the same counts in the end record.
+TEST_F(ResultsWriterTest, RecordWhoseLineWasTakenIsWrittenAsTheWholeRecord) {
+  PairRecord failed{1, 2, "2-1.LST", {FullPass(1, false, ScaleRejection::kNone)}, std::nullopt, {}};
+  const PairRecord pairs[] = {CheckedPair(true, true, 1.0f, 1.0f, 1.0f),
+                              CheckedPair(true, false, 0.5f, -0.5f, 0.25f), failed};
+  std::string files[2];
+  for (int taken = 0; taken < 2; ++taken) {
+    {
+      ResultsWriter writer(platform, path);
+      ASSERT_FALSE(writer.Open().has_value());
+      writer.Start(run, RunFacts{"1.0.0", platform.clock, "d", "e", true, true});
+      writer.WriteRun();
+      for (PairRecord pair : pairs) {
+        writer.BeginPair(pair.i, pair.j);
+        if (taken == 1) {
+          std::string line = TakePairRecordLine(pair, run);
+          EXPECT_TRUE(pair.passes.empty());
+          writer.WritePair(pair, std::move(line));
+        } else {
+          writer.WritePair(pair);
+        }
+      }
+      writer.WriteEnd(EndFacts{});
+    }
+    files[taken] = FileBytes(path);
+  }
+  EXPECT_EQ(files[1], files[0]);
+  const std::vector<ResultsJson> records = ReadRecords(path);
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[4]["pairs_examined"], 3);
+  EXPECT_EQ(records[4]["pairs_retained"], 1);
 }
 
 // A write that fails is an output fault; the file is not written again, so

@@ -23,6 +23,9 @@ namespace workbench {
 
 namespace {
 
+constexpr text::FieldFormat kSignedFraction = text::FieldFormat::Of("+.####");
+constexpr text::FieldFormat kSignedFourDecimals = text::FieldFormat::Of("+#.####");
+
 // The logarithm is taken in double on the stored float and rounded back
 // once, so the scale does not depend on the C library's single-precision log.
 float Ln(float x) { return static_cast<float>(std::log(static_cast<double>(x))); }
@@ -64,7 +67,7 @@ void WriteCorrelationTriangle(text::TextWriter& listing, const ScaleView& view, 
   for (int a = 1; a <= last - 1; ++a) {
     for (int b = a + 1; b <= last; ++b) {
       listing.TabTo(6 * b);
-      listing.WriteItem(text::FieldText("+.####", view.R(b, a)));
+      listing.WriteItem(text::FieldText(kSignedFraction, view.R(b, a)));
     }
     listing.EndLine();
   }
@@ -166,9 +169,9 @@ bool WriteBackwardTable(text::TextWriter& listing, const ScaleView& view, int la
   for (int k = last; k >= 2; --k) {
     if (k == last) {
       listing.WriteItem(text::NumberPrintText(view.Code(last)));
-      listing.WriteItem(text::FieldText("+#.####", 0.0f));
-      listing.WriteItem(text::FieldText("+#.####", 0.0f));
-      listing.WriteItem(text::FieldText("+#.####", logCum));
+      listing.WriteItem(text::FieldText(kSignedFourDecimals, 0.0f));
+      listing.WriteItem(text::FieldText(kSignedFourDecimals, 0.0f));
+      listing.WriteItem(text::FieldText(kSignedFourDecimals, logCum));
       listing.WriteItem(text::NumberPrintText(std::int32_t{0}));
       listing.EndLine();
     }
@@ -186,9 +189,9 @@ bool WriteBackwardTable(text::TextWriter& listing, const ScaleView& view, int la
       if (!direct && !mirrored) reproduced = false;
     }
     listing.WriteItem(text::NumberPrintText(before));
-    listing.WriteItem(text::FieldText("+#.####", r));
-    listing.WriteItem(text::FieldText("+#.####", d));
-    listing.WriteItem(text::FieldText("+#.####", logCum));
+    listing.WriteItem(text::FieldText(kSignedFourDecimals, r));
+    listing.WriteItem(text::FieldText(kSignedFourDecimals, d));
+    listing.WriteItem(text::FieldText(kSignedFourDecimals, logCum));
     listing.WriteItem(text::NumberPrintText(w));
     listing.EndLine();
   }

@@ -59,8 +59,8 @@ void PrepareTables(RunState& run, PassState& pass) {
   // The present codes, in ascending order, once per cycle: the cell walks
   // below visit only them, in the same order as a scan of all codes would.
   // (The seen flags are 1 or 0.)
-  const std::vector<int> ys = SeenCodes(pass.ScaledSeen, pass.scaledCodeMax);
-  const std::vector<int> xs = SeenCodes(pass.ReferenceSeen, pass.referenceCodeMax);
+  const std::vector<int> ys = SeenCodes(pass.ScaledSeen, std::min(pass.scaledCodeMax, pass.scaledSeenHigh));
+  const std::vector<int> xs = SeenCodes(pass.ReferenceSeen, std::min(pass.referenceCodeMax, pass.referenceSeenHigh));
   const int cc = static_cast<int>(ys.size());
   const int rc = static_cast<int>(xs.size());
   // Positions beyond the count keep whatever earlier cycles, passes or pairs
