@@ -20,11 +20,14 @@ std::uint64_t RankKey(float value, int b) {
 // room for one more than the others, which the carrying filter writes.
 int RankingStride(int cc) { return std::max(8, (cc + 7) / 8 * 8); }
 
+// Rows 1..cc are written whole by the ranking of each row; row 0 is zero.
 void SizeRanking(Ranking& ranking, int cc) {
   ranking.stride = RankingStride(cc);
   const std::size_t cells = At(cc + 1) * At(ranking.stride);
-  ranking.entries.assign(cells, 0);
-  ranking.values.assign(cells, 0.0f);
+  ranking.entries.resize(cells);
+  ranking.values.resize(cells);
+  std::fill_n(ranking.entries.begin(), ranking.stride, std::uint16_t{0});
+  std::fill_n(ranking.values.begin(), ranking.stride, 0.0f);
 }
 
 // Sets the sole bits of a row of n entries in ranking order, from the
@@ -59,6 +62,9 @@ void RankRow(const Table2<float>& r, int cc, int a, Ranking& ranking, std::vecto
     row[i] = static_cast<std::uint16_t>(2 * b);
     values[i] = correlations[b];
   }
+  // The padding reads as category 0.
+  std::fill(row + keys.size(), row + ranking.stride, std::uint16_t{0});
+  std::fill(values + keys.size(), values + ranking.stride, 0.0f);
   MarkSole(ranking, a, cc - 1);
 }
 

@@ -26,10 +26,11 @@ namespace workbench {
 // or not above -1 the chain is scanned as written.
 struct Ranking {
   int stride = 0;
-  std::vector<std::uint16_t> entries;
+  // Every cell is written by the ranking of its row (row 0 is zero).
+  UnfilledVector<std::uint16_t> entries;
   // Beside each entry its correlation, so that a chain reads both from the
   // same place.
-  std::vector<float> values;
+  UnfilledVector<float> values;
   std::uint16_t* EntriesOf(int a) { return &entries[At(a) * At(stride)]; }
   float* ValuesOf(int a) { return &values[At(a) * At(stride)]; }
 };
