@@ -102,6 +102,9 @@ class FakePlatform : public text::PosixPlatform {
     if (s.ok) paths_[r->fd] = r->temp_path.empty() ? r->final_path : r->temp_path;
     return s;
   }
+  // Every file call goes through the faults above, in the order it comes:
+  // none is made ahead on other threads.
+  bool ReadsFromAnyThread() override { return false; }
   text::IoStatus WriteAll(int fd, std::string_view bytes) override {
     std::size_t keep = 0;
     if (int e = Injected(FaultOp::kWrite, PathOf(fd), &keep)) {

@@ -291,19 +291,25 @@ void FileTable::OpenReplacing(int number, std::string_view name) {
   slots_[static_cast<std::size_t>(number)] = std::move(slot);
 }
 
-void FileTable::OpenHeld(int number, std::string_view name) { OpenHeldChecked(number, name, false); }
+void FileTable::OpenHeld(int number, std::string_view name) {
+  OpenHeldChecked(number, name, false, nullptr);
+}
 
-void FileTable::OpenHeldChecked(int number, std::string_view name, bool absent) {
+void FileTable::OpenHeldChecked(int number, std::string_view name, bool absent,
+                                const IoStatus* checked) {
   CloseFile(number);
   std::string host = drives_.HostPath(name);
-  const IoStatus s = absent ? platform_->CheckNewEntry(host) : platform_->CheckCreatable(host);
+  const IoStatus s = checked != nullptr ? *checked
+                     : absent           ? platform_->CheckNewEntry(host)
+                                        : platform_->CheckCreatable(host);
   if (!s.ok) OpenFailure(std::string(name), host);
   slots_[static_cast<std::size_t>(number)] =
       WriterSlot(name, host, std::make_unique<FileSink>(platform_, std::string(name), host));
 }
 
-void FileTable::OpenHeldBeside(int number, std::string_view name, bool absent) {
-  OpenHeldChecked(number, name, absent);
+void FileTable::OpenHeldBeside(int number, std::string_view name, bool absent,
+                               const IoStatus* checked) {
+  OpenHeldChecked(number, name, absent, checked);
   GiveUpStaged(number);
   Slot& slot = *slots_[static_cast<std::size_t>(number)];
   slot.number = number;

@@ -121,8 +121,10 @@ class FileTable {
   // DiscardFile gives the second step up, with the temporary. An error on
   // the way out (FlushAllQuietly) puts what was written in the file's place,
   // as an output written in place would stand. `absent`: the caller knows
-  // no file of the name is there, and only its directory is checked.
-  void OpenHeldBeside(int number, std::string_view name, bool absent = false);
+  // no file of the name is there, and only its directory is checked;
+  // `checked`, when given, is that check made already (on another thread).
+  void OpenHeldBeside(int number, std::string_view name, bool absent = false,
+                      const IoStatus* checked = nullptr);
   void OpenRecord(int number, std::string_view name, int record_length);
 
   InputTextFile& Input(int number);
@@ -167,7 +169,7 @@ class FileTable {
   void RemoveStaleReplacementsIn(const std::string& dir);
 
  private:
-  void OpenHeldChecked(int number, std::string_view name, bool absent);
+  void OpenHeldChecked(int number, std::string_view name, bool absent, const IoStatus* checked);
   struct Slot;
   Slot& At(int number);
   void OpenWriting(int number, std::string_view name, OpenKind kind);

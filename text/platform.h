@@ -136,6 +136,11 @@ class Platform {
   // --- Processors ---
   // How many processors this process may run on (at least 1).
   virtual int AvailableProcessors() = 0;
+  // True when the file calls above that only read or check (ReadTail,
+  // IsDirectory, Exists, ListDirectory, CheckNewEntry) may come from several
+  // threads at once. A test's platform, which answers them in the order
+  // they come, says no.
+  virtual bool ReadsFromAnyThread() { return false; }
 
   // --- Clock ---
   virtual ClockReading Now() = 0;

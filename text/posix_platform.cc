@@ -74,19 +74,18 @@ IoStatus WriteFully(int fd, std::string_view bytes) {
   return {};
 }
 
-// Six random letters or digits, for names no other process can guess.
+// Six random letters or digits, for names no other process can guess. The
+// generator is seeded once per thread: opening the system's source of
+// randomness for every name cost more than the file it names.
 class RandomSuffix {
  public:
-  RandomSuffix() : random_(std::random_device{}()) {}
   std::string Next() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::minstd_rand random(std::random_device{}());
     std::string suffix;
-    for (int k = 0; k < 6; ++k) suffix.push_back(kLetters[random_() % (sizeof kLetters - 1)]);
+    for (int k = 0; k < 6; ++k) suffix.push_back(kLetters[random() % (sizeof kLetters - 1)]);
     return suffix;
   }
-
- private:
-  std::minstd_rand random_;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ class PosixPlatform : public Platform {
  public:
   IoStatus ReadWholeFile(const std::string& path, std::string* bytes) override;
   int AvailableProcessors() override;
+  bool ReadsFromAnyThread() override { return true; }
   IoStatus ReadTail(const std::string& path, std::size_t max_bytes, std::string* bytes) override;
   IoStatus OpenForReading(const std::string& path, InputFile* file) override;
   IoStatus ReadNext(int fd, std::size_t max_bytes, std::string* bytes) override;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ struct AheadTask {
   const CaseColumn* columnJ = nullptr;
 
   bool ran = false;  // the pair ran to its end
+  // The worker whose thread made what the task holds (kHelper: the
+  // checker's), which frees it: a block freed on another thread than the
+  // one that took it waits for that thread's heap.
+  std::size_t maker = 0;
   std::unique_ptr<PairRecorder> recorder;
   CarriedUse use;
   std::vector<CarriedEntry> writes;
@@ -49,6 +54,29 @@ struct AheadTask {
 
 // Entries changed by one pair, with their new values; shared, never changed.
 using CarriedChanges = std::shared_ptr<const std::vector<CarriedEntry>>;
+
+// What a pair done by the loop leaves: its log, to be used again, and its
+// record, to be freed on a thread that runs pairs ahead, where it was made,
+// rather than on the loop's or the checker's.
+struct SpentPair {
+  std::unique_ptr<PairRecorder> recorder;
+  PairRecord record;
+  std::string recordLine;
+  std::size_t maker = 0;  // of the record and line, as AheadTask::maker
+
+  SpentPair();
+  SpentPair(SpentPair&&) noexcept;
+  SpentPair& operator=(SpentPair&&) noexcept;
+  ~SpentPair();
+};
+
+// The checker's hand-on of a pair it committed: the entries it changed,
+// and what is left of it to be freed.
+struct CommittedPair {
+  std::vector<CarriedEntry> changes;
+  std::shared_ptr<AheadTask> done;
+  std::vector<SpentPair> spent;
+};
 
 class AheadBoard {
  public:
@@ -72,26 +100,41 @@ class AheadBoard {
   void KeepWorkers(std::size_t workers) EXCLUDES(mutex_);
 
   // The checker's side.
-  // Wakes a worker per `turn` tasks queued (as many as Claim takes).
+  // Wakes a worker when more turns of `turn` tasks (as many as Claim takes)
+  // stand queued than there are workers awake to take them; a worker that
+  // takes a turn wakes the next in the same way, so that the checker seldom
+  // pays for a wake-up itself.
   void Queue(std::vector<std::shared_ptr<AheadTask>> fresh, std::size_t turn) EXCLUDES(mutex_);
   // In lockstep: waits until every queued task is done.
   void AwaitQueuedDone() EXCLUDES(mutex_);
-  // The task of pair k once no thread works on it any more: null when the
-  // pair was never queued, or is taken back from the queue here, or the
-  // board stops.
-  std::shared_ptr<AheadTask> Collect(std::size_t k) EXCLUDES(mutex_);
-  // The committed changes of the next pair, and its collected task (if
-  // any) for a worker to free: freeing is not on the loop's path.
-  void HandOn(std::vector<CarriedEntry> changes, std::shared_ptr<AheadTask> done) EXCLUDES(mutex_);
+  // Hands on `before` (the pair before k, when not null: the committed
+  // changes of the next pair, and what the workers that made it are to
+  // free, off the ordered threads; what no worker made stays in `before`
+  // for the checker to free), then gives the task of pair k once no thread works on it any
+  // more: null when the pair was never queued, or is taken back from the
+  // queue here, or the board stops (then `stopped` is set). One lock for
+  // both. `beforeWaiting` is called (under the board's lock) when the task
+  // is still running, before the wait.
+  // Unless `mayWait`, a task still running is not waited for: then
+  // `running` is set and null given.
+  std::shared_ptr<AheadTask> Collect(std::size_t k, CommittedPair* before,
+                                     const std::function<void()>& beforeWaiting, bool mayWait,
+                                     bool* running, bool* stopped) EXCLUDES(mutex_);
+  // The checker's own thread, while a pair it waits for runs elsewhere, may
+  // run the first queued task itself (false when there is none): as a
+  // worker numbered kHelper, whose tables are the committed ones and so
+  // lack nothing. Not while a worker sleeps: that one is woken instead.
+  static constexpr std::size_t kHelper = static_cast<std::size_t>(-1);
+  bool TryClaim(std::vector<std::shared_ptr<AheadTask>>* claimed) EXCLUDES(mutex_);
   void Stop() EXCLUDES(mutex_);
-  bool stopped() EXCLUDES(mutex_);
 
   // A worker's side; `worker` numbers it from 0. Claim waits for tasks and
   // takes the first queued one and those right after it (at most `most`):
   // a pair reads most often what the pair just before it wrote, which one
   // thread running them in turn hands on. False when the board stops.
-  bool Claim(std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
-             std::vector<std::shared_ptr<AheadTask>>* toFree) EXCLUDES(mutex_);
+  bool Claim(std::size_t worker, std::size_t most, std::vector<std::shared_ptr<AheadTask>>* claimed,
+             std::vector<std::shared_ptr<AheadTask>>* toFree, std::vector<SpentPair>* spent)
+      EXCLUDES(mutex_);
   // Marks the task running and gives its view; false when it was taken
   // back meanwhile or the board stops.
   bool Start(std::size_t worker, const AheadTask& task, View* view) EXCLUDES(mutex_);
@@ -99,6 +142,11 @@ class AheadBoard {
   bool Look(std::size_t worker, const AheadTask& task, View* view) EXCLUDES(mutex_);
   // The task is done; `left` what it left in the entries it changed.
   void Finish(const AheadTask& task, CarriedChanges left) EXCLUDES(mutex_);
+  // A task done, not yet collected, marked running again for another look
+  // by the worker that ran it, with its view now and what it left; false
+  // when it is collected, or the board stops. Finish ends the look.
+  bool Reopen(std::size_t worker, const AheadTask& task, View* view, CarriedChanges* left)
+      EXCLUDES(mutex_);
   // The end of a claimed turn.
   void EndTurn() EXCLUDES(mutex_);
 
@@ -111,12 +159,19 @@ class AheadBoard {
   };
   View ViewFor(std::size_t worker, std::size_t k) REQUIRES(mutex_);
   bool AllDone() const REQUIRES(mutex_);
+  // True when a sleeping worker is to be woken: the queued turns are more
+  // than the workers awake, `taking` of them about to take a turn each.
+  bool WantsWaking(std::size_t taking) REQUIRES(mutex_);
 
   const bool lockstep_;
   Mutex mutex_;
   CondVar workCv_;  // tasks queued, a turn ended, or stop
   CondVar doneCv_;  // a task done, or stop
   bool stop_ GUARDED_BY(mutex_) = false;
+  std::size_t workers_ GUARDED_BY(mutex_) = 0;
+  std::size_t turn_ GUARDED_BY(mutex_) = 1;  // the tasks a worker takes at a time
+  std::size_t sleeping_ GUARDED_BY(mutex_) = 0;  // workers waiting in Claim
+  std::size_t wakesSent_ GUARDED_BY(mutex_) = 0;  // of those, woken but not yet up
   static constexpr std::size_t kNoPair = static_cast<std::size_t>(-1);
   std::size_t awaitedPair_ GUARDED_BY(mutex_) = kNoPair;  // the pair the checker waits for
   bool turnHeld_ GUARDED_BY(mutex_) = false;  // lockstep: a worker runs a turn
@@ -128,7 +183,9 @@ class AheadBoard {
   std::deque<CarriedChanges> handedOn_ GUARDED_BY(mutex_);
   std::size_t handedOnBase_ GUARDED_BY(mutex_) = 0;
   std::vector<std::size_t> applied_ GUARDED_BY(mutex_);
-  std::vector<std::shared_ptr<AheadTask>> spent_ GUARDED_BY(mutex_);  // to be freed
+  // What each worker is to free, by the worker that made it.
+  std::vector<std::vector<std::shared_ptr<AheadTask>>> spent_ GUARDED_BY(mutex_);
+  std::vector<std::vector<SpentPair>> spentPairs_ GUARDED_BY(mutex_);
 };
 
 }  // namespace workbench

@@ -1,5 +1,13 @@
 #include "workbench/case_file.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
 #include "text/answers.h"
 #include "text/file_table.h"
 #include "workbench/rounding.h"
@@ -48,15 +56,12 @@ void Resample(CaseColumn& column, const std::vector<std::int32_t>& lines) {
   column.codes = std::move(drawn);
 }
 
-}  // namespace
-
-const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& variable, int index,
-                                    std::int32_t maxLines) {
-  if (index < 0) index = 0;
-  auto slot = static_cast<std::size_t>(index);
-  if (columns_.size() <= slot) columns_.resize(slot + 1);
-  if (columns_[slot]) return *columns_[slot];
-  text::InputTextFile file = files.ReadInputFile(CaseFileName(variable));
+// The codes of the first `maxLines` lines of a case file (resampled when
+// `resampled` names lines), placed; `lines` gets how many lines it gave.
+std::unique_ptr<CaseColumn> ParseColumn(text::InputTextFile& file, const Variable& variable,
+                                        std::int32_t maxLines,
+                                        const std::vector<std::int32_t>& resampled,
+                                        std::int32_t* lines) {
   auto column = std::make_unique<CaseColumn>();
   int start = RoundToInt(variable.startColumn);
   int width = RoundToInt(variable.width);
@@ -70,12 +75,90 @@ const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& vari
       column->codes.push_back(value);
     }
   }
-  auto lines = static_cast<std::int32_t>(column->codes.size());
-  if (lines < maxLines) WarnShortFile(files, CaseFileName(variable), lines, maxLines);
-  if (!resampled_.empty()) Resample(*column, resampled_);
+  *lines = static_cast<std::int32_t>(column->codes.size());
+  if (!resampled.empty()) Resample(*column, resampled);
   PlaceCodes(*column);
-  columns_[slot] = std::move(column);
+  return column;
+}
+
+// The signals only the loop's thread takes (all that come from outside):
+// blocked while a thread that reads ahead is started, which keeps the mask.
+sigset_t OutsideSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&set, fault);
+  return set;
+}
+
+}  // namespace
+
+const CaseColumn& CaseStore::Column(text::FileTable& files, const Variable& variable, int index,
+                                    std::int32_t maxLines) {
+  if (index < 0) index = 0;
+  auto slot = static_cast<std::size_t>(index);
+  if (columns_.size() <= slot) columns_.resize(slot + 1);
+  if (columns_[slot]) return *columns_[slot];
+  std::int32_t lines = 0;
+  if (slot < readAhead_.size() && readAhead_[slot].column &&
+      readAhead_[slot].maxLines == maxLines) {
+    columns_[slot] = std::move(readAhead_[slot].column);
+    lines = readAhead_[slot].lines;
+  } else {
+    text::InputTextFile file = files.ReadInputFile(CaseFileName(variable));
+    columns_[slot] = ParseColumn(file, variable, maxLines, resampled_, &lines);
+  }
+  if (lines < maxLines) WarnShortFile(files, CaseFileName(variable), lines, maxLines);
   return *columns_[slot];
+}
+
+void CaseStore::ReadAhead(text::FileTable& files, const std::vector<Variable>& variables,
+                          const std::vector<int>& indices, std::int32_t maxLines, int threads) {
+  std::size_t size = readAhead_.size();
+  for (int index : indices) size = std::max(size, static_cast<std::size_t>(std::max(index, 0)) + 1);
+  readAhead_.resize(size);
+  std::atomic<std::size_t> next{0};
+  // Each thread takes the next file not yet taken; what it reads is its
+  // own entry's alone.
+  auto read = [&] {
+    for (std::size_t n = next++; n < indices.size(); n = next++) {
+      const int index = std::max(indices[n], 0);
+      const Variable& variable = variables[static_cast<std::size_t>(index)];
+      ReadAheadColumn& ahead = readAhead_[static_cast<std::size_t>(index)];
+      if (ahead.column || (static_cast<std::size_t>(index) < columns_.size() && columns_[static_cast<std::size_t>(index)])) continue;
+      const std::string name = CaseFileName(variable);
+      const std::string host = files.InputHostPath(name);
+      // Only a regular file is read here (a pipe read now would be read
+      // out of its turn); what it is otherwise is for Column to report.
+      std::string bytes;
+      constexpr std::size_t kWhole = std::size_t{1} << 40;
+      if (files.platform().IsDirectory(host) || !files.platform().ReadTail(host, kWhole, &bytes).ok ||
+          bytes.empty()) {
+        continue;
+      }
+      text::InputTextFile file(std::move(bytes), name, host);
+      ahead.column = ParseColumn(file, variable, maxLines, resampled_, &ahead.lines);
+      ahead.name = name;
+      ahead.maxLines = maxLines;
+    }
+  };
+  std::vector<std::thread> helpers;
+  const sigset_t outside = OutsideSignals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &outside, &before);
+  for (int t = 1; t < threads && static_cast<std::size_t>(t) < indices.size(); ++t) {
+    try {
+      helpers.emplace_back(read);
+    } catch (const std::system_error&) {
+      break;  // no more threads: those there are read the rest
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  read();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+bool CaseStore::OwesShortWarning(const ReadAheadColumn& ahead) const {
+  return ahead.lines < ahead.maxLines && shortWarned_.count(ahead.name) == 0;
 }
 
 void PlaceCodes(CaseColumn& column) {
@@ -111,7 +194,12 @@ void CaseStore::WarnShortFile(text::FileTable& files, const std::string& name, s
 
 const CaseColumn* CaseStore::Loaded(int index) const {
   auto slot = static_cast<std::size_t>(index < 0 ? 0 : index);
-  return slot < columns_.size() ? columns_[slot].get() : nullptr;
+  if (slot < columns_.size() && columns_[slot]) return columns_[slot].get();
+  // Read ahead: what Column will give, once it owes no warning.
+  if (slot < readAhead_.size() && readAhead_[slot].column && !OwesShortWarning(readAhead_[slot])) {
+    return readAhead_[slot].column.get();
+  }
+  return nullptr;
 }
 
 bool CaseStore::TakeNegativeWarning(int index) {

@@ -58,9 +58,18 @@ class CaseStore {
   bool TakeNegativeWarning(int index);
   // True when the variable's negative codes, if any, need no more warning.
   bool NegativesSettled(int index, const CaseColumn& column) const;
-  // The parsed codes of variable `index` when its case file has been read,
-  // else null.
+  // The parsed codes of variable `index` when its case file has been read
+  // and owes no warning, else null.
   const CaseColumn* Loaded(int index) const;
+
+  // Reads the case files of `indices` (entries of `variables`) at once, on
+  // up to `threads` threads, before any is asked for; Column then gives what
+  // was read, and any warning of a short file then. A file that cannot be
+  // read so (missing, not a regular file, empty) is left to Column, which
+  // reports it as it reports any. Only with a platform whose file calls may
+  // come from several threads; only before the first Column.
+  void ReadAhead(text::FileTable& files, const std::vector<Variable>& variables,
+                 const std::vector<int>& indices, std::int32_t maxLines, int threads);
 
   // A resampled run (--resample): case k of every variable is line
   // lines[k] + 1 of its case file, a line the file lacks being a case
@@ -68,8 +77,19 @@ class CaseStore {
   void UseResampledLines(std::vector<std::int32_t> lines) { resampled_ = std::move(lines); }
 
  private:
+  // A case file read ahead: its codes, until Column takes them, and its
+  // line count with the name of the file, for the warning of a short one.
+  struct ReadAheadColumn {
+    std::unique_ptr<CaseColumn> column;
+    std::string name;
+    std::int32_t lines = 0;
+    std::int32_t maxLines = 0;
+  };
+  bool OwesShortWarning(const ReadAheadColumn& ahead) const;
+
   std::vector<std::int32_t> resampled_;
   std::vector<std::unique_ptr<CaseColumn>> columns_;
+  std::vector<ReadAheadColumn> readAhead_;
   // A case file with fewer lines than the sample size is no error, but it
   // changes every expected count; said once per file name.
   void WarnShortFile(text::FileTable& files, const std::string& name, std::int32_t lines,

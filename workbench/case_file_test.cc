@@ -93,5 +93,54 @@ TEST(CasePairsTest, MissingCaseFileIsFileNotFound) {
   }
 }
 
+// Case files read at once on several threads give the codes that reading
+// each when it is first asked for gives (resampled too), and leave every
+// report where it was: a short file warns when its codes are first taken,
+// and until then no pair may use them off the loop's thread; a missing one
+// is reported by the read in order.
+TEST(CaseStoreTest, ReadAheadGivesWhatReadingInOrderGives) {
+  for (bool resampled : {false, true}) {
+    testing_support::StageFixture f;
+    f.WriteFile("KARTEAA", "1\n2\n-3\n 4\n");
+    f.WriteFile("KARTEBB", "7\n\n");
+    f.WriteFile("KARTEDD", "5\n6\n7\n8\n");
+    VariableList variables(5);
+    variables[1] = Variable{"AA", 1, 2, "", 9, ""};
+    variables[2] = Variable{"BB", 1, 1, "", 9, ""};
+    variables[3] = Variable{"CC", 1, 1, "", 9, ""};
+    variables[4] = Variable{"DD", 1, 1, "", 9, ""};
+    CaseStore inOrder, ahead;
+    if (resampled) {
+      inOrder.UseResampledLines({3, 0, 0, 2});
+      ahead.UseResampledLines({3, 0, 0, 2});
+    }
+    ahead.ReadAhead(f.files, variables, {1, 2, 3, 4}, 4, 3);
+    EXPECT_EQ(f.platform.errors, "");
+    EXPECT_NE(ahead.Loaded(1), nullptr);
+    EXPECT_EQ(ahead.Loaded(2), nullptr);  // owes its warning
+    EXPECT_EQ(ahead.Loaded(3), nullptr);  // missing
+    for (int v : {1, 4, 2}) {
+      const std::string before = f.platform.errors;
+      const CaseColumn& a = ahead.Column(f.files, variables[static_cast<std::size_t>(v)], v, 4);
+      const std::string warned = f.platform.errors.substr(before.size());
+      const CaseColumn& b = inOrder.Column(f.files, variables[static_cast<std::size_t>(v)], v, 4);
+      EXPECT_EQ(warned, f.platform.errors.substr(before.size() + warned.size())) << v;
+      EXPECT_EQ(warned.empty(), v != 2) << v;
+      EXPECT_EQ(a.codes, b.codes) << v;
+      EXPECT_EQ(a.hasNegative, b.hasNegative) << v;
+      EXPECT_EQ(a.presentCodes, b.presentCodes) << v;
+      EXPECT_EQ(a.places, b.places) << v;
+      EXPECT_EQ(ahead.Loaded(v), &a) << v;
+    }
+    try {
+      ahead.Column(f.files, variables[3], 3, 4);
+      FAIL();
+    } catch (const text::RunTimeFailure& failure) {
+      EXPECT_EQ(failure.number, text::kErrFileNotFound);
+      EXPECT_EQ(failure.where.name, "d:KARTECC");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace workbench

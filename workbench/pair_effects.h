@@ -35,6 +35,13 @@ class PairEffects {
   // As the FileTable calls of the same names (text/file_table.h); a held
   // file is finished in two steps (FileTable::OpenHeldBeside).
   virtual void OpenHeld(int number, const std::string& name) = 0;
+  // OpenHeld of a name known absent whose directory was checked already:
+  // `checkError` is the check's errno, 0 when it passed (a pair run ahead
+  // checks on its own thread).
+  virtual void OpenHeldChecked(int number, const std::string& name, int checkError) {
+    (void)checkError;
+    OpenHeld(number, name);
+  }
   virtual void OpenAppend(int number, const std::string& name) = 0;
   virtual void CloseFile(int number) = 0;
   virtual void DiscardFile(int number) = 0;

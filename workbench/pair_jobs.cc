@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -32,6 +34,8 @@ std::string Digits(int value) {
 // that none waits while the loop takes a slow pair, few enough that little
 // is dropped when a key ends the run.
 constexpr std::size_t kAheadPerJob = 3;
+// How many verdicts wait before the loop's thread is woken for them.
+constexpr std::size_t kVerdictBatch = 8;
 // How many pairs in a row one thread takes at a time.
 constexpr std::size_t kPairsInTurn = 4;
 // How much lower than the loop's thread the threads running ahead are
@@ -116,11 +120,14 @@ struct PairJobs::Worker {
 class PairJobs::Checker {
  public:
   Checker(RunState& loopRun, std::vector<PairRef> pairs, std::size_t window, bool utf8Console,
-          AheadBoard& board, VerdictChannel& channel)
+          AheadBoard& board, VerdictChannel& channel, PairJobs& jobs, bool lockstep)
       : loopRun_(loopRun), pairs_(std::move(pairs)), dispatched_(pairs_.size(), 0),
-        window_(window), utf8Console_(utf8Console), board_(board), channel_(channel) {
+        window_(window), utf8Console_(utf8Console), board_(board), channel_(channel), jobs_(jobs),
+        helps_(!lockstep) {
     TakeAnswers(loopRun_, check_);
     check_.carried = loopRun_.carried;
+    helper_.number = AheadBoard::kHelper;
+    TakeAnswers(loopRun_, helper_.run);
   }
 
   const CarriedState& committed() const { return check_.carried; }
@@ -129,10 +136,20 @@ class PairJobs::Checker {
     // Where the loop's console and summary writers will be once it has done
     // the verdicts given so far.
     int consoleColumn = 0, summaryColumn = 0;
+    CommittedPair before;  // the pair before, to be handed on
     for (std::size_t k = 0; k < pairs_.size(); ++k) {
+      bool stopped = false, running = false;
+      std::shared_ptr<AheadTask> task = board_.Collect(k, k > 0 ? &before : nullptr, flushVerdicts_,
+                                                       !helps_, &running, &stopped);
+      // While the pair runs elsewhere, this thread runs the next ones
+      // queued: with few jobs it is otherwise idle.
+      while (running && !stopped) {
+        const bool helped = HelpAhead();
+        task = board_.Collect(k, nullptr, flushVerdicts_, !helped, &running, &stopped);
+      }
+      if (stopped) return;
+      before = CommittedPair{};
       Dispatch(k);
-      std::shared_ptr<AheadTask> task = board_.Collect(k);
-      if (board_.stopped()) return;
       Verdict verdict;
       verdict.k = k;
       std::vector<CarriedEntry> changes;
@@ -146,18 +163,20 @@ class PairJobs::Checker {
         verdict.recorder = std::move(task->recorder);
         verdict.record = std::move(task->record);
         verdict.recordLine = std::move(task->recordLine);
+        verdict.maker = task->maker;
       } else {
         ++(task ? counts_.again : counts_.inOrder);
+        if (task && task->recorder) recorders_.push_back(std::move(task->recorder));
         if (!atLineStart || !RunAgainAhead(k, &verdict, &changes)) verdict.inOrder = true;
       }
       if (!verdict.inOrder) {
         consoleColumn = verdict.recorder->ConsoleColumn();
         if (std::optional<int> column = verdict.recorder->SummaryColumn()) summaryColumn = *column;
-        channel_.Give(std::move(verdict), counts_);
+        channel_.Give(std::move(verdict), counts_, k + 1 == pairs_.size(), &returned_);
       } else {
         // The loop runs it on these tables, and this thread waits for it.
         verdict.committed = &check_.carried;
-        channel_.Give(std::move(verdict), counts_);
+        channel_.Give(std::move(verdict), counts_, true, &returned_);
         OrderReport report;
         if (!channel_.AwaitReport(&report)) return;
         changes = std::move(report.changes);
@@ -165,8 +184,50 @@ class PairJobs::Checker {
         summaryColumn = report.summaryColumn;
         for (const CarriedEntry& e : changes) check_.carried.SetEntryBits(e.id, e.bits);
       }
-      board_.HandOn(std::move(changes), std::move(task));
+      // The logs the loop is done with are used again; the rest goes to a
+      // worker to be freed.
+      for (SpentPair& spent : returned_) {
+        if (spent.recorder) recorders_.push_back(std::move(spent.recorder));
+        before.spent.push_back(std::move(spent));
+      }
+      returned_.clear();
+      if (helps_ && !helperStale_) {
+        helperBehind_.insert(helperBehind_.end(), changes.begin(), changes.end());
+        if (helperBehind_.size() > kHelperBehindMost) {
+          helperStale_ = true;
+          helperBehind_.clear();
+        }
+      }
+      before.changes = std::move(changes);
+      before.done = std::move(task);
+      // What this thread made, it frees itself.
+      if (before.done && before.done->maker == AheadBoard::kHelper) before.done.reset();
     }
+  }
+
+  // Runs the first queued task on this thread, on the committed tables;
+  // false when none is queued.
+  bool HelpAhead() {
+    std::vector<std::shared_ptr<AheadTask>> claimed;
+    if (!board_.TryClaim(&claimed)) return false;
+    channel_.Flush();  // what the loop can do meanwhile
+    if (helperStale_) {
+      helper_.run.carried = check_.carried;
+      helperStale_ = false;
+    } else {
+      for (const CarriedEntry& e : helperBehind_) helper_.run.carried.SetEntryBits(e.id, e.bits);
+    }
+    helperBehind_.clear();
+    for (const std::shared_ptr<AheadTask>& task : claimed) jobs_.RunClaimed(helper_, *task);
+    return true;
+  }
+
+  // A log for a pair: one used before, or a new one.
+  std::unique_ptr<PairRecorder> TakeRecorder() {
+    if (recorders_.empty()) return std::make_unique<PairRecorder>(utf8Console_, jobs_.checks());
+    std::unique_ptr<PairRecorder> recorder = std::move(recorders_.back());
+    recorders_.pop_back();
+    return recorder;
   }
 
  private:
@@ -192,6 +253,7 @@ class PairJobs::Checker {
         continue;
       }
       auto task = std::make_shared<AheadTask>();
+      task->recorder = TakeRecorder();
       task->k = q;
       task->pair = pair;
       task->columnI = ci;
@@ -211,7 +273,7 @@ class PairJobs::Checker {
     const CaseColumn* ci = nullptr;
     const CaseColumn* cj = nullptr;
     if (!ReadyOffTheLoop(loopRun_.cases, pair, &ci, &cj)) return false;
-    auto recorder = std::make_unique<PairRecorder>(utf8Console_);
+    std::unique_ptr<PairRecorder> recorder = TakeRecorder();
     recorder->Begin(pair.i, ci, pair.j, cj);
     bool ran = false;
     {
@@ -226,12 +288,16 @@ class PairJobs::Checker {
     verdict->inOrder = false;
     verdict->recorder = std::move(recorder);
     verdict->record = std::move(check_.pair);
+    verdict->maker = AheadBoard::kHelper;
     if (check_.answers.recordPasses) verdict->recordLine = ResultsRecordLine(verdict->record, check_.answers);
     return true;
   }
 
   const RunState& loopRun_;
   const std::vector<PairRef> pairs_;
+  // Before this thread waits for a pair run ahead, the loop gets what
+  // stands for it.
+  const std::function<void()> flushVerdicts_ = [this] { channel_.Flush(); };
   std::vector<char> dispatched_;
   std::size_t firstNotQueued_ = 0;  // the first pair that may still be queued
   const std::size_t window_;
@@ -240,14 +306,27 @@ class PairJobs::Checker {
   VerdictChannel& channel_;
   RunState check_;  // its tables are the committed ones
   PairJobCounts counts_;
+  std::vector<std::unique_ptr<PairRecorder>> recorders_;  // logs to be used again
+  std::vector<SpentPair> returned_;  // what the loop gave back
+  // The tables this thread runs tasks ahead on, and the committed changes
+  // they lack (when not stale: then they are copied whole).
+  PairJobs& jobs_;
+  const bool helps_;
+  Worker helper_;
+  std::vector<CarriedEntry> helperBehind_;
+  bool helperStale_ = true;
+  static constexpr std::size_t kHelperBehindMost = 1 << 14;
 };
 
 PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool lockstep)
-    : run_(run), utf8Console_(run.console->writer().utf8_literals()),
+    : run_(run), utf8Console_(run.console->writer().utf8_literals()), lockstep_(lockstep),
+      checks_{run.files, &run.console->platform(), &run.namesAtLoopStart},
+      checkAhead_(run.console->platform().ReadsFromAnyThread()),
       board_(static_cast<std::size_t>(jobs - 1), lockstep),
-      channel_(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs)) {
+      channel_(kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs), kVerdictBatch) {
   const std::size_t window = kAheadPerJob * kPairsInTurn * static_cast<std::size_t>(jobs);
-  checker_ = std::make_unique<Checker>(run, std::move(pairs), window, utf8Console_, board_, channel_);
+  checker_ = std::make_unique<Checker>(run, std::move(pairs), window, utf8Console_, board_, channel_,
+                                       *this, lockstep);
   // The loop's own thread is one of the jobs.
   workers_.resize(static_cast<std::size_t>(jobs - 1));
   for (std::size_t n = 0; n < workers_.size(); ++n) {
@@ -273,7 +352,11 @@ PairJobs::PairJobs(RunState& run, std::vector<PairRef> pairs, int jobs, bool loc
   workers_.resize(started);
   board_.KeepWorkers(started);
   try {
-    checkerThread_ = std::thread([this] { checker_->Run(); });
+    checkerThread_ = std::thread([this] {
+      // Named for a profile split by thread.
+      pthread_setname_np(pthread_self(), "merovant-check");
+      checker_->Run();
+    });
   } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     StopAndJoin();
@@ -297,12 +380,24 @@ void PairJobs::Work(Worker& w) {
   // The loop's thread is the one every pair waits for: on a busy machine
   // it goes first.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNiceness);
+  pthread_setname_np(pthread_self(), "merovant-ahead");
   std::vector<std::shared_ptr<AheadTask>> claimed;
   std::vector<std::shared_ptr<AheadTask>> toFree;
+  std::vector<SpentPair> spent;
+  std::vector<AheadBoard::View> views;
   for (;;) {
     toFree.clear();  // outside the lock
-    if (!board_.Claim(kPairsInTurn, &claimed, &toFree)) return;
-    for (const std::shared_ptr<AheadTask>& task : claimed) RunClaimed(w, *task);
+    spent.clear();
+    if (!board_.Claim(w.number, kPairsInTurn, &claimed, &toFree, &spent)) return;
+    views.resize(claimed.size());
+    for (std::size_t n = 0; n < claimed.size(); ++n) RunClaimed(w, *claimed[n], &views[n]);
+    // The first pairs of a turn ran while the pairs just before them were
+    // still running on other threads: by now those are mostly done, and a
+    // pair that read what they changed is run again here rather than by
+    // the checker, in order. In lockstep what each pair sees is fixed.
+    if (!lockstep_) {
+      for (std::size_t n = 0; n < claimed.size(); ++n) LookAgain(w, *claimed[n], views[n]);
+    }
     board_.EndTurn();
   }
 }
@@ -336,8 +431,11 @@ void Withdraw(CarriedState& tables, std::vector<CarriedEntry>* undo) {
 
 // Runs the task on `run`, keeping in the task what it did and in `left`
 // what it left in the entries it changed; the tables are as before after.
-void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* left) {
-  auto recorder = std::make_unique<PairRecorder>(utf8Console);
+void RunAhead(RunState& run, AheadTask& task, bool utf8Console, const AheadChecks* checks,
+              CarriedChanges* left) {
+  // The log the checker gave it, kept when the pair is run again here.
+  std::unique_ptr<PairRecorder> recorder =
+      task.recorder ? std::move(task.recorder) : std::make_unique<PairRecorder>(utf8Console, checks);
   recorder->Begin(task.pair.i, task.columnI, task.pair.j, task.columnJ);
   {
     Tracking tracking(run);
@@ -361,7 +459,7 @@ void RunAhead(RunState& run, AheadTask& task, bool utf8Console, CarriedChanges* 
 
 }  // namespace
 
-void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
+void PairJobs::RunClaimed(Worker& w, AheadTask& task, AheadBoard::View* ranWith) {
   AheadBoard::View view;
   if (!board_.Start(w.number, task, &view)) return;  // taken back by the checker
   CarriedState& tables = w.run.carried;
@@ -369,7 +467,8 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
   CatchUp(tables, view.missing);
   Lay(tables, view.before, &undo);
   CarriedChanges left;
-  RunAhead(w.run, task, utf8Console_, &left);
+  task.maker = w.number;
+  RunAhead(w.run, task, utf8Console_, checks(), &left);
   // Pairs before it that ended meanwhile, or the committed ones, may have
   // changed what it read: then it is run again here, while the loop is
   // still on earlier pairs, rather than by the checker.
@@ -382,23 +481,55 @@ void PairJobs::RunClaimed(Worker& w, AheadTask& task) {
     Lay(tables, now.before, &undo);
     view = std::move(now);
     if (StillValid(task.use, tables)) break;
-    RunAhead(w.run, task, utf8Console_, &left);
+    RunAhead(w.run, task, utf8Console_, checks(), &left);
   }
   Withdraw(tables, &undo);
+  board_.Finish(task, std::move(left));
+  if (ranWith != nullptr) *ranWith = std::move(view);
+}
+
+void PairJobs::LookAgain(Worker& w, AheadTask& task, const AheadBoard::View& ranWith) {
+  if (!task.ran) return;
+  AheadBoard::View now;
+  CarriedChanges left;
+  if (!board_.Reopen(w.number, task, &now, &left)) return;  // collected meanwhile
+  CarriedState& tables = w.run.carried;
+  CatchUp(tables, now.missing);
+  if (now.before != ranWith.before || !now.missing.empty()) {
+    std::vector<CarriedEntry> undo;
+    Lay(tables, now.before, &undo);
+    if (!StillValid(task.use, tables)) {
+      task.maker = w.number;
+      RunAhead(w.run, task, utf8Console_, checks(), &left);
+    }
+    Withdraw(tables, &undo);
+  }
   board_.Finish(task, std::move(left));
 }
 
 void PairJobs::Commit(std::size_t k) {
-  Verdict verdict = channel_.Take();
+  if (taken_.empty()) channel_.TakeAll(&taken_, &spent_);
+  Verdict verdict = std::move(taken_.front());
+  taken_.pop_front();
   // The checker gives one verdict per pair, in pair order.
   assert(verdict.k == k);
   (void)k;
   if (!verdict.inOrder) {
     Replay(*verdict.recorder, *run_.effects);
-    run_.pair = std::move(verdict.record);
-    run_.pairRecordLine = std::move(verdict.recordLine);
+    // Nothing made on another thread is freed here: it goes back.
+    SpentPair spent;
+    spent.recorder = std::move(verdict.recorder);
+    // The record and line of the pair before go back to their maker.
+    std::swap(run_.pair, verdict.record);
+    spent.record = std::move(verdict.record);
+    std::swap(run_.pairRecordLine, verdict.recordLine);
+    spent.recordLine = std::move(verdict.recordLine);
+    spent.maker = lastMaker_;
+    lastMaker_ = verdict.maker;
+    spent_.push_back(std::move(spent));
     return;
   }
+  lastMaker_ = AheadBoard::kHelper;  // made here: freed by the checker
   // The checker waits meanwhile: its tables are the ones to run on.
   run_.carried = *verdict.committed;
   OrderReport report;

@@ -28,12 +28,14 @@
 #define WORKBENCH_PAIR_JOBS_H_
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "workbench/ahead_board.h"
+#include "workbench/pair_output.h"
 #include "workbench/run_state.h"
 #include "workbench/verdict_channel.h"
 
@@ -66,13 +68,24 @@ class PairJobs {
   class Checker;
   struct Worker;
   void Work(Worker& w);
-  void RunClaimed(Worker& w, AheadTask& task);
+  // Runs a claimed task; `ranWith` gets the view it was finished with.
+  void RunClaimed(Worker& w, AheadTask& task, AheadBoard::View* ranWith = nullptr);
+  void LookAgain(Worker& w, AheadTask& task, const AheadBoard::View& ranWith);
   void StopAndJoin();
 
   RunState& run_;
+  // The checks a log makes ahead, where the platform allows.
+  const AheadChecks* checks() const { return checkAhead_ ? &checks_ : nullptr; }
+
   const bool utf8Console_;
+  const bool lockstep_;
+  const AheadChecks checks_;
+  const bool checkAhead_;
   AheadBoard board_;
   VerdictChannel channel_;
+  std::deque<Verdict> taken_;  // the loop's: verdicts taken, not yet done
+  std::vector<SpentPair> spent_;  // the loop's: done, to be given back
+  std::size_t lastMaker_ = AheadBoard::kHelper;  // of the run's pair record now
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<Checker> checker_;
   std::thread checkerThread_;

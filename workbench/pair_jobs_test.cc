@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -14,6 +15,10 @@
 
 #include "testing/fake_platform.h"
 #include "testing/small_survey.h"
+#include "testing/stage_fixture.h"
+#include "text/run_time_error.h"
+#include "workbench/file_numbers.h"
+#include "workbench/pair_output.h"
 #include "workbench/carried_state.h"
 #include "workbench/run_driver.h"
 
@@ -420,6 +425,36 @@ TEST(PairJobsTest, BadCaseFileEndsAsInOrder) {
     EXPECT_NE(one.exitCode, 0) << how;
     const Outcome many = RunSurvey(survey, 8, none);
     EXPECT_TRUE(many == one) << how << ": " << Difference(many, one);
+  }
+}
+
+// A listing no file stood for is checked on the thread that runs its pair
+// ahead; replayed, the check's outcome opens it, or fails it with the error
+// the check in order gives.
+TEST(PairRecorderTest, ListingCheckedAheadOpensOrFailsAsInOrder) {
+  testing_support::StageFixture f;
+  RunState::OutputNames names;
+  names.known = true;
+  const AheadChecks checks{&f.files, &f.platform, &names};
+  for (const char* name : {"e:2-1.LST", "e:gone/2-1.LST"}) {
+    names.dir = text::DirectoryOf(f.files.HostPath(name));
+    PairRecorder recorder(false, &checks);
+    recorder.Begin(1, nullptr, 2, nullptr);
+    recorder.OpenHeld(kListingFile, name);
+    const bool missingDir = std::string(name).find("gone") != std::string::npos;
+    EXPECT_EQ(recorder.entries().back().checkError, missingDir ? ENOENT : 0) << name;
+    auto failure = [&](const std::function<void()>& open) {
+      try {
+        open();
+      } catch (const text::RunTimeFailure& e) {
+        return e.number;
+      }
+      return 0;
+    };
+    const int replayed = failure([&] { Replay(recorder, f.effects); });
+    const int inOrder = failure([&] { f.effects.OpenHeld(kListingFile, name); });
+    EXPECT_EQ(replayed, inOrder) << name;
+    EXPECT_EQ(replayed != 0, missingDir) << name;
   }
 }
 

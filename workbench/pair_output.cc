@@ -32,17 +32,21 @@ struct PairRecorder::Channel {
   std::optional<text::TextWriter> writer;  // while the file is open
 };
 
-PairRecorder::PairRecorder(bool utf8Console) : utf8_(utf8Console) {}
+PairRecorder::PairRecorder(bool utf8Console, const AheadChecks* checks)
+    : utf8_(utf8Console), checks_(checks) {}
 
 PairRecorder::~PairRecorder() = default;
 
 void PairRecorder::Begin(int i, const CaseColumn* columnI, int j, const CaseColumn* columnJ) {
+  // A log used again keeps what it holds its bytes and channels in.
   entries_.clear();
   text_.clear();
   pieceEnds_.clear();
-  consoleSink_ = std::make_unique<Sink>(this, kConsoleChannel);
+  if (!consoleSink_) consoleSink_ = std::make_unique<Sink>(this, kConsoleChannel);
   console_.emplace(consoleSink_.get(), text::kConsoleWidth, utf8_);
-  for (auto& channel : files_) channel.reset();
+  for (auto& channel : files_) {
+    if (channel) channel->writer.reset();
+  }
   standing_ = false;
   i_ = i;
   j_ = j;
@@ -116,7 +120,21 @@ void PairRecorder::End() {
   }
 }
 
-void PairRecorder::OpenHeld(int number, const std::string& name) { NoteOpen(Op::kOpenHeld, number, name); }
+void PairRecorder::OpenHeld(int number, const std::string& name) {
+  NoteOpen(Op::kOpenHeld, number, name);
+  if (checks_ == nullptr) return;
+  // A name no file stood for only needs its directory's check, which any
+  // thread may make: one system call less for the loop's thread a pair.
+  const std::string host = checks_->files->HostPath(name);
+  if (!checks_->names->KnownAbsent(host)) return;
+  const text::IoStatus s = checks_->platform->CheckNewEntry(host);
+  entries_.back().checkError = s.ok ? 0 : s.error;
+}
+
+void PairRecorder::OpenHeldChecked(int number, const std::string& name, int checkError) {
+  NoteOpen(Op::kOpenHeld, number, name);
+  entries_.back().checkError = checkError;
+}
 
 void PairRecorder::OpenAppend(int number, const std::string& name) {
   NoteOpen(Op::kOpenAppend, number, name);
@@ -178,6 +196,11 @@ text::TextWriter& DirectEffects::Writer(int number) { return run_.files->Writer(
 void DirectEffects::OpenHeld(int number, const std::string& name) {
   const bool absent = run_.namesAtLoopStart.KnownAbsent(run_.files->HostPath(name));
   run_.files->OpenHeldBeside(number, name, absent);
+}
+
+void DirectEffects::OpenHeldChecked(int number, const std::string& name, int checkError) {
+  const text::IoStatus check{checkError == 0, checkError};
+  run_.files->OpenHeldBeside(number, name, true, &check);
 }
 
 void DirectEffects::OpenAppend(int number, const std::string& name) {
@@ -262,7 +285,13 @@ void Replay(const PairRecorder& recorder, PairEffects& target) {
         // An empty piece: no sink hands anything on for it.
         writer(e.channel).WriteRaw("", std::stoi(std::string(text)));
         break;
-      case Op::kOpenHeld: target.OpenHeld(e.channel, std::string(text)); break;
+      case Op::kOpenHeld:
+        if (e.checkError >= 0) {
+          target.OpenHeldChecked(e.channel, std::string(text), e.checkError);
+        } else {
+          target.OpenHeld(e.channel, std::string(text));
+        }
+        break;
       case Op::kOpenAppend: target.OpenAppend(e.channel, std::string(text)); break;
       case Op::kClose: target.CloseFile(e.channel); break;
       case Op::kDiscard: target.DiscardFile(e.channel); break;

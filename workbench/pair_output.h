@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/platform.h"
 #include "text/text_writer.h"
 #include "workbench/case_file.h"
 #include "workbench/pair_effects.h"
@@ -27,6 +28,7 @@ class DirectEffects final : public PairEffects {
   text::TextWriter& Console() override;
   text::TextWriter& Writer(int number) override;
   void OpenHeld(int number, const std::string& name) override;
+  void OpenHeldChecked(int number, const std::string& name, int checkError) override;
   void OpenAppend(int number, const std::string& name) override;
   void CloseFile(int number) override;
   void DiscardFile(int number) override;
@@ -47,6 +49,15 @@ class DirectEffects final : public PairEffects {
 
  private:
   RunState& run_;
+};
+
+// What a log may do ahead on its own thread: check that a listing no file
+// stands for can be made in its directory (when the platform's checks may
+// come from any thread), as the direct effects would check it.
+struct AheadChecks {
+  const text::FileTable* files = nullptr;
+  text::Platform* platform = nullptr;
+  const RunState::OutputNames* names = nullptr;
 };
 
 // The log of one pair run ahead. The case files it reads must be read
@@ -78,10 +89,12 @@ class PairRecorder final : public PairEffects {
     std::uint32_t begin, end;  // bytes or name in text_
     // kPut: the pieces in a row to one channel, ends in pieceEnds().
     std::uint32_t firstPiece = 0, pieces = 0;
+    // kOpenHeld: -1, or the errno (0 for none) of its check made ahead.
+    int checkError = -1;
   };
   static constexpr int kConsoleChannel = 0;
 
-  explicit PairRecorder(bool utf8Console);
+  explicit PairRecorder(bool utf8Console, const AheadChecks* checks = nullptr);
   ~PairRecorder();
   PairRecorder(const PairRecorder&) = delete;
   PairRecorder& operator=(const PairRecorder&) = delete;
@@ -95,6 +108,7 @@ class PairRecorder final : public PairEffects {
   text::TextWriter& Console() override { return *console_; }
   text::TextWriter& Writer(int number) override;
   void OpenHeld(int number, const std::string& name) override;
+  void OpenHeldChecked(int number, const std::string& name, int checkError) override;
   void OpenAppend(int number, const std::string& name) override;
   void CloseFile(int number) override;
   void DiscardFile(int number) override;
@@ -137,6 +151,7 @@ class PairRecorder final : public PairEffects {
   void NoteClose(Op op, int number);
 
   bool utf8_;
+  const AheadChecks* checks_;
   std::vector<Entry> entries_;
   std::string text_;
   std::vector<std::uint32_t> pieceEnds_;

@@ -179,6 +179,16 @@ void PairLoop(RunState& run, ResultsWriter* results, const RunOptions& options, 
     });
   }
   run.namesAtLoopStart = OutputNamesNow(*run.files);
+  if (jobs > 1 && pairs.size() > 1 && platform.ReadsFromAnyThread()) {
+    // Every variable of the pairs is read in the first row, one after the
+    // other; read at once on the cores, the first row can run ahead too.
+    std::vector<int> variables;
+    for (int v = RoundToInt(run.answers.firstVariable); v <= run.answers.variableCountM; ++v) {
+      variables.push_back(v);
+    }
+    run.cases.ReadAhead(*run.files, run.answers.variables, variables,
+                        RoundToInt(run.answers.sampleSize), jobs);
+  }
   // With one job there are no other threads and no speculation.
   std::optional<PairJobs> ahead;
   if (jobs > 1 && pairs.size() > 1) {

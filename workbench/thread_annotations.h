@@ -25,13 +25,26 @@
 namespace workbench {
 
 // A std::mutex the analysis knows.
+// A mutex that a thread finding it held first tries again for a while
+// before it sleeps: the sections it guards here are a few hundred
+// instructions, far less than a sleep and a wake-up, which the thread
+// holding it would pay for on its way out.
 class CAPABILITY("mutex") Mutex {
  public:
-  void Lock() ACQUIRE() { mutex_.lock(); }
+  void Lock() ACQUIRE() {
+    for (int tries = 0; tries < kSpins; ++tries) {
+      if (mutex_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    mutex_.lock();
+  }
   void Unlock() RELEASE() { mutex_.unlock(); }
 
  private:
   friend class CondVar;
+  static constexpr int kSpins = 200;
   std::mutex mutex_;
 };
 

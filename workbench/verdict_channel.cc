@@ -11,14 +11,37 @@ Verdict::Verdict(Verdict&&) noexcept = default;
 Verdict& Verdict::operator=(Verdict&&) noexcept = default;
 Verdict::~Verdict() = default;
 
-void VerdictChannel::Give(Verdict verdict, const PairJobCounts& counts) {
+void VerdictChannel::Give(Verdict verdict, const PairJobCounts& counts, bool urgent,
+                          std::vector<SpentPair>* returned) {
+  bool wake = false;
   {
     MutexLock lock(mutex_);
-    while (!stop_ && verdicts_.size() >= capacity_) verdictCv_.Wait(mutex_);
+    while (!stop_ && verdicts_.size() >= capacity_) {
+      giverAsleep_ = true;
+      roomCv_.Wait(mutex_);
+    }
+    giverAsleep_ = false;
     verdicts_.push_back(std::move(verdict));
     counts_ = counts;
+    if (returned->empty()) returned->swap(returned_);
+    if (takerAsleep_ && (urgent || verdicts_.size() >= batch_)) {
+      takerAsleep_ = false;
+      wake = true;
+    }
   }
-  verdictCv_.NotifyAll();
+  if (wake) verdictCv_.NotifyOne();
+}
+
+void VerdictChannel::Flush() {
+  bool wake = false;
+  {
+    MutexLock lock(mutex_);
+    if (takerAsleep_ && !verdicts_.empty()) {
+      takerAsleep_ = false;
+      wake = true;
+    }
+  }
+  if (wake) verdictCv_.NotifyOne();
 }
 
 bool VerdictChannel::AwaitReport(OrderReport* report) {
@@ -30,18 +53,22 @@ bool VerdictChannel::AwaitReport(OrderReport* report) {
   return true;
 }
 
-Verdict VerdictChannel::Take() {
-  Verdict verdict;
+void VerdictChannel::TakeAll(std::deque<Verdict>* taken, std::vector<SpentPair>* spent) {
+  bool wake = false;
   {
     MutexLock lock(mutex_);
+    for (SpentPair& pair : *spent) returned_.push_back(std::move(pair));
+    spent->clear();
     // The checker gives a verdict for every pair; it stops only with the
     // pair loop.
-    while (verdicts_.empty()) verdictCv_.Wait(mutex_);
-    verdict = std::move(verdicts_.front());
-    verdicts_.pop_front();
+    if (verdicts_.empty()) {
+      takerAsleep_ = true;
+      while (takerAsleep_ || verdicts_.empty()) verdictCv_.Wait(mutex_);
+    }
+    taken->swap(verdicts_);
+    wake = giverAsleep_;
   }
-  verdictCv_.NotifyAll();
-  return verdict;
+  if (wake) roomCv_.NotifyOne();
 }
 
 void VerdictChannel::Report(OrderReport report) {
@@ -62,8 +89,10 @@ void VerdictChannel::Stop() {
   {
     MutexLock lock(mutex_);
     stop_ = true;
+    takerAsleep_ = false;
   }
   verdictCv_.NotifyAll();
+  roomCv_.NotifyAll();
   reportCv_.NotifyAll();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/ahead_board.h"
 #include "workbench/carried_state.h"
 #include "workbench/pass_record.h"
 #include "workbench/thread_annotations.h"
@@ -34,6 +35,7 @@ struct Verdict {
   std::unique_ptr<PairRecorder> recorder;  // unless in order
   PairRecord record;                       // unless in order
   std::string recordLine;                  // with a results file, unless in order
+  std::size_t maker = 0;                   // of record and line (AheadTask::maker)
   // In order: the checker's tables, which it leaves alone until the loop's
   // report of the pair.
   const CarriedState* committed = nullptr;
@@ -52,19 +54,31 @@ struct OrderReport {
   int summaryColumn = 0;
 };
 
+// The loop, once it has done every verdict given, sleeps until a batch of
+// them stands (or one it must not wait for): waking a thread costs about
+// as much as replaying a pair, and the checker would pay it for each.
 class VerdictChannel {
  public:
-  // At most `capacity` verdicts wait for the loop.
-  explicit VerdictChannel(std::size_t capacity) : capacity_(capacity) {}
+  // At most `capacity` verdicts wait for the loop; the loop is woken when
+  // `batch` wait for it.
+  VerdictChannel(std::size_t capacity, std::size_t batch) : capacity_(capacity), batch_(batch) {}
 
   // The checker's side. Give waits for room; `counts` are the checker's
-  // counts so far. AwaitReport waits for the report of the pair given in
-  // order; false when the channel stops.
-  void Give(Verdict verdict, const PairJobCounts& counts) EXCLUDES(mutex_);
+  // counts so far; `urgent` wakes the loop at once (a verdict it must act on
+  // before the checker goes on, or the last). Flush wakes the loop for what
+  // stands, before the checker waits for anything else. AwaitReport waits
+  // for the report of the pair given in order; false when the channel
+  // stops.
+  // `returned` (when empty) gets what the loop is done with (TakeAll).
+  void Give(Verdict verdict, const PairJobCounts& counts, bool urgent,
+            std::vector<SpentPair>* returned) EXCLUDES(mutex_);
+  void Flush() EXCLUDES(mutex_);
   bool AwaitReport(OrderReport* report) EXCLUDES(mutex_);
 
-  // The loop's side.
-  Verdict Take() EXCLUDES(mutex_);
+  // The loop's side. TakeAll moves every verdict given into `taken` (empty
+  // before), waiting for one when there is none, and takes what `spent`
+  // holds back to the checker.
+  void TakeAll(std::deque<Verdict>* taken, std::vector<SpentPair>* spent) EXCLUDES(mutex_);
   void Report(OrderReport report) EXCLUDES(mutex_);
   PairJobCounts counts() EXCLUDES(mutex_);
 
@@ -72,11 +86,16 @@ class VerdictChannel {
 
  private:
   const std::size_t capacity_;
+  const std::size_t batch_;
   Mutex mutex_;
-  CondVar verdictCv_;  // a verdict given or taken, or stop
+  CondVar verdictCv_;  // the loop may take verdicts, or stop
+  CondVar roomCv_;     // verdicts taken, or stop
   CondVar reportCv_;   // a report, or stop
   bool stop_ GUARDED_BY(mutex_) = false;
   std::deque<Verdict> verdicts_ GUARDED_BY(mutex_);  // in pair order
+  std::vector<SpentPair> returned_ GUARDED_BY(mutex_);  // done by the loop
+  bool takerAsleep_ GUARDED_BY(mutex_) = false;  // the loop waits, not yet woken
+  bool giverAsleep_ GUARDED_BY(mutex_) = false;  // the checker waits for room
   PairJobCounts counts_ GUARDED_BY(mutex_);
   bool reported_ GUARDED_BY(mutex_) = false;
   OrderReport report_ GUARDED_BY(mutex_);

@@ -222,7 +222,9 @@ def screen(stream):
     return [bytes(r) for r in rows]
 
 
-def check_terminal_line(what, err, reference_err, pairs, columns):
+def check_terminal_line(what, err, reference_err, pairs, columns, lasts=True):
+    """`lasts`: the run is sized to last a few seconds (one thread); with
+    more threads it may end within the second, before any estimate."""
     shows = SHOWN.findall(err)
     if len(shows) < 2:
         fail("%s: the line was not shown and rewritten (%d showings)" % (what, len(shows)))
@@ -241,7 +243,7 @@ def check_terminal_line(what, err, reference_err, pairs, columns):
         fail("%s: the counts do not grow: %s" % (what, counts))
     # After a second of work every line but the last carries the estimate.
     later = [text for text in shows[:-1] if not re.search(rb"\b0:00 elapsed", text)]
-    if not later or not all(b"about " in text for text in later):
+    if (lasts and not later) or not all(b"about " in text for text in later):
         fail("%s: no estimate of the time left after a second: %r" % (what, shows))
     final_clear = err.rfind(CLEARED)
     if final_clear < 0 or SHOWN.search(err, final_clear) is not None:
@@ -284,7 +286,7 @@ def main():
                 fail(what + ": standard output differs from the reference's")
             if output_files(work) != ref_files:
                 fail(what + ": the output files differ from the reference's")
-            check_terminal_line(what, err, ref_err, pairs, columns)
+            check_terminal_line(what, err, ref_err, pairs, columns, lasts=jobs == "1")
 
         out, err, code, work = run(merovant, survey, ["--jobs", "1", "--no-progress"],
                                    stderr="pty")
