@@ -7,6 +7,7 @@
 #include "workbench/file_numbers.h"
 #include "workbench/pair_effects.h"
 #include "workbench/rounding.h"
+#include "workbench/seen_flags.h"
 #include "workbench/stages.h"
 #include "workbench/table_index.h"
 
@@ -30,17 +31,23 @@ void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting) {
   // table; anything else is left alone rather than written past it.
   // Only the reference codes present hold counts; they are listed once.
   std::vector<int> referenceCodes;
-  for (int x = 0; x <= pass.referenceCodeMax; ++x) {
-    if (pass.ReferenceSeen[At(x)] != 0) referenceCodes.push_back(x);
-  }
+  ForEachSeen(pass.ReferenceSeen, At(pass.referenceCodeMax) + 1,
+              [&](std::size_t x) { referenceCodes.push_back(static_cast<int>(x)); });
+  // An entry whose merged row was emptied and has received nothing since
+  // would add zeros and write zeros: it is passed over.
+  std::vector<std::uint8_t>& emptied = pass.emptiedRows;
+  if (emptied.size() != At(pass.scaledCodeMax) + 1) emptied.assign(At(pass.scaledCodeMax) + 1, 0);
   for (int i = 1; i <= entries; ++i) {
     const std::int32_t merged = pass.mergedCode[At(i)];
     const std::int32_t kept = pass.keptCode[At(i)];
     if (!IsScaledCode(pass, merged) || !IsScaledCode(pass, kept)) continue;
+    if (emptied[At(merged)] != 0) continue;
     for (const int x : referenceCodes) {
       pass.CrossCounts(kept, x) += pass.CrossCounts(merged, x);
       pass.CrossCounts(merged, x) = 0;
     }
+    emptied[At(kept)] = 0;
+    emptied[At(merged)] = 1;
   }
 
   for (int k = 1; k <= pass.categoryCount; ++k) {

@@ -109,6 +109,26 @@ TEST(CategoryCombinationTest, ChainOfEntriesAcrossCycles) {
   EXPECT_EQ(f.listing.bytes(), "\r\n\r\n");
 }
 
+// A code combined away can receive counts again, as the kept code of a later
+// entry once it is no longer present; the next application then moves them
+// on along its own older entry, as every application runs the whole log.
+TEST(CategoryCombinationTest, CountsReceivedByAnEmptiedCodeMoveOn) {
+  testing_support::StageFixture f;
+  f.run.passIndex = 1;
+  PassState pass = PassWithLog(kRefs, {{12, {1, 2}}, {14, {3, 4}}, {15, {5, 6}}});
+  for (int c : {12, 14, 15}) pass.CyclesPresent[static_cast<std::size_t>(c)] = 1.0f;
+  Append(pass, 15, 14);
+  ApplyCombinations(f.run, pass, Relisting::kBeforeNextCycle);
+  Append(pass, 12, 15);
+  ApplyCombinations(f.run, pass, Relisting::kBeforeNextCycle);
+  EXPECT_EQ(RowOf(pass, 15, kRefs), (std::vector<int>{1, 2}));
+  EXPECT_EQ(RowOf(pass, 14, kRefs), (std::vector<int>{8, 10}));
+  ApplyCombinations(f.run, pass, Relisting::kBeforeNextCycle);
+  EXPECT_EQ(RowOf(pass, 14, kRefs), (std::vector<int>{9, 12}));
+  EXPECT_EQ(RowOf(pass, 15, kRefs), (std::vector<int>{0, 0}));
+  EXPECT_EQ(RowOf(pass, 12, kRefs), (std::vector<int>{0, 0}));
+}
+
 // An entry that names one code twice doubles its counts and then clears
 // them: the category leaves the table with all its cases. A kept code that
 // is not present receives the counts but stays out of the table.

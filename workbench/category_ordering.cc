@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,12 +83,26 @@ void MoveToFront(Arrangement& order, int c, int cc) {
   }
 }
 
+// The chains that the ranking built in full, by start, kept for the final
+// chain: it starts at one of them and is then the same chain.
+struct BuiltChains {
+  // Only the chains marked built are ever read, so the rest is left as the
+  // allocation gives it.
+  explicit BuiltChains(int cc)
+      : width(At(cc) + 1), chains(std::make_unique_for_overwrite<int[]>(width * width)), built(width, 0) {}
+  std::size_t width;
+  std::unique_ptr<int[]> chains;
+  std::vector<std::uint8_t> built;
+  int* ChainFrom(int start) { return &chains[At(start) * width]; }
+  const int* ChainFrom(int start) const { return &chains[At(start) * width]; }
+};
+
 // Every category is tried as the start once, in ascending order, and its
 // chain's neighbour correlations summed into ChainScore. Only the start is
 // moved into place; the rest of the order is what the previous trial left.
 // That matters only to a chain that is scanned: a ranked chain is the same
 // from any arrangement and leaves itself as the next one.
-void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, int cc) {
+void ScoreEveryStart(PassState& pass, RankedChains* ranked, BuiltChains* kept, Arrangement& order, int cc) {
   std::vector<float>& start = pass.StartRotation;
   for (int p = 1; p <= cc; ++p) {
     order[At(p)] = p;
@@ -100,6 +115,13 @@ void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, 
     first[At(t)] = WholeIndex(start[1]);
   }
   constexpr int kLanes = RankedChains::kLanes;
+  // The arrangement is the chain built last from this start, copied into
+  // order only where a scan or the caller needs it.
+  int arrangedAs = 0;
+  const auto arrange = [&]() {
+    if (arrangedAs != 0) std::copy_n(kept->ChainFrom(arrangedAs), cc + 1, order.begin());
+    arrangedAs = 0;
+  };
   for (int t0 = 1; t0 <= cc; t0 += kLanes) {
     const int count = std::min(kLanes, cc - t0 + 1);
     if (ranked != nullptr) {
@@ -111,10 +133,13 @@ void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, 
     for (int lane = 0; lane < count; ++lane) {
       const int c = first[At(t0 + lane)];
       if (ranked != nullptr && ranked->Built(lane)) {
-        std::copy_n(ranked->ChainOf(lane), cc + 1, order.begin());
+        std::copy_n(ranked->ChainOf(lane), cc + 1, kept->ChainFrom(c));
+        kept->built[At(c)] = 1;
+        arrangedAs = c;
         pass.ChainScore[At(c)] = ranked->ScoreOf(lane);
         continue;
       }
+      arrange();
       MoveToFront(order, c, cc);
       if (ranked != nullptr) {
         ranked->Scan(pass.ProfileCorrelation, order);
@@ -125,12 +150,13 @@ void ScoreEveryStart(PassState& pass, RankedChains* ranked, Arrangement& order, 
       pass.ChainScore[At(chainStart)] = ChainSum(pass.ProfileCorrelation, order, cc, pass.ChainScore[At(chainStart)]);
     }
   }
+  arrange();
 }
 
 // The best start is looked for in the arrangement the last trial left, and
 // like the anchor it survives a cycle in which nothing beats the floor. The
 // final order is its chain; the trial scores are cleared for the next cycle.
-void ChainFromBestStart(PassState& pass, RankedChains* ranked, Arrangement& order, int cc) {
+void ChainFromBestStart(PassState& pass, RankedChains* ranked, const BuiltChains* kept, Arrangement& order, int cc) {
   float bestScore = -10.0f;
   for (int q = 1; q <= cc; ++q) {
     const int c = order[At(q)];
@@ -146,14 +172,14 @@ void ChainFromBestStart(PassState& pass, RankedChains* ranked, Arrangement& orde
   }
   if (ranked == nullptr) {
     ScanChain(pass, order, cc);
+  } else if (kept->built[At(order[1])] != 0) {
+    // Built once from this start already; a built chain does not depend on
+    // the arrangement.
+    std::copy_n(kept->ChainFrom(order[1]), cc + 1, order.begin());
   } else {
-    const float unused = 0.0f;
-    ranked->Build(&order[1], &unused, 1);
-    if (ranked->Built(0)) {
-      std::copy_n(ranked->ChainOf(0), cc + 1, order.begin());
-    } else {
-      ranked->Scan(pass.ProfileCorrelation, order);
-    }
+    // The trial from this start met a shared maximum, and so would its chain
+    // built again.
+    ranked->Scan(pass.ProfileCorrelation, order);
   }
 
   for (int k = 1; k <= cc; ++k) {
@@ -190,10 +216,15 @@ void ChainAndScore(PassState& pass, const Ranking& ranking) {
   Arrangement order(static_cast<std::size_t>(cc) + 1, 0);
   for (int p = 1; p <= cc; ++p) order[At(p)] = WholeIndex(pass.ScaleOrder[At(p)]);
   std::optional<RankedChains> chains;
-  if (!ranking.entries.empty()) chains.emplace(ranking, cc);
+  std::optional<BuiltChains> kept;
+  if (!ranking.entries.empty()) {
+    chains.emplace(ranking, cc);
+    kept.emplace(cc);
+  }
   RankedChains* ranked = chains ? &*chains : nullptr;
-  ScoreEveryStart(pass, ranked, order, cc);
-  ChainFromBestStart(pass, ranked, order, cc);
+  BuiltChains* built = kept ? &*kept : nullptr;
+  ScoreEveryStart(pass, ranked, built, order, cc);
+  ChainFromBestStart(pass, ranked, built, order, cc);
   for (int p = 1; p <= cc; ++p) pass.ScaleOrder[At(p)] = static_cast<float>(order[At(p)]);
   FindBestEarlierCorrelations(pass, order, cc);
 }
@@ -284,11 +315,22 @@ bool OrderCategories(RunState& run, PassState& pass) {
   SumCorrelations(pass, cc);
 
   Ranking ranking;
-  if (RankingPays(cc) && !HoldsNaN(pass.ProfileCorrelation, cc)) {
-    if (carried && !carry.ranking.empty()) {
-      CarryRanking(pass.ProfileCorrelation, cc, carry, oldOf, ranking);
-    } else {
-      RankAll(pass.ProfileCorrelation, cc, ranking);
+  if (RankingPays(cc)) {
+    // A carried ranking means the previous cycle held no NaN, so neither do
+    // the correlations taken over from it: only the changed rows can.
+    const bool rankingCarried = carried && !carry.ranking.empty();
+    std::vector<int> changed;
+    if (rankingCarried) {
+      for (int a = 1; a <= cc; ++a) {
+        if (oldOf[At(a)] == 0) changed.push_back(a);
+      }
+    }
+    if (!HoldsNaN(pass.ProfileCorrelation, cc, rankingCarried ? &changed : nullptr)) {
+      if (rankingCarried) {
+        CarryRanking(pass.ProfileCorrelation, cc, carry, oldOf, ranking);
+      } else {
+        RankAll(pass.ProfileCorrelation, cc, ranking);
+      }
     }
   }
   ChainAndScore(pass, ranking);

@@ -7,9 +7,34 @@
 #define WORKBENCH_CATEGORY_ORDERING_CARRY_H_
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace workbench {
+
+// An allocator whose vectors are sized without being filled first, for
+// tables whose every cell is written before it is read.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
 
 // A row of CategoryCounts' own part of the Pearson expression: its sum and
 // sum of squares, accumulated in column order as the pair's sums are, and
@@ -38,9 +63,9 @@ struct OrderingCarry {
   // correlated first, each as 2 x index + 1 when no other category of the row
   // shares its correlation and that is above -1, else 2 x index; rows of
   // rankingStride entries. Empty when the cycle chained without a ranking.
-  std::vector<std::uint16_t> ranking;
+  UnfilledVector<std::uint16_t> ranking;
   // Beside each entry of the ranking its correlation.
-  std::vector<float> rankingValues;
+  UnfilledVector<float> rankingValues;
   int rankingStride = 0;
 
   bool operator==(const OrderingCarry&) const = default;

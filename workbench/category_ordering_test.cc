@@ -11,6 +11,7 @@
 #include "testing/stage_fixture.h"
 #include "workbench/category_ordering_carry.h"
 #include "workbench/category_ordering_internal.h"
+#include "workbench/ranked_chains.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -160,6 +161,78 @@ TEST(CategoryOrderingTest, CorrelationMinusOneIsNeverTaken) {
   EXPECT_EQ(Order(pass), (std::vector<float>{3, 2, 1}));
   EXPECT_EQ(pass.BestEarlierCorrelation[3], 0.0f);
 }
+
+// One step of the scan, exchanges and all, against the rule as written: each
+// improvement on the running best (from -1) is exchanged into position p + 1
+// at once. Rows with ties, exact -1, values below it and NaN; the positions
+// followed, when asked for, must match the arrangement.
+void ScanAsWritten(const std::vector<float>& row, std::vector<int>& order, int p, int last) {
+  float best = -1.0f;
+  for (int q = p + 1; q <= last; ++q) {
+    const float r = row[static_cast<std::size_t>(order[static_cast<std::size_t>(q)])];
+    if (r > best) {
+      best = r;
+      std::swap(order[static_cast<std::size_t>(p + 1)], order[static_cast<std::size_t>(q)]);
+    }
+  }
+}
+
+struct ScanStepCase {
+  const char* label;
+  int categories;
+  int levels;       // 0: distinct values; otherwise this many values
+  float lowShare;   // values set to -1, just below it, or NaN
+};
+void PrintTo(const ScanStepCase& c, std::ostream* os) { *os << c.label; }
+
+class ScanStepTest : public ::testing::TestWithParam<ScanStepCase> {};
+
+TEST_P(ScanStepTest, ExchangesAsWritten) {
+  const ScanStepCase& c = GetParam();
+  std::mt19937 random(static_cast<unsigned>(c.categories * 31 + c.levels));
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> share(0.0f, 1.0f);
+  const std::size_t width = static_cast<std::size_t>(c.categories) + 1;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<float> row(width, 0.0f);
+    for (float& r : row) {
+      r = uniform(random);
+      if (c.levels > 0) r = std::round(r * static_cast<float>(c.levels)) / static_cast<float>(c.levels);
+      const float low = share(random);
+      if (low < c.lowShare / 3.0f) {
+        r = -1.0f;
+      } else if (low < c.lowShare * 2.0f / 3.0f) {
+        r = std::nextafter(-1.0f, -2.0f);
+      } else if (low < c.lowShare) {
+        r = std::nanf("");
+      }
+    }
+    std::vector<int> order(width, 0);
+    for (int q = 1; q <= c.categories; ++q) order[static_cast<std::size_t>(q)] = q;
+    std::shuffle(order.begin() + 1, order.end(), random);
+    const int p = static_cast<int>(random() % static_cast<unsigned>(c.categories));
+    const int last = p + static_cast<int>(random() % static_cast<unsigned>(c.categories - p + 1));
+    std::vector<int> expected = order;
+    ScanAsWritten(row, expected, p, last);
+    std::vector<int> plain = order;
+    ScanStep(row.data(), plain, p, last, nullptr);
+    EXPECT_EQ(plain, expected) << "round " << round << " p " << p << " last " << last;
+    std::vector<int> followed = order;
+    std::vector<int> position(width, 0);
+    for (int q = 1; q <= c.categories; ++q) position[static_cast<std::size_t>(order[static_cast<std::size_t>(q)])] = q;
+    ScanStep(row.data(), followed, p, last, &position);
+    EXPECT_EQ(followed, expected) << "round " << round;
+    for (int q = 1; q <= c.categories; ++q) {
+      EXPECT_EQ(position[static_cast<std::size_t>(followed[static_cast<std::size_t>(q)])], q) << "round " << round;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScanStepTest,
+    ::testing::Values(ScanStepCase{"distinct_2", 2, 0, 0.0f}, ScanStepCase{"distinct_9", 9, 0, 0.0f},
+                      ScanStepCase{"tied_12", 12, 3, 0.0f}, ScanStepCase{"low_and_nan_15", 15, 0, 0.4f},
+                      ScanStepCase{"tied_low_and_nan_40", 40, 4, 0.3f}, ScanStepCase{"all_low_6", 6, 0, 1.0f}));
 
 // Many categories take their chains from a ranking of the correlations;
 // whatever the correlations (distinct, tied in many places, at or below -1),

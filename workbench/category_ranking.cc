@@ -20,11 +20,14 @@ std::uint64_t RankKey(float value, int b) {
 // room for one more than the others, which the carrying filter writes.
 int RankingStride(int cc) { return std::max(8, (cc + 7) / 8 * 8); }
 
+// Rows 1..cc are written whole by the ranking of each row; row 0 is zero.
 void SizeRanking(Ranking& ranking, int cc) {
   ranking.stride = RankingStride(cc);
   const std::size_t cells = At(cc + 1) * At(ranking.stride);
-  ranking.entries.assign(cells, 0);
-  ranking.values.assign(cells, 0.0f);
+  ranking.entries.resize(cells);
+  ranking.values.resize(cells);
+  std::fill_n(ranking.entries.begin(), ranking.stride, std::uint16_t{0});
+  std::fill_n(ranking.values.begin(), ranking.stride, 0.0f);
 }
 
 // Sets the sole bits of a row of n entries in ranking order, from the
@@ -59,17 +62,25 @@ void RankRow(const Table2<float>& r, int cc, int a, Ranking& ranking, std::vecto
     row[i] = static_cast<std::uint16_t>(2 * b);
     values[i] = correlations[b];
   }
+  // The padding reads as category 0.
+  std::fill(row + keys.size(), row + ranking.stride, std::uint16_t{0});
+  std::fill(values + keys.size(), values + ranking.stride, 0.0f);
   MarkSole(ranking, a, cc - 1);
 }
 
 }  // namespace
 
-bool HoldsNaN(const Table2<float>& r, int cc) {
+bool HoldsNaN(const Table2<float>& r, int cc, const std::vector<int>* rows) {
   int nan = 0;
-  for (int a = 1; a <= cc; ++a) {
+  const auto check = [&](int a) {
     const float* row = &r(a, 0);
     // A NaN is the one value unequal to itself.
     for (int b = 1; b <= cc; ++b) nan |= row[b] != row[b] ? 1 : 0;
+  };
+  if (rows != nullptr) {
+    for (const int a : *rows) check(a);
+  } else {
+    for (int a = 1; a <= cc; ++a) check(a);
   }
   return nan != 0;
 }
@@ -105,13 +116,16 @@ void CarryRanking(const Table2<float>& r, int cc, const OrderingCarry& old, cons
     const std::uint16_t* oldRow = &old.ranking[At(oldOf[At(k)]) * oldStride];
     const float* oldValues = &old.rankingValues[At(oldOf[At(k)]) * oldStride];
     int n = 0;
-    // Written in every turn, kept only when the category is: n stays below
-    // the row's room.
+    // Only the few categories merged away drop out, so the branch is nearly
+    // always taken alike; the place written then does not wait for the
+    // lookup, as a count of the kept entries would.
     for (int i = 0; i < old.categories - 1; ++i) {
       const int b = newOf[At(oldRow[i] >> 1)];
-      row[n] = static_cast<std::uint16_t>(2 * b);
-      values[n] = oldValues[i];
-      n += b != 0 ? 1 : 0;
+      if (b != 0) {
+        row[n] = static_cast<std::uint16_t>(2 * b);
+        values[n] = oldValues[i];
+        ++n;
+      }
     }
     const float* correlations = &r(k, 0);
     for (const int c : changed) {

@@ -26,17 +26,19 @@ namespace workbench {
 // or not above -1 the chain is scanned as written.
 struct Ranking {
   int stride = 0;
-  std::vector<std::uint16_t> entries;
+  // Every cell is written by the ranking of its row (row 0 is zero).
+  UnfilledVector<std::uint16_t> entries;
   // Beside each entry its correlation, so that a chain reads both from the
   // same place.
-  std::vector<float> values;
+  UnfilledVector<float> values;
   std::uint16_t* EntriesOf(int a) { return &entries[At(a) * At(stride)]; }
   float* ValuesOf(int a) { return &values[At(a) * At(stride)]; }
 };
 
 // A NaN orders in no ranking as the scan compares it; a cycle with one is
-// scanned throughout.
-bool HoldsNaN(const Table2<float>& r, int cc);
+// scanned throughout. Whether rows 1..cc hold one; or, given `rows`, only
+// those rows (where the others are known to hold none).
+bool HoldsNaN(const Table2<float>& r, int cc, const std::vector<int>* rows = nullptr);
 
 // Ranks every row of the correlations of categories 1..cc.
 void RankAll(const Table2<float>& r, int cc, Ranking& ranking);

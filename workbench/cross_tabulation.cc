@@ -8,6 +8,7 @@
 #include "workbench/file_numbers.h"
 #include "workbench/pair_output.h"
 #include "workbench/rounding.h"
+#include "workbench/seen_flags.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -113,20 +114,19 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
   // the rows its log names. Every other row is still zero. Both write only
   // the columns of the reference codes seen.
   const std::size_t cols = static_cast<std::size_t>(table.cols());
+  auto seenUpTo = [](int high, std::size_t size) {
+    return high < 0 ? 0 : std::min(static_cast<std::size_t>(high) + 1, size);
+  };
   std::vector<std::size_t> seenColumns;
-  const std::size_t columnsSeen =
-      pass.referenceSeenHigh < 0 ? 0 : static_cast<std::size_t>(pass.referenceSeenHigh) + 1;
-  for (std::size_t x = 0; x < cols && x < columnsSeen && x < pass.ReferenceSeen.size(); ++x) {
-    if (pass.ReferenceSeen[x] != 0) seenColumns.push_back(x);
-  }
+  ForEachSeen(pass.ReferenceSeen, seenUpTo(pass.referenceSeenHigh, cols),
+              [&](std::size_t x) { seenColumns.push_back(x); });
   auto clearRow = [&](std::int32_t y) {
     if (y < 0 || y >= table.rows()) return;
     std::int32_t* row = table.data() + static_cast<std::size_t>(y) * cols;
     for (const std::size_t x : seenColumns) row[x] = 0;
   };
-  for (int y = 0; y <= pass.scaledSeenHigh && y < table.rows() && static_cast<std::size_t>(y) < pass.ScaledSeen.size(); ++y) {
-    if (pass.ScaledSeen[static_cast<std::size_t>(y)] != 0.0f) clearRow(y);
-  }
+  ForEachSeen(pass.ScaledSeen, seenUpTo(pass.scaledSeenHigh, static_cast<std::size_t>(table.rows())),
+              [&](std::size_t y) { clearRow(static_cast<std::int32_t>(y)); });
   for (std::size_t i = 1; i <= static_cast<std::size_t>(std::max(pass.combinationCount, 0)); ++i) {
     if (i < pass.mergedCode.size()) clearRow(pass.mergedCode[i]);
     if (i < pass.keptCode.size()) clearRow(pass.keptCode[i]);

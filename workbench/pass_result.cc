@@ -1,6 +1,7 @@
 // The structure test, the common end of every pass: the combined table, the
 // chi-square terms summed into the pass result, the decision, the pair's
 // header line in the summary file, and the closing of the pass's files.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "workbench/file_numbers.h"
 #include "workbench/pair_output.h"
 #include "workbench/rounding.h"
+#include "workbench/seen_flags.h"
 #include "workbench/stages.h"
 
 namespace workbench {
@@ -40,20 +42,22 @@ void ObservedTable(RunState& run, const PassState& pass) {
   listing.WriteLiteral(":");
   listing.EndLine();
 
+  auto seenEnd = [](int codeMax, int high) {
+    return static_cast<std::size_t>(std::max(std::min(codeMax, high), -1) + 1);
+  };
   std::vector<int> columns;
-  for (int c = 0; c <= pass.referenceCodeMax && c <= pass.referenceSeenHigh; ++c) {
-    if (pass.ReferenceSeen[static_cast<std::size_t>(c)] != 0) columns.push_back(c);
-  }
+  ForEachSeen(pass.ReferenceSeen, seenEnd(pass.referenceCodeMax, pass.referenceSeenHigh),
+              [&](std::size_t c) { columns.push_back(static_cast<int>(c)); });
   for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, std::int32_t{c}));
   listing.EndLine();
 
   // Combined-away codes have no row: their counts stand in the kept row.
-  for (int s = 0; s <= pass.scaledCodeMax && s <= pass.scaledSeenHigh; ++s) {
-    if (pass.ScaledSeen[static_cast<std::size_t>(s)] == 0.0f) continue;
+  ForEachSeen(pass.ScaledSeen, seenEnd(pass.scaledCodeMax, pass.scaledSeenHigh), [&](std::size_t row) {
+    const int s = static_cast<int>(row);
     listing.WriteItem(text::FieldText(kTwoPlaces, std::int32_t{s}));
     for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, pass.CrossCounts(s, c)));
     listing.EndLine();
-  }
+  });
 }
 
 // Prints every term and sums the positive ones into the pass result.

@@ -190,6 +190,10 @@ struct PassState {
   // Written by combination_rules; read by category_combination,
   // recode_generator, scale_report.
   int combinationCount = 0;
+  // By scaled code: 1 where applying the log has moved the row's counts away
+  // and nothing has been added to it since, so that an entry naming it again
+  // would move only zeros. Written and read by category_combination.
+  std::vector<std::uint8_t> emptiedRows;
   // Written by combination_rules; read by pass_result.
   int tieCount = 0;
   // Written by combination_rules; read by pass_result.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "workbench/seen_flags.h"
 #include "workbench/table_index.h"
 
 namespace workbench {
@@ -46,9 +47,8 @@ void ProductsWithRows(const float* x, const float* const* ys, int count, int rc,
 // exactly the pass's categories (tables made by hand).
 std::vector<std::int32_t> CodesOfCategories(const PassState& pass, int cc) {
   std::vector<std::int32_t> codes(1, 0);
-  for (std::size_t c = 0; c < pass.ScaledSeen.size(); ++c) {
-    if (pass.ScaledSeen[c] != 0.0f) codes.push_back(static_cast<std::int32_t>(c));
-  }
+  codes.reserve(At(cc) + 1);
+  ForEachSeen(pass.ScaledSeen, pass.ScaledSeen.size(), [&](std::size_t c) { codes.push_back(static_cast<std::int32_t>(c)); });
   if (codes.size() != At(cc) + 1) codes.clear();
   return codes;
 }
@@ -101,16 +101,33 @@ void CorrelateChangedRows(PassState& pass, const OrderingCarry& carry, const std
   Table2<float>& r = pass.ProfileCorrelation;
   const std::size_t oldWidth = At(carry.categories) + 1;
   std::vector<int> changed;
+  // Categories keep their order from cycle to cycle, so the unchanged ones
+  // fall into a few runs of consecutive indices in both cycles; each row is
+  // copied run by run. Changed columns are written below.
+  struct Run {
+    int from;
+    int oldFrom;
+    int length;
+  };
+  std::vector<Run> runs;
+  for (int b = 1; b <= cc; ++b) {
+    const int jb = oldOf[At(b)];
+    if (jb == 0) continue;
+    if (!runs.empty() && runs.back().from + runs.back().length == b && runs.back().oldFrom + runs.back().length == jb) {
+      ++runs.back().length;
+    } else {
+      runs.push_back(Run{b, jb, 1});
+    }
+  }
   for (int a = 1; a <= cc; ++a) {
     const int ja = oldOf[At(a)];
     if (ja == 0) {
       changed.push_back(a);
       continue;
     }
-    // Changed columns read the old column 0 here and are written below.
     const float* old = &carry.correlations[At(ja) * oldWidth];
     float* row = &r(a, 0);
-    for (int b = 1; b <= cc; ++b) row[b] = old[oldOf[At(b)]];
+    for (const Run& run : runs) std::copy_n(old + run.oldFrom, run.length, row + run.from);
     row[a] = 0.0f;
   }
   std::vector<const float*> others;

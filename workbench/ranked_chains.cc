@@ -83,19 +83,29 @@ void Step(Lane& l, const std::uint16_t* entries, const float* values, std::size_
 // scanned place and so changes the scan order of later positions; that is
 // part of the rule. A correlation of exactly -1 is never taken. `position`,
 // when given, follows the exchanges.
+//
+// The holder of position p + 1 is kept aside while the scan runs and every
+// place is written whether or not it changes hands, the choices made by
+// masks, so that the exchanges, which come at random, take no branch.
 void ScanStep(const float* row, Arrangement& order, int p, int last, std::vector<int>* position) {
+  if (last < p + 1) return;
+  int* slots = order.data();
+  int head = slots[p + 1];
   float best = -1.0f;
+  int* at = position != nullptr ? position->data() : nullptr;
   for (int q = p + 1; q <= last; ++q) {
-    const float r = row[order[At(q)]];
-    if (r > best) {
-      best = r;
-      std::swap(order[At(p + 1)], order[At(q)]);
-      if (position != nullptr) {
-        (*position)[At(order[At(p + 1)])] = p + 1;
-        (*position)[At(order[At(q)])] = q;
-      }
-    }
+    const int x = slots[q];
+    const float r = row[x];
+    // All ones when r improves on the best (never for a NaN).
+    const int swap = -static_cast<int>(r > best);
+    const int stays = x ^ ((x ^ head) & swap);
+    head ^= (head ^ x) & swap;
+    slots[q] = stays;
+    if (at != nullptr) at[stays] = q;
+    best = r > best ? r : best;
   }
+  if (at != nullptr) at[head] = p + 1;
+  slots[p + 1] = head;
 }
 
 // Places at every position the not yet placed category most correlated with

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
 #include <vector>
 
+#include "workbench/seen_flags.h"
 #include "workbench/stages.h"
 #include "workbench/table_index.h"
 
@@ -30,26 +30,12 @@ void CreateWorkingTables(PassState& pass, int cc, int rc) {
 
 namespace {
 
-// The codes 0..codeMax whose flag is not 0, ascending. Most flags of a
-// width-3 variable's thousand are 0, so runs of eight whose bits are all
-// zero are passed over in one step.
+// The codes 0..codeMax whose flag is not 0, ascending.
 template <typename Flag>
 std::vector<int> SeenCodes(const std::vector<Flag>& seen, int codeMax) {
-  static_assert(sizeof(Flag) == sizeof(std::uint32_t));
   std::vector<int> codes;
-  const int end = std::min(codeMax + 1, static_cast<int>(seen.size()));
-  int c = 0;
-  for (; c + 8 <= end; c += 8) {
-    std::uint32_t bits[8];
-    std::memcpy(bits, seen.data() + c, sizeof bits);
-    if ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7]) == 0) continue;
-    for (int k = c; k < c + 8; ++k) {
-      if (seen[At(k)] != 0) codes.push_back(k);
-    }
-  }
-  for (; c < end; ++c) {
-    if (seen[At(c)] != 0) codes.push_back(c);
-  }
+  if (codeMax < 0) return codes;
+  ForEachSeen(seen, static_cast<std::size_t>(codeMax) + 1, [&](std::size_t c) { codes.push_back(static_cast<int>(c)); });
   return codes;
 }
 
