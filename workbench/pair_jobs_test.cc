@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -458,6 +459,21 @@ TEST(PairRecorderTest, ListingCheckedAheadOpensOrFailsAsInOrder) {
   }
 }
 
+// What a pair's effects leave, `leaves` looked at on a fixture of its own:
+// done in order, and recorded and replayed.
+template <typename Pair, typename Leaves>
+std::pair<std::string, std::string> InOrderAndReplayed(const Pair& pair, const Leaves& leaves) {
+  testing_support::StageFixture inOrder;
+  std::string one = leaves(inOrder, [&] { pair(inOrder.effects); });
+  testing_support::StageFixture replayed;
+  PairRecorder recorder(false);
+  recorder.Begin(1, nullptr, 2, nullptr);
+  pair(recorder);
+  recorder.End();
+  std::string many = leaves(replayed, [&] { Replay(recorder, replayed.effects); });
+  return {one, many};
+}
+
 // The bytes of a held listing that its pair gives up are not copied on
 // replay; when an effect fails before the listing is given up, the way out
 // finds in it what it holds in order.
@@ -497,14 +513,7 @@ TEST(PairRecorderTest, GivenUpListingHoldsWhatItHoldsInOrderWhenThePairStops) {
       const bool there = std::filesystem::exists(path);
       return std::to_string(failure) + (there ? ": " + testing_support::ReadBytes(path) : ": none");
     };
-    testing_support::StageFixture inOrder;
-    const std::string one = leaves(inOrder, [&] { pair(inOrder.effects); });
-    testing_support::StageFixture replayed;
-    PairRecorder recorder(false);
-    recorder.Begin(1, nullptr, 2, nullptr);
-    pair(recorder);
-    recorder.End();
-    const std::string many = leaves(replayed, [&] { Replay(recorder, replayed.effects); });
+    const auto [one, many] = InOrderAndReplayed(pair, leaves);
     EXPECT_EQ(many, one) << c.label;
     EXPECT_EQ(one.find("before") != std::string::npos, c.fails) << c.label << ": " << one;
   }
@@ -538,14 +547,7 @@ TEST(PairRecorderTest, ConsoleHandedOnMidPairFailsAsInOrder) {
              std::to_string(f.console.writer().column()) + ", room " +
              std::to_string(f.console.writer().Room());
     };
-    testing_support::StageFixture inOrder;
-    const std::string one = leaves(inOrder, [&] { pair(inOrder.effects); });
-    testing_support::StageFixture replayed;
-    PairRecorder recorder(false);
-    recorder.Begin(1, nullptr, 2, nullptr);
-    pair(recorder);
-    recorder.End();
-    const std::string many = leaves(replayed, [&] { Replay(recorder, replayed.effects); });
+    const auto [one, many] = InOrderAndReplayed(pair, leaves);
     EXPECT_EQ(many, one) << "room " << room;
   }
 }
