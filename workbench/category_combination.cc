@@ -30,9 +30,7 @@ void ApplyCombinations(RunState& run, PassState& pass, Relisting relisting) {
   // the counts and then clears them. The rules only ever log codes of the
   // table; anything else is left alone rather than written past it.
   // Only the reference codes present hold counts; they are listed once.
-  std::vector<int> referenceCodes;
-  ForEachSeen(pass.ReferenceSeen, At(pass.referenceCodeMax) + 1,
-              [&](std::size_t x) { referenceCodes.push_back(static_cast<int>(x)); });
+  const std::vector<int> referenceCodes = SeenCodes<int>(pass.ReferenceSeen, pass.referenceCodeMax);
   // An entry whose merged row was emptied and has received nothing since
   // would add zeros and write zeros: it is passed over.
   std::vector<std::uint8_t>& emptied = pass.emptiedRows;

@@ -114,19 +114,13 @@ void GiveBackCrossCounts(RunState& run, PassState& pass) {
   // the rows its log names. Every other row is still zero. Both write only
   // the columns of the reference codes seen.
   const std::size_t cols = static_cast<std::size_t>(table.cols());
-  auto seenUpTo = [](int high, std::size_t size) {
-    return high < 0 ? 0 : std::min(static_cast<std::size_t>(high) + 1, size);
-  };
-  std::vector<std::size_t> seenColumns;
-  ForEachSeen(pass.ReferenceSeen, seenUpTo(pass.referenceSeenHigh, cols),
-              [&](std::size_t x) { seenColumns.push_back(x); });
+  const std::vector<std::size_t> seenColumns = SeenCodes<std::size_t>(pass.ReferenceSeen, pass.ReferenceCodesSeenUpTo());
   auto clearRow = [&](std::int32_t y) {
     if (y < 0 || y >= table.rows()) return;
     std::int32_t* row = table.data() + static_cast<std::size_t>(y) * cols;
     for (const std::size_t x : seenColumns) row[x] = 0;
   };
-  ForEachSeen(pass.ScaledSeen, seenUpTo(pass.scaledSeenHigh, static_cast<std::size_t>(table.rows())),
-              [&](std::size_t y) { clearRow(static_cast<std::int32_t>(y)); });
+  for (const std::int32_t y : SeenCodes<std::int32_t>(pass.ScaledSeen, pass.ScaledCodesSeenUpTo())) clearRow(y);
   for (std::size_t i = 1; i <= static_cast<std::size_t>(std::max(pass.combinationCount, 0)); ++i) {
     if (i < pass.mergedCode.size()) clearRow(pass.mergedCode[i]);
     if (i < pass.keptCode.size()) clearRow(pass.keptCode[i]);

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "workbench/pass_state.h"
 #include "workbench/rounding.h"
+#include "workbench/seen_flags.h"
 #include "workbench/run_state.h"
 #include "workbench/stage_exits.h"
 #include "workbench/table_index.h"
@@ -36,38 +36,6 @@ namespace {
 
 bool NormalClosing(StructureEntry entry) {
   return entry == StructureEntry::kNormal || entry == StructureEntry::kRejectedAfterRecode;
-}
-
-// Whether a table entry is not zero, as a bit pattern that is zero only
-// for an entry that is (a float's sign left out: -0 is zero too).
-std::uint32_t NonZeroBits(float value) {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits & 0x7FFFFFFFu;
-}
-std::uint32_t NonZeroBits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-
-// The codes 0 to codeMax whose entry in `seen` is not zero, in order. A
-// variable three columns wide has a few such codes among a thousand: a
-// block of entries that are all zero is passed over at once.
-template <typename T>
-std::vector<std::int32_t> NonZeroCodes(const std::vector<T>& seen, int codeMax) {
-  const std::size_t end = codeMax < 0 ? 0 : std::min(seen.size(), At(codeMax) + 1);
-  constexpr std::size_t kBlock = 16;
-  std::vector<std::int32_t> codes;
-  codes.reserve(kBlock);
-  auto take = [&](std::size_t c) {
-    if (NonZeroBits(seen[c]) != 0) codes.push_back(static_cast<std::int32_t>(c));
-  };
-  std::size_t c = 0;
-  for (; c + kBlock <= end; c += kBlock) {
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) any |= NonZeroBits(seen[c + k]);
-    if (any == 0) continue;
-    for (std::size_t k = 0; k < kBlock; ++k) take(c + k);
-  }
-  for (; c < end; ++c) take(c);
-  return codes;
 }
 
 // The counted rows whose entry in `seen` meets `kept`: codes only leave a
@@ -104,9 +72,8 @@ std::vector<ElseCode> CodesSentToCaseElse(const RunState& run, const PassRecord&
 
 CountedTable CountedTableOf(const PassState& pass) {
   CountedTable table;
-  table.rows = NonZeroCodes(pass.ScaledSeen, std::min(pass.scaledCodeMax, pass.scaledSeenHigh));
-  table.columns =
-      NonZeroCodes(pass.ReferenceSeen, std::min(pass.referenceCodeMax, pass.referenceSeenHigh));
+  table.rows = SeenCodes<std::int32_t>(pass.ScaledSeen, pass.ScaledCodesSeenUpTo());
+  table.columns = SeenCodes<std::int32_t>(pass.ReferenceSeen, pass.ReferenceCodesSeenUpTo());
   table.counts.reserve(table.rows.size() * table.columns.size());
   for (std::int32_t y : table.rows) {
     for (std::int32_t x : table.columns) table.counts.push_back(pass.CrossCounts(y, x));

@@ -1,7 +1,6 @@
 // The structure test, the common end of every pass: the combined table, the
 // chi-square terms summed into the pass result, the decision, the pair's
 // header line in the summary file, and the closing of the pass's files.
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -42,22 +41,16 @@ void ObservedTable(RunState& run, const PassState& pass) {
   listing.WriteLiteral(":");
   listing.EndLine();
 
-  auto seenEnd = [](int codeMax, int high) {
-    return static_cast<std::size_t>(std::max(std::min(codeMax, high), -1) + 1);
-  };
-  std::vector<int> columns;
-  ForEachSeen(pass.ReferenceSeen, seenEnd(pass.referenceCodeMax, pass.referenceSeenHigh),
-              [&](std::size_t c) { columns.push_back(static_cast<int>(c)); });
+  const std::vector<int> columns = SeenCodes<int>(pass.ReferenceSeen, pass.ReferenceCodesSeenUpTo());
   for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, std::int32_t{c}));
   listing.EndLine();
 
   // Combined-away codes have no row: their counts stand in the kept row.
-  ForEachSeen(pass.ScaledSeen, seenEnd(pass.scaledCodeMax, pass.scaledSeenHigh), [&](std::size_t row) {
-    const int s = static_cast<int>(row);
+  for (const int s : SeenCodes<int>(pass.ScaledSeen, pass.ScaledCodesSeenUpTo())) {
     listing.WriteItem(text::FieldText(kTwoPlaces, std::int32_t{s}));
     for (const int c : columns) listing.WriteItem(text::FieldText(kSevenPlaces, pass.CrossCounts(s, c)));
     listing.EndLine();
-  });
+  }
 }
 
 // Prints every term and sums the positive ones into the pass result.

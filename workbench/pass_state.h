@@ -119,6 +119,9 @@ struct PassState {
   // cross_tabulation; read by table_preparation, pass_result, pass_record.
   int scaledSeenHigh = std::numeric_limits<int>::max();
   int referenceSeenHigh = std::numeric_limits<int>::max();
+  // The highest codes a walk over the seen flags has to look at.
+  int ScaledCodesSeenUpTo() const { return std::min(scaledCodeMax, scaledSeenHigh); }
+  int ReferenceCodesSeenUpTo() const { return std::min(referenceCodeMax, referenceSeenHigh); }
   // By scaled code. Sized by cross_tabulation; written by table_preparation;
   // read by category_combination.
   std::vector<float> CyclesPresent;

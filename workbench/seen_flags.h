@@ -31,6 +31,17 @@ void ForEachSeen(const std::vector<Flag>& seen, std::size_t end, Visit&& visit) 
   }
 }
 
+// The codes 0..codeMax whose flag is not 0, ascending; none for a codeMax
+// below 0.
+template <typename Code, typename Flag>
+std::vector<Code> SeenCodes(const std::vector<Flag>& seen, int codeMax) {
+  std::vector<Code> codes;
+  if (codeMax >= 0) {
+    ForEachSeen(seen, static_cast<std::size_t>(codeMax) + 1, [&](std::size_t c) { codes.push_back(static_cast<Code>(c)); });
+  }
+  return codes;
+}
+
 }  // namespace workbench
 
 #endif  // WORKBENCH_SEEN_FLAGS_H_

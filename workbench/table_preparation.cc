@@ -28,25 +28,12 @@ void CreateWorkingTables(PassState& pass, int cc, int rc) {
   pass.tablesCreated = true;
 }
 
-namespace {
-
-// The codes 0..codeMax whose flag is not 0, ascending.
-template <typename Flag>
-std::vector<int> SeenCodes(const std::vector<Flag>& seen, int codeMax) {
-  std::vector<int> codes;
-  if (codeMax < 0) return codes;
-  ForEachSeen(seen, static_cast<std::size_t>(codeMax) + 1, [&](std::size_t c) { codes.push_back(static_cast<int>(c)); });
-  return codes;
-}
-
-}  // namespace
-
 void PrepareTables(RunState& run, PassState& pass) {
   // The present codes, in ascending order, once per cycle: the cell walks
   // below visit only them, in the same order as a scan of all codes would.
   // (The seen flags are 1 or 0.)
-  const std::vector<int> ys = SeenCodes(pass.ScaledSeen, std::min(pass.scaledCodeMax, pass.scaledSeenHigh));
-  const std::vector<int> xs = SeenCodes(pass.ReferenceSeen, std::min(pass.referenceCodeMax, pass.referenceSeenHigh));
+  const std::vector<int> ys = SeenCodes<int>(pass.ScaledSeen, pass.ScaledCodesSeenUpTo());
+  const std::vector<int> xs = SeenCodes<int>(pass.ReferenceSeen, pass.ReferenceCodesSeenUpTo());
   const int cc = static_cast<int>(ys.size());
   const int rc = static_cast<int>(xs.size());
   // Positions beyond the count keep whatever earlier cycles, passes or pairs
