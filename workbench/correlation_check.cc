@@ -74,6 +74,15 @@ class ScalesOf {
 // The first scales are summed as exact integers.
 struct IntegerSums {
   std::int64_t a = 0, aa = 0, b = 0, bb = 0, ab = 0;
+
+  // `n` cases of the values x and y.
+  void Add(std::int64_t n, std::int64_t x, std::int64_t y) {
+    a += n * x;
+    aa += n * x * x;
+    b += n * y;
+    bb += n * y * y;
+    ab += n * x * y;
+  }
 };
 
 struct FloatSums {
@@ -131,11 +140,7 @@ void SumCaseByCase(const CasePair& cases, ScalesOf& a, ScalesOf& b, CheckSums& s
     const Scales& sa = a[yPlace[k]];
     const Scales& sb = b[xPlace[k]];
 
-    sums.s12.a += sa.first;
-    sums.s12.aa += sa.first * sa.first;
-    sums.s12.b += sb.first;
-    sums.s12.bb += sb.first * sb.first;
-    sums.s12.ab += sa.first * sb.first;
+    sums.s12.Add(1, sa.first, sb.first);
 
     const int row = sa.secondPlace;
     const int col = sb.secondPlace;
@@ -160,16 +165,12 @@ bool SmallWhole(float v) { return std::fabs(v) <= static_cast<float>(kSmallWhole
 
 // Exact sums of the whole-number values of one float series.
 struct WholeSums {
-  std::int64_t a = 0, aa = 0, b = 0, bb = 0, ab = 0;
+  IntegerSums sums;
   std::int64_t largestTerm = 0;  // in magnitude, of any of the five sums
   std::int64_t terms = 0;        // the cases each sum adds
 
   void Add(std::int64_t n, std::int64_t x, std::int64_t y) {
-    a += n * x;
-    aa += n * x * x;
-    b += n * y;
-    bb += n * y * y;
-    ab += n * x * y;
+    sums.Add(n, x, y);
     const std::int64_t ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
     largestTerm = std::max({largestTerm, ax * ax, ay * ay, ax * ay, ax, ay});
     terms += n;
@@ -177,8 +178,8 @@ struct WholeSums {
   // No partial sum, in any order, can leave the range of exact floats.
   bool Exact() const { return terms <= kExactFloatLimit && largestTerm * terms <= kExactFloatLimit; }
   FloatSums AsFloats() const {
-    return FloatSums{static_cast<float>(a), static_cast<float>(aa), static_cast<float>(b),
-                     static_cast<float>(bb), static_cast<float>(ab)};
+    return FloatSums{static_cast<float>(sums.a), static_cast<float>(sums.aa), static_cast<float>(sums.b),
+                     static_cast<float>(sums.bb), static_cast<float>(sums.ab)};
   }
 };
 
@@ -204,11 +205,7 @@ bool SumFromCounts(const RunState::PairCounts& counts, bool scaledRows, const Ca
           !SmallWhole(sb.third) || std::abs(sa.first) > kSmallWhole || std::abs(sb.first) > kSmallWhole) {
         return false;
       }
-      s12.a += n * sa.first;
-      s12.aa += n * sa.first * sa.first;
-      s12.b += n * sb.first;
-      s12.bb += n * sb.first * sb.first;
-      s12.ab += n * sa.first * sb.first;
+      s12.Add(n, sa.first, sb.first);
       w34.Add(n, static_cast<std::int64_t>(sa.second), static_cast<std::int64_t>(sb.second));
       w56.Add(n, static_cast<std::int64_t>(sa.third), static_cast<std::int64_t>(sb.third));
     }
