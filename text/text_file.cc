@@ -70,7 +70,7 @@ std::int64_t InputTextFile::LinesLeft() const {
   std::int64_t lines = 0;
   std::size_t p = pos_;
   while (p < data_.size()) {
-    while (p < data_.size() && !IsLineEndChar(data_[p])) ++p;
+    p = static_cast<std::size_t>(FindLineEnd(data_.data() + p, data_.data() + data_.size()) - data_.data());
     ++lines;
     p = PastLineEnd(data_, p);
   }
