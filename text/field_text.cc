@@ -83,6 +83,14 @@ std::string Field(const FieldFormat& f, const ExactDecimal& exact) {
 
 constexpr int kFastDecimals = 9;
 
+// 10 to the field's decimals: one unit of its integer part in units of
+// its last place.
+std::uint64_t DecimalUnit(const FieldFormat& f) {
+  std::uint64_t unit = 1;
+  for (int k = 0; k < f.decimals; ++k) unit *= 10;
+  return unit;
+}
+
 // A finite |value| below 2^31 rounded half away from zero at up to
 // kFastDecimals places, in units of its last place, from its binary form
 // alone: |value| = m x 2^e with a 24-bit m, so |value| x 10^decimals =
@@ -94,9 +102,7 @@ std::uint64_t FastScaled(const FieldFormat& f, float value) {
   const float fraction = std::frexp(std::fabs(value), &exponent);
   const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
   const int e = exponent - 24;
-  std::uint64_t unit = 1;
-  for (int k = 0; k < f.decimals; ++k) unit *= 10;
-  const std::uint64_t n = m * unit;
+  const std::uint64_t n = m * DecimalUnit(f);
   std::uint64_t scaled = 0;
   if (e >= 0) {
     scaled = n << e;
@@ -109,10 +115,8 @@ std::uint64_t FastScaled(const FieldFormat& f, float value) {
 }
 
 // Those digits split at the point.
-RoundedDigits FastDigits(const FieldFormat& f, float value) {
-  std::uint64_t unit = 1;
-  for (int k = 0; k < f.decimals; ++k) unit *= 10;
-  const std::uint64_t scaled = FastScaled(f, value);
+RoundedDigits SplitDigits(const FieldFormat& f, std::uint64_t scaled) {
+  const std::uint64_t unit = DecimalUnit(f);
   RoundedDigits d;
   char digits[24];
   const std::uint64_t whole = scaled / unit;
@@ -151,7 +155,7 @@ bool WholeField(const FieldFormat& f, std::int64_t value, std::string* out) {
 }
 
 // A field whose number fits it, laid out straight from the rounded digits
-// of FastDigits, as Layout lays it out; false for one that overflows.
+// of FastScaled, as Layout lays them out; false for one that overflows.
 bool QuickLayout(const FieldFormat& f, bool negative, std::uint64_t whole, std::uint64_t rest,
                  std::string* out) {
   char digits[24];
@@ -195,11 +199,10 @@ std::string FieldText(const FieldFormat& f, float value) {
   }
   if (std::fabs(value) < 2147483648.0f && f.decimals <= kFastDecimals) {
     const bool negative = value != 0.0f && std::signbit(value);
-    std::uint64_t unit = 1;
-    for (int k = 0; k < f.decimals; ++k) unit *= 10;
+    const std::uint64_t unit = DecimalUnit(f);
     const std::uint64_t scaled = FastScaled(f, value);
     if (QuickLayout(f, negative, scaled / unit, scaled % unit, &out)) return out;
-    return Layout(f, negative, FastDigits(f, value), [value] { return ExpandExactly(value); });
+    return Layout(f, negative, SplitDigits(f, scaled), [value] { return ExpandExactly(value); });
   }
   return Field(f, ExpandExactly(value));
 }
